@@ -258,14 +258,14 @@ TEST(ViewManMenus, TheGraphicsMenuListsTheSkinsGraphicsUnderTheirCategories)
 
 // The "Listeners" menu of the skin editor's control menu: under each
 // listener slot, every control whose name begins with "_" offers, in a
-// submenu of its name, its ports of a type the slot takes (a Knob's menu
-// port, not its value port; the selectors' masks, not their meters; a
-// label's text port is of no type the slot takes). The
-// port chosen is watched, the saved skin keeps the link as a LISTENER line,
-// and the skin read again links it anew.
+// submenu of its name, its ports of a type that slot takes (a selector's
+// masks, not its meters, a Knob's menu port for a whole-number slot and its
+// value port for the root view's real-valued gamma; a label's text port
+// for none). The port chosen is watched, the root menu's "save changes"
+// keeps the link as a LISTENER line, and the skin read again links it anew.
 TEST(ViewManMenus, AListenerChosenInTheEditMenuIsLinkedAndSavedWithTheSkin)
 {
-    const std::string skin = "CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n"
+    const std::string skin = "CONTROL type='Pane' name='Main' bounds='0 0 380 280'\n"
                              "CONTROL type='SegmentSelector' name='Dst' bounds='0 0 256 64' parent='Main'\n"
                              "CONTROL type='SegmentSelector' name='_Src' bounds='0 100 256 64' parent='Main'\n"
                              "CONTROL type='SegmentSelector' name='Plain' bounds='0 200 256 64' parent='Main'\n"
@@ -280,42 +280,54 @@ TEST(ViewManMenus, AListenerChosenInTheEditMenuIsLinkedAndSavedWithTheSkin)
         return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(vm.getFirstTopControl(), name));
     };
     ASSERT_TRUE(control("Dst") && control("_Src") && control("Plain") && control("_Knob") && control("_Caption"));
-
-    const float onDst[2] = {20, 20};
-    vm.mouseDown(onDst, AM_InputModifier::CONTEXT);
-    vm.mouseUp(onDst);
-    ASSERT_EQ(vm.getMenuOwner(), control("Dst"));
-    const std::vector<AM_MenuEntry> entries = vm.getMenuEntries();
+    std::vector<AM_MenuEntry> entries;
+    const auto openMenuAt = [&](float x, float y) {
+        const float at[2] = {x, y};
+        vm.mouseDown(at, AM_InputModifier::CONTEXT);
+        vm.mouseUp(at);
+        entries = vm.getMenuEntries();
+    };
     const auto submenu = [&entries](int32_t parent, const char* title) {
         const int32_t index = AM_MenuTableProbe::findUnder(entries, parent, title);
         return index > 0 && (entries[static_cast<size_t>(index - 1)].flags & AM_MenuTable::SUBMENU)
                    ? entries[static_cast<size_t>(index - 1)].tag
                    : -1;
     };
+    using Titles = std::vector<std::string>;
+
+    openMenuAt(20, 20);
+    ASSERT_EQ(vm.getMenuOwner(), control("Dst"));
     const int32_t listeners = submenu(0, "Listeners");
     ASSERT_GT(listeners, 0);
-    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, listeners),
-              (std::vector<std::string>{"Row 1", "Row 2", "Row 3", "Row 4"}));
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, listeners), (Titles{"Row 1", "Row 2", "Row 3", "Row 4"}));
     const int32_t row2 = submenu(listeners, "Row 2");
     ASSERT_GT(row2, 0);
-    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, row2), (std::vector<std::string>{"_Src", "_Knob"}))
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, row2), (Titles{"_Src", "_Knob"}))
         << "once per offering control; not the plain one, not one without a port of the slot's type";
     const int32_t source = submenu(row2, "_Src");
     ASSERT_GT(source, 0);
-    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, source),
-              (std::vector<std::string>{"Select A", "Select B", "Select C", "Select D"}));
-    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, submenu(row2, "_Knob")), std::vector<std::string>{"Menu"});
-
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, source), (Titles{"Select A", "Select B", "Select C", "Select D"}));
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, submenu(row2, "_Knob")), Titles{"Menu"});
     ASSERT_TRUE(vm.chooseMenuEntry(AM_MenuTableProbe::findUnder(entries, source, "Select C")));
     EXPECT_EQ(control("_Src")->findPortByName("Select C")->listenerCount, 1);
     EXPECT_EQ(control("_Src")->findPortByName("Select A")->listenerCount, 0);
-    vm.writeGuiScript();
+
+    openMenuAt(390, 290);
+    ASSERT_EQ(vm.getMenuOwner(), vm.getRootView());
+    const int32_t rootListeners = submenu(0, "Listeners");
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, submenu(submenu(rootListeners, "Gamma"), "_Knob")),
+              Titles{"Knob Value"});
+    EXPECT_EQ(submenu(submenu(rootListeners, "Gamma"), "_Src"), -1);
+    EXPECT_EQ(AM_MenuTableProbe::titlesUnder(entries, submenu(submenu(rootListeners, "GridSize"), "_Knob")),
+              Titles{"Menu"});
+    ASSERT_TRUE(vm.chooseMenuEntry(AM_MenuTableProbe::findUnder(entries, 0, "save changes")));
     const std::string saved = AM_Test::readFile(editor.resourceFolder + "/Drumkrake.txt");
     EXPECT_NE(saved.find("LISTENER control='Dst' port='Row 2' listento='_Src' extport='Select C'"), std::string::npos)
         << saved;
     EXPECT_EQ(saved.find("LISTENER control='Dst' port='Row 1'"), std::string::npos);
 
     AM_HeadlessEditor again;
+    again.skinEditor = true;
     again.writeScript(saved);
     AM_HeadlessViewMan& reread = again.open(400, 300);
     auto* src = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(reread.getFirstTopControl(), "_Src"));
