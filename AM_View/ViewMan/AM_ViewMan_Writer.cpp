@@ -148,7 +148,9 @@ bool AM_ViewMan::composeGuiScript(std::string& text)
         put(file, scriptBanner(ScriptSection::PROPERTIES));
         broadcast(AM_GuiObject::FLAG_CONTROL, AM_ControlMessage::WRITE_FURTHER_SCRIPT, 0, file);
     }
-    std::fprintf(file, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", objectInstance);
+    // The last line ends in a line break like every other: the reader takes a
+    // file that ends inside a line for one cut short.
+    std::fprintf(file, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'\n", objectInstance);
     return buffer.take(text);
 }
 
@@ -218,6 +220,7 @@ int32_t AM_ViewMan::writeControlTemplate(AM_ViewControl* control)
         first->writeControlsTree(buffer.get());
         put(buffer.get(), scriptBanner(ScriptSection::PROPERTIES));
         first->writePropertiesTree(buffer.get());
+        put(buffer.get(), "\n");
         control->setName(name.c_str());
     }
     if (!buffer.take(text)) {

@@ -326,8 +326,8 @@ TEST(ViewManMenus, AListenerChosenInTheEditMenuIsLinkedAndSavedWithTheSkin)
         << saved;
     EXPECT_EQ(saved.find("LISTENER control='Dst' port='Row 1'"), std::string::npos);
 
+    // Read back as a player opens it: outside the skin editor.
     AM_HeadlessEditor again;
-    again.skinEditor = true;
     again.writeScript(saved);
     AM_HeadlessViewMan& reread = again.open(400, 300);
     auto* src = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(reread.getFirstTopControl(), "_Src"));

@@ -4,6 +4,7 @@
 
 #include "AM_View/AM_ControlUndo.h"
 #include "AM_View/Controls/Text/AM_View_Label.h"
+#include "AM_View/ViewMan/AM_GuiScriptReader.h"
 #include "AM_View/ViewMan/AM_ViewMan.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
@@ -101,7 +102,9 @@ TEST(ViewManWriter, SavesTheFixtureEditorAsTheGoldenText)
     EXPECT_EQ(countOf(text, "\n\nCOLOUR name='CC "), 3);
     EXPECT_EQ(countOf(text, "name='grey40'"), 0) << "marked built-in colours are not written";
     EXPECT_NE(text.find("\n\nDEFAULT type='AllViews' property='Theme Mode' id='0' value='dark'"), std::string::npos);
-    EXPECT_TRUE(text.ends_with("\n\nV_PROPERTY name='ObjectInstance' id='0' value='42'"));
+    EXPECT_TRUE(text.ends_with("\n\nV_PROPERTY name='ObjectInstance' id='0' value='42'\n"));
+    // A saved skin never reads as one cut short.
+    EXPECT_FALSE(AM_GuiScriptReader::cutShort("saved.txt", text).has_value());
 }
 
 // Parse, write, parse, write gives the same text: nothing is lost or added
@@ -218,6 +221,7 @@ TEST(ViewManWriter, ATemplateOfAPaneReadsIntoAnotherPane)
     EXPECT_EQ(countOf(text, "parent='*placeholder*'"), 2);
     EXPECT_NE(text.find(AM_ViewMan::scriptBanner(AM_ViewMan::ScriptSection::TEMPLATE_CONTROLS)), std::string::npos);
     EXPECT_EQ(text.find(AM_ViewMan::scriptBanner(AM_ViewMan::ScriptSection::CONTROLS)), std::string::npos);
+    EXPECT_FALSE(AM_GuiScriptReader::cutShort("DrumkrakeBox.txt", text).has_value());
 
     // Into an empty pane of another editor, under other names.
     WriterRig other("CONTROL type='Pane' name='Main' bounds='0 0 400 300'\n"
