@@ -346,6 +346,7 @@ struct Call {
     double bpm = 0.0;
     bool reset = false;
     int firstEntry = 0;         // the call's first control entry
+    uint64_t paramsVersion = 0; // preparedParamsVersion of this call
     float quantiserSteps = 1.0f;
 
     alignas(16) int32_t sel[kSelectorWords] = {};  // validated selectors
@@ -421,21 +422,20 @@ void resetVoice(Call& c)
 
 // Selectors naming a source this product does not offer play as "none" from
 // the call's copy; the block keeps them until the main thread corrects them
-// (requestSelectorCorrection). Words unchanged since the instance's last
-// check take its result.
+// (requestSelectorCorrection). The words are read from the module's copy of
+// the block (preparedParamsVersion), so a concurrent edit never reaches the
+// fetches unchecked; while that copy is the one the instance's last check
+// read, the call takes that check's result.
 void checkSelectors(Call& c)
 {
-    auto* words =
-        reinterpret_cast<int32_t*>(reinterpret_cast<unsigned char*>(&c.p) + offsetof(Vindrel_OscParams, pmSource));
-    alignas(16) int32_t read[kSelectorWords];
-    for (int w = 0; w < kSelectorWords; ++w)
-        read[w] = std::atomic_ref<int32_t>(words[w]).load(std::memory_order_relaxed);
     Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
-    if (last.filled && std::memcmp(last.read, read, sizeof(read)) == 0) {
+    c.paramsVersion = c.osc.preparedParamsVersion(c.p);
+    if (last.filled && last.paramsVersion == c.paramsVersion) {
         std::memcpy(c.sel, last.words, sizeof(c.sel));
         std::memcpy(c.uses, last.uses, sizeof(c.uses));
         return;
     }
+    const int32_t* read = c.osc.preparedSelectorWords();
     // Only a word that became unavailable since the last check asks for a
     // correction: one without a parameter stays as it is.
     bool corrected = false;
@@ -447,11 +447,13 @@ void checkSelectors(Call& c)
         if (!kExcludedSelectors[static_cast<std::size_t>(w)])
             ++c.uses[c.sel[w]];
     }
+    if (!last.filled || std::memcmp(last.read, read, sizeof(last.read)) != 0)
+        ++last.version;
     std::memcpy(last.read, read, sizeof(last.read));
     std::memcpy(last.words, c.sel, sizeof(last.words));
     std::memcpy(last.uses, c.uses, sizeof(last.uses));
     last.filled = true;
-    ++last.version;
+    last.paramsVersion = c.paramsVersion;
     if (corrected)
         c.osc.requestSelectorCorrection();
 }
@@ -936,7 +938,7 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
     const Vindrel_OscParams& p = c.p;
     OscVoiceState::PreparedInputs in;
     std::memset(&in, 0, sizeof(in));
-    in.paramsVersion = c.osc.preparedParamsVersion(p);
+    in.paramsVersion = c.paramsVersion;
     in.selectorsVersion = c.osc.selectorCheck().version;
     std::copy_n(c.key, 4, in.key);
     // The vibrato as the lanes' notes take it: with a depth of 0 the LFO's
@@ -1823,15 +1825,27 @@ private:
             // here, in registers: the same additions lane by lane, so the
             // values they end on are those of the sample loop's steps.
             if (smoothingMoves && !smoothedRead) {
-                for (int v = 0; v < 4; ++v) {
-                    float* at = bus + kSmoothBus[v];
-                    __m128 x = _mm_loadu_ps(at);
-                    for (int i = 0; i < 16 * os; ++i)
-                        x = _mm_add_ps(x, smoothStep[v]);
-                    _mm_storeu_ps(at, x);
-                }
+                stepUnreadSmoothing();
                 smoothingMoves = false;
             }
+        }
+    }
+
+    // The unread smoothed sources through one chunk. A vector whose steps
+    // are all zero takes one addition: adding that zero again leaves the
+    // sum as the first addition left it (x + 0 + 0 == x + 0 for either
+    // zero, -0 included), so it ends on the bits of 16 * os additions.
+    [[gnu::always_inline]] void stepUnreadSmoothing()
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        for (int v = 0; v < 4; ++v) {
+            float* at = bus + kSmoothBus[v];
+            __m128 x = _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]);
+            if (_mm_movemask_ps(_mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps())) != 0) {
+                for (int i = 1; i < 16 * os; ++i)
+                    x = _mm_add_ps(x, smoothStep[v]);
+            }
+            _mm_storeu_ps(at, x);
         }
     }
 
@@ -2586,7 +2600,7 @@ int Vindrel_Osc::correctSelectors()
 uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
 {
     constexpr std::size_t kHead = offsetof(Vindrel_OscParams, filterTuning);
-    constexpr std::size_t kTail = offsetof(Vindrel_OscParams, keySource);
+    constexpr std::size_t kTail = offsetof(Vindrel_OscParams, pmSource);
     static_assert(sizeof(preparedParams) == kHead + sizeof(Vindrel_OscParams) - kTail);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
     if (std::memcmp(preparedParams, bytes, kHead) != 0 ||
@@ -2596,6 +2610,11 @@ uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
         ++preparedVersion;
     }
     return preparedVersion;
+}
+
+const int32_t* Vindrel_Osc::preparedSelectorWords() const noexcept
+{
+    return reinterpret_cast<const int32_t*>(preparedParams + offsetof(Vindrel_OscParams, filterTuning));
 }
 
 bool Vindrel_Osc::filterHeardByLastCall() const noexcept
