@@ -188,13 +188,18 @@ constexpr std::array<bool, kSelectorWords> kExcludedSelectors = [] {
 
 // Control-bus rows that exist; any other row reads as zeros.
 struct ControlRows {
-    const EngineData* engine;
+    explicit ControlRows(const EngineData* engine) noexcept
+        : bus(engine->controlBus), count(engine->controlBus != nullptr ? std::max(0, engine->signalSlotCount) : 0)
+    {
+    }
     const float* row(int index) const noexcept
     {
-        if (engine->controlBus == nullptr || index < 0 || index >= engine->signalSlotCount)
+        if (static_cast<unsigned>(index) >= count)
             return kZeroRow;
-        return engine->controlRow(index);
+        return bus + static_cast<std::size_t>(index) * EngineData::kControlValuesPerRow;
     }
+    const float* bus;
+    unsigned count;   // rows, 0 without a control bus
 };
 
 inline __m128 load(const AM_Float4& v) noexcept
@@ -331,6 +336,14 @@ AM_Float4& rampState(OscVoiceState& st, int which) noexcept
 
 // Everything one call works with besides the sample loop's own locals.
 struct Call {
+    // The selectors and their use counts are left unset: the selector check
+    // writes them before anything reads them.
+    Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
+         ControlRows controlRows) noexcept
+        : st(state), p(params), osc(module), engine(data), rows(controlRows)
+    {
+    }
+
     OscVoiceState& st;
     Vindrel_OscParams& p;
     Vindrel_Osc& osc;
@@ -349,8 +362,8 @@ struct Call {
     uint64_t paramsVersion = 0; // preparedParamsVersion of this call
     float quantiserSteps = 1.0f;
 
-    alignas(16) int32_t sel[kSelectorWords] = {};  // validated selectors
-    int uses[kSources] = {};
+    alignas(16) int32_t sel[kSelectorWords];  // validated selectors
+    int uses[kSources];
     float key[4] = {};
     float velocity = 0.0f;
     float firstNote = 0.0f;
@@ -436,6 +449,7 @@ void checkSelectors(Call& c)
         return;
     }
     const int32_t* read = c.osc.preparedSelectorWords();
+    std::fill_n(c.uses, kSources, 0);
     // Only a word that became unavailable since the last check asks for a
     // correction: one without a parameter stays as it is.
     bool corrected = false;
@@ -2261,8 +2275,8 @@ bool usableEntry(const int* startChunk, const int* chunkCount, const CircuitChai
 
 Call makeCall(CircuitChainEntry* entry, EngineData* engine)
 {
-    return Call{*static_cast<OscVoiceState*>(entry->voiceData), *static_cast<Vindrel_OscParams*>(entry->globalData),
-                *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows{engine}};
+    return Call(*static_cast<OscVoiceState*>(entry->voiceData), *static_cast<Vindrel_OscParams*>(entry->globalData),
+                *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows(engine));
 }
 
 // The call up to its sample loop: the note state, selectors, controls, noise,
