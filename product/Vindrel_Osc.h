@@ -340,6 +340,17 @@ struct alignas(16) OscVoiceState {
         uint32_t valid;
     };
     PreparedOscillators prepared;
+    // The filter lanes' targets of the last call and what they were computed
+    // from (the tuned routine's: the direct one computes them at each call).
+    struct PreparedFilters {
+        uint64_t paramsVersion;
+        float key[4];
+        float fmRows[4];             // the control-row FM values of lanes 3 and 4
+        AM_Float4 targets[5];        // input gain, cutoff, resonance, FM depths
+        float firstCutoff;
+        uint32_t valid;
+    };
+    PreparedFilters preparedFilters;
 };
 static_assert(offsetof(OscVoiceState, oversampled) % 16 == 0, "the decimators read aligned vectors");
 

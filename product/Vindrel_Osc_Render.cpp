@@ -1011,7 +1011,7 @@ void prepareOscillators(Call& c)
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
 template <bool kDirect>
-void prepareFilters(Call& c)
+void computeFilters(Call& c, const float* fmRows)
 {
     const Vindrel_OscParams& p = c.p;
     AM_Float4* t = c.targets;
@@ -1019,8 +1019,8 @@ void prepareFilters(Call& c)
         float cutoff = (c.key[k] + 1.0f) * p.keyFollow[k] * 0.64f + p.cutoff[k];
         if (k >= 2) {
             // Lanes 3 and 4 take their frequency modulation from control rows, once per call.
-            cutoff += p.filterFmDepth1[k] * c.rows.row(c.sel[kWordFilterFm1 + k])[0];
-            cutoff += p.filterFmDepth2[k] * c.rows.row(c.sel[kWordFilterFm2 + k])[0];
+            cutoff += p.filterFmDepth1[k] * fmRows[2 * (k - 2)];
+            cutoff += p.filterFmDepth2[k] * fmRows[2 * (k - 2) + 1];
         }
         if (kDirect && cutoff > 6.0f)
             cutoff = calibratedNote(c.osc, cutoff);
@@ -1033,6 +1033,38 @@ void prepareFilters(Call& c)
         const float halfGain = p.filterInputGain[k] * 0.5f;
         t[kRampInputGain].lane[k] = halfGain < -120.0f ? 0.0f : fastExp2(halfGain * 0.165624991f);
     }
+}
+
+// computeFilters, or the tuned routine's kept results while the parameter
+// block, the key and the FM rows of lanes 3 and 4 stand still (the direct
+// routine's cutoffs also follow the calibration, so it computes them).
+template <bool kDirect>
+void prepareFilters(Call& c)
+{
+    static_assert(kRampInputGain + 1 == kRampCutoff && kRampCutoff + 1 == kRampResonance &&
+                  kRampResonance + 1 == kRampFm1 && kRampFm1 + 1 == kRampFm2);
+    float fmRows[4];
+    for (int k = 2; k < 4; ++k) {
+        fmRows[2 * (k - 2)] = c.rows.row(c.sel[kWordFilterFm1 + k])[0];
+        fmRows[2 * (k - 2) + 1] = c.rows.row(c.sel[kWordFilterFm2 + k])[0];
+    }
+    OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
+    if constexpr (!kDirect) {
+        if (kept.valid != 0 && kept.paramsVersion == c.paramsVersion &&
+            std::memcmp(kept.key, c.key, sizeof(kept.key)) == 0 &&
+            std::memcmp(kept.fmRows, fmRows, sizeof(kept.fmRows)) == 0) {
+            std::memcpy(&c.targets[kRampInputGain], kept.targets, sizeof(kept.targets));
+            c.firstCutoff = kept.firstCutoff;
+            return;
+        }
+    }
+    computeFilters<kDirect>(c, fmRows);
+    kept.paramsVersion = c.paramsVersion;
+    std::memcpy(kept.key, c.key, sizeof(kept.key));
+    std::memcpy(kept.fmRows, fmRows, sizeof(kept.fmRows));
+    std::memcpy(kept.targets, &c.targets[kRampInputGain], sizeof(kept.targets));
+    kept.firstCutoff = c.firstCutoff;
+    kept.valid = kDirect ? 0 : 1;
 }
 
 // One chunk's sequencer step: the lanes move, a new step may open or close its lane gate.
