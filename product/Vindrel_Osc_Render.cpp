@@ -336,8 +336,10 @@ AM_Float4& rampState(OscVoiceState& st, int which) noexcept
 
 // Everything one call works with besides the sample loop's own locals.
 struct Call {
-    // The selectors and their use counts are left unset: the selector check
-    // writes them before anything reads them.
+    // The selectors and their use counts, the oscillator setup and the ramp
+    // targets are left unset: the selector check and the preparation steps
+    // write them (clearing them where they compute them) before anything
+    // reads them.
     Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
          ControlRows controlRows) noexcept
         : st(state), p(params), osc(module), engine(data), rows(controlRows)
@@ -375,8 +377,8 @@ struct Call {
     double morphDepth = 0.0;
     double morphIncrement = 0.0;
 
-    alignas(16) Kernels::OscillatorSetup setup{};
-    AM_Float4 targets[kRampCount] = {};
+    alignas(16) Kernels::OscillatorSetup setup;
+    AM_Float4 targets[kRampCount];
     alignas(16) int32_t ringSelector[4] = {};
     alignas(16) int32_t ringOrOneSelector[4] = {};
     alignas(16) int32_t fractalSelector[4] = {};
@@ -1003,6 +1005,8 @@ void prepareOscillators(Call& c)
         carryPrepared<false>(c, kept);
         return;
     }
+    c.setup = Kernels::OscillatorSetup{};
+    std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
     computeOscillators(c);
     kept.inputs = inputs;
     carryPrepared<true>(c, kept);
@@ -2277,6 +2281,8 @@ void renderSilentFocus(Call& c, const SilentPlan& plan)
     else
         skipNoise(c);
     prepareSequencer(c);
+    c.setup = Kernels::OscillatorSetup{};
+    std::fill_n(c.targets, kRampCount, AM_Float4{});
     prepareSilentOscillators(c);
     prepareFilters<kDirect>(c);
     {
