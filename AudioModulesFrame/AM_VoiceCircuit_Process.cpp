@@ -26,12 +26,34 @@ constexpr float kStealFadeStep = 1.0f / 112.0f;
 constexpr int kReleaseFadeFrames = 111;
 constexpr float kReleaseFadeStep = 1.0f / 448.0f;
 
-float* rowOrNull(EngineData* engine, int row)
-{
-    if (engine->controlBus == nullptr || row < 0 || row >= engine->signalSlotCount)
-        return nullptr;
-    return engine->controlRow(row);
-}
+// The control bus's rows and current values with their bounds, taken once
+// per span: each row index is checked against one unsigned bound.
+struct BusRows {
+    explicit BusRows(const EngineData* engine) noexcept
+        : rows(engine->controlBus), values(engine->controlBusValues),
+          rowCount(engine->controlBus != nullptr ? static_cast<unsigned>(std::max(0, engine->signalSlotCount)) : 0u),
+          valueCount(engine->controlBusValues != nullptr ? static_cast<unsigned>(std::max(0, engine->signalSlotCount))
+                                                         : 0u)
+    {
+    }
+    // The row, or nullptr where there is none.
+    float* row(int index) const noexcept
+    {
+        return static_cast<unsigned>(index) < rowCount
+                   ? rows + static_cast<std::size_t>(index) * EngineData::kControlValuesPerRow
+                   : nullptr;
+    }
+    void setCurrentValue(int index, float value) const noexcept
+    {
+        if (static_cast<unsigned>(index) < valueCount)
+            values[index] = value;
+    }
+
+    float* rows;
+    float* values;
+    unsigned rowCount;
+    unsigned valueCount;
+};
 
 // A span's values of a row from `at` set to `value`: `values` is a whole
 // number of frames of kValuesPerFrame (4) values, one store a frame.
@@ -41,12 +63,6 @@ float* rowOrNull(EngineData* engine, int row)
     const __m128 v = _mm_set1_ps(value);
     for (int i = 0; i < values; i += kValuesPerFrame)
         _mm_storeu_ps(at + i, v);
-}
-
-void setCurrentValue(EngineData* engine, int row, float value)
-{
-    if (engine->controlBusValues != nullptr && row >= 0 && row < engine->signalSlotCount)
-        engine->controlBusValues[row] = value;
 }
 
 // (i + 1) / values of a span of 1 to 4 frames, for the glide of its values.
@@ -94,6 +110,7 @@ bool rowRead(const EngineData& engine, int container, int row)
 // every output keeps its last value in the voice record and the current values.
 struct OutputWriter {
     EngineData* engine;
+    BusRows bus;
     float* lastValues;
     int container;
     int base;
@@ -110,7 +127,7 @@ struct OutputWriter {
         if (output >= kFirstSelectedOutput && !rowRead(*engine, container, base + output)) {
             // Nobody reads the row: its value (constant over the span) only.
             value = valueAt(values - 1);
-        } else if (float* row = rowOrNull(engine, base + output)) {
+        } else if (float* row = bus.row(base + output)) {
             for (int i = 0; i < values; ++i) {
                 value = valueAt(i);
                 row[first + i] = value;
@@ -121,7 +138,7 @@ struct OutputWriter {
         }
         if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
             lastValues[base + output] = value;
-        setCurrentValue(engine, base + output, value);
+        bus.setCurrentValue(base + output, value);
     }
 };
 
@@ -509,7 +526,7 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
     const bool hasSpan = frames > 0 && position >= 0 && position + frames <= kFramesPerSubBlock;
     if (!hasSpan) {
         for (int b = std::max(0, afterOutputs); b < trackedEnd; ++b)
-            setCurrentValue(engine, b, voice.lastValues[b]);
+            BusRows(engine).setCurrentValue(b, voice.lastValues[b]);
         return false;
     }
     const int first = position * kValuesPerFrame;
@@ -611,9 +628,10 @@ void AM_VoiceCircuit::renderLanes(VoiceRecord& voice, int first, int values, Eng
     const VoiceCircuitParams* params = getParams();
     ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
     const float frameTime = engine->inverseSampleRate;
+    const BusRows bus(engine);
     for (int lane = 0; lane < 4; ++lane) {
         const int rowIndex = params->modWheelLane + lane;
-        float* row = rowOrNull(engine, rowIndex);
+        float* row = bus.row(rowIndex);
         const float target = state.controllers[lane];
         const float lowest = lane == 1 ? -1.0f : 0.0f;
         float value = voice.lanes[lane];
@@ -661,7 +679,7 @@ void AM_VoiceCircuit::renderLanes(VoiceRecord& voice, int first, int values, Eng
         }
         state.laneSlopes[lane] = slope;
         voice.lanes[lane] = value;
-        setCurrentValue(engine, rowIndex, value);
+        bus.setCurrentValue(rowIndex, value);
     }
 }
 
@@ -673,7 +691,7 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     const int outputs = getModOutputCount();
     const int base = params->firstOutput;
     const AM_CircuitHeader* header = getHeader();
-    const OutputWriter write{engine, voice.lastValues, header != nullptr ? header->containerIndex : -1, base, outputs,
+    const OutputWriter write{engine, BusRows(engine), voice.lastValues, header != nullptr ? header->containerIndex : -1, base, outputs,
                              first, values};
 
     // The running values are kept in locals: the rows could alias the voice
@@ -707,7 +725,7 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 
     const int stackIndex = std::clamp(static_cast<int>(voice.stackIndex), 0, 7);
     const float detune = outputs > 5 ? params->voiceDetune[stackIndex] : 0.0f;
-    const float* bendRow = rowOrNull(engine, params->modWheelLane + 1);
+    const float* bendRow = write.bus.row(params->modWheelLane + 1);
     const float range = static_cast<float>(
         bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
     const float fine = params->fineTuneCents / 100.0f / 64.0f;
