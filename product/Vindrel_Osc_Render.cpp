@@ -336,13 +336,13 @@ AM_Float4& rampState(OscVoiceState& st, int which) noexcept
 
 // Everything one call works with besides the sample loop's own locals.
 struct Call {
-    // The selectors and their use counts, the oscillator setup and the ramp
-    // targets are left unset: the selector check and the preparation steps
+    // The selectors and their use counts and the ramp targets are left
+    // unset: the selector check and the preparation steps
     // write them (clearing them where they compute them) before anything
     // reads them.
     Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
          ControlRows controlRows) noexcept
-        : st(state), p(params), osc(module), engine(data), rows(controlRows)
+        : st(state), p(params), osc(module), engine(data), rows(controlRows), setup(state.prepared.setup)
     {
     }
 
@@ -377,7 +377,9 @@ struct Call {
     double morphDepth = 0.0;
     double morphIncrement = 0.0;
 
-    alignas(16) Kernels::OscillatorSetup setup;
+    // The voice's kept setup itself: the call computes it there (clearing it
+    // first) or takes it as kept.
+    Kernels::OscillatorSetup& setup;
     AM_Float4 targets[kRampCount];
     alignas(16) int32_t ringSelector[4] = {};
     alignas(16) int32_t ringOrOneSelector[4] = {};
@@ -973,7 +975,7 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
 
 // computeOscillators' results in the call, to or from the voice's kept
 // settings (the voice state's own fields it writes keep their values until a
-// reset, which computes them again).
+// reset, which computes them again; the setup is computed in the kept one).
 template <bool kKeep>
 void carryPrepared(Call& c, OscVoiceState::PreparedOscillators& kept)
 {
@@ -983,7 +985,6 @@ void carryPrepared(Call& c, OscVoiceState::PreparedOscillators& kept)
         else
             std::memcpy(&call, &store, sizeof(store));
     };
-    carry(c.setup, kept.setup);
     static_assert(sizeof(kept.targets) == sizeof(AM_Float4) * (kRampG34 + 1), "the running values and the gains");
     carry(reinterpret_cast<AM_Float4(&)[kRampG34 + 1]>(c.targets), kept.targets);
     carry(c.fractalSelector, kept.fractalSelector);
