@@ -65,6 +65,16 @@ struct BusRows {
         _mm_storeu_ps(at + i, v);
 }
 
+// The bits from `low` up to (not including) `high` of a 32-bit word, each
+// bound clamped to 0..32.
+constexpr uint32_t bufferBits(int low, int high) noexcept
+{
+    auto below = [](int n) { return n <= 0 ? 0u : n >= 32 ? ~0u : (1u << n) - 1u; };
+    return below(high) & ~below(low);
+}
+static_assert(bufferBits(0, 32) == ~0u && bufferBits(3, 5) == 0x18u && bufferBits(-4, 1) == 1u &&
+              bufferBits(5, 3) == 0u && bufferBits(40, 50) == 0u);
+
 // (i + 1) / values of a span of 1 to 4 frames, for the glide of its values.
 constexpr auto kSpanFractions = [] {
     std::array<std::array<float, kFramesPerSubBlock * kValuesPerFrame>, kFramesPerSubBlock> table{};
@@ -570,16 +580,13 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
         if (engine->controlBus != nullptr) {
             const int maskedEnd = std::min(keptEnd, kLastMaskedBuffer + 1);
             for (int word = 0; word < 2; ++word) {
-                // Bit i of word 0 is buffer i + 1, of word 1 buffer i + 24.
+                // Bit i of word 0 is buffer i + 1 (up to 23), of word 1 buffer i + 24.
                 const int offset = word == 0 ? 1 : 24;
-                uint32_t bits = engine->controlBusActiveMask[word];
+                const int end = word == 0 ? std::min(maskedEnd, 24) : maskedEnd;
+                uint32_t bits = engine->controlBusActiveMask[word] & bufferBits(keptFirst - offset, end - offset);
                 while (bits != 0) {
                     const int b = offset + std::countr_zero(bits);
                     bits &= bits - 1;
-                    if (b < keptFirst)
-                        continue;
-                    if (b >= maskedEnd || (word == 0 && b > 23))
-                        break;
                     float* row = engine->controlRow(b);
                     fillSpan(row + first, values, voice.lastValues[b]);
                 }
