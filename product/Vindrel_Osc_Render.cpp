@@ -336,10 +336,9 @@ AM_Float4& rampState(OscVoiceState& st, int which) noexcept
 
 // Everything one call works with besides the sample loop's own locals.
 struct Call {
-    // The selectors and their use counts and the ramp targets are left
-    // unset: the selector check and the preparation steps
-    // write them (clearing them where they compute them) before anything
-    // reads them.
+    // The selectors, their use counts and the ramp targets are left unset:
+    // the selector check and the preparation steps write them (clearing
+    // them where they compute them) before anything reads them.
     Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
          ControlRows controlRows) noexcept
         : st(state), p(params), osc(module), engine(data), rows(controlRows), setup(state.prepared.setup)
