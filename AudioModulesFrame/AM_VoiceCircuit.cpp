@@ -141,19 +141,6 @@ int AM_VoiceCircuit::getDataSize()
     return baseDataSize() + static_cast<int>(sizeof(VoiceCircuitParams));
 }
 
-VoiceCircuitParams* AM_VoiceCircuit::getParams() const
-{
-    AM_CircuitHeader* header = getHeader();
-    return header != nullptr && header->subclassRoom != nullptr
-               ? reinterpret_cast<VoiceCircuitParams*>(header->subclassRoom)
-               : nullptr;
-}
-
-VoiceCircuitData* AM_VoiceCircuit::getVoiceCircuitData() const
-{
-    return voiceData != nullptr ? reinterpret_cast<VoiceCircuitData*>(voiceData + kVoiceBlockBytes) : nullptr;
-}
-
 VoiceRecord* AM_VoiceCircuit::getVoice(int index) const
 {
     VoiceCircuitData* data = getVoiceCircuitData();

@@ -407,9 +407,19 @@ public:
     static int bendSemitones(int choice);
 
     // --- state access [audio; tests] ------------------------------------------------------
-    // The parameter block, the voice block and its records (none before layout).
-    VoiceCircuitParams* getParams() const;
-    VoiceCircuitData* getVoiceCircuitData() const;
+    // The parameter block, the voice block and its records (none before
+    // layout). Inline: the render step asks for them at every member.
+    VoiceCircuitParams* getParams() const
+    {
+        AM_CircuitHeader* header = getHeader();
+        return header != nullptr && header->subclassRoom != nullptr
+                   ? reinterpret_cast<VoiceCircuitParams*>(header->subclassRoom)
+                   : nullptr;
+    }
+    VoiceCircuitData* getVoiceCircuitData() const
+    {
+        return voiceData != nullptr ? reinterpret_cast<VoiceCircuitData*>(voiceData + kVoiceBlockBytes) : nullptr;
+    }
     VoiceRecord* getVoice(int index) const;
     const NoteHistory& getNoteHistory() const { return history; }
     int getMaxVoices() const { return maxVoices; }

@@ -26,12 +26,34 @@ constexpr float kStealFadeStep = 1.0f / 112.0f;
 constexpr int kReleaseFadeFrames = 111;
 constexpr float kReleaseFadeStep = 1.0f / 448.0f;
 
-float* rowOrNull(EngineData* engine, int row)
-{
-    if (engine->controlBus == nullptr || row < 0 || row >= engine->signalSlotCount)
-        return nullptr;
-    return engine->controlRow(row);
-}
+// The control bus's rows and current values with their bounds, taken once
+// per span: each row index is checked against one unsigned bound.
+struct BusRows {
+    explicit BusRows(const EngineData* engine) noexcept
+        : rows(engine->controlBus), values(engine->controlBusValues),
+          rowCount(engine->controlBus != nullptr ? static_cast<unsigned>(std::max(0, engine->signalSlotCount)) : 0u),
+          valueCount(engine->controlBusValues != nullptr ? static_cast<unsigned>(std::max(0, engine->signalSlotCount))
+                                                         : 0u)
+    {
+    }
+    // The row, or nullptr where there is none.
+    float* row(int index) const noexcept
+    {
+        return static_cast<unsigned>(index) < rowCount
+                   ? rows + static_cast<std::size_t>(index) * EngineData::kControlValuesPerRow
+                   : nullptr;
+    }
+    void setCurrentValue(int index, float value) const noexcept
+    {
+        if (static_cast<unsigned>(index) < valueCount)
+            values[index] = value;
+    }
+
+    float* rows;
+    float* values;
+    unsigned rowCount;
+    unsigned valueCount;
+};
 
 // A span's values of a row from `at` set to `value`: `values` is a whole
 // number of frames of kValuesPerFrame (4) values, one store a frame.
@@ -43,11 +65,15 @@ float* rowOrNull(EngineData* engine, int row)
         _mm_storeu_ps(at + i, v);
 }
 
-void setCurrentValue(EngineData* engine, int row, float value)
+// The bits from `low` up to (not including) `high` of a 32-bit word, each
+// bound clamped to 0..32.
+constexpr uint32_t bufferBits(int low, int high) noexcept
 {
-    if (engine->controlBusValues != nullptr && row >= 0 && row < engine->signalSlotCount)
-        engine->controlBusValues[row] = value;
+    auto below = [](int n) { return n <= 0 ? 0u : n >= 32 ? ~0u : (1u << n) - 1u; };
+    return below(high) & ~below(low);
 }
+static_assert(bufferBits(0, 32) == ~0u && bufferBits(3, 5) == 0x18u && bufferBits(-4, 1) == 1u &&
+              bufferBits(5, 3) == 0u && bufferBits(40, 50) == 0u);
 
 // (i + 1) / values of a span of 1 to 4 frames, for the glide of its values.
 constexpr auto kSpanFractions = [] {
@@ -94,6 +120,7 @@ bool rowRead(const EngineData& engine, int container, int row)
 // every output keeps its last value in the voice record and the current values.
 struct OutputWriter {
     EngineData* engine;
+    BusRows bus;
     float* lastValues;
     int container;
     int base;
@@ -110,7 +137,7 @@ struct OutputWriter {
         if (output >= kFirstSelectedOutput && !rowRead(*engine, container, base + output)) {
             // Nobody reads the row: its value (constant over the span) only.
             value = valueAt(values - 1);
-        } else if (float* row = rowOrNull(engine, base + output)) {
+        } else if (float* row = bus.row(base + output)) {
             for (int i = 0; i < values; ++i) {
                 value = valueAt(i);
                 row[first + i] = value;
@@ -121,7 +148,7 @@ struct OutputWriter {
         }
         if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
             lastValues[base + output] = value;
-        setCurrentValue(engine, base + output, value);
+        bus.setCurrentValue(base + output, value);
     }
 };
 
@@ -509,7 +536,7 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
     const bool hasSpan = frames > 0 && position >= 0 && position + frames <= kFramesPerSubBlock;
     if (!hasSpan) {
         for (int b = std::max(0, afterOutputs); b < trackedEnd; ++b)
-            setCurrentValue(engine, b, voice.lastValues[b]);
+            BusRows(engine).setCurrentValue(b, voice.lastValues[b]);
         return false;
     }
     const int first = position * kValuesPerFrame;
@@ -553,16 +580,13 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
         if (engine->controlBus != nullptr) {
             const int maskedEnd = std::min(keptEnd, kLastMaskedBuffer + 1);
             for (int word = 0; word < 2; ++word) {
-                // Bit i of word 0 is buffer i + 1, of word 1 buffer i + 24.
+                // Bit i of word 0 is buffer i + 1 (up to 23), of word 1 buffer i + 24.
                 const int offset = word == 0 ? 1 : 24;
-                uint32_t bits = engine->controlBusActiveMask[word];
+                const int end = word == 0 ? std::min(maskedEnd, 24) : maskedEnd;
+                uint32_t bits = engine->controlBusActiveMask[word] & bufferBits(keptFirst - offset, end - offset);
                 while (bits != 0) {
                     const int b = offset + std::countr_zero(bits);
                     bits &= bits - 1;
-                    if (b < keptFirst)
-                        continue;
-                    if (b >= maskedEnd || (word == 0 && b > 23))
-                        break;
                     float* row = engine->controlRow(b);
                     fillSpan(row + first, values, voice.lastValues[b]);
                 }
@@ -611,9 +635,10 @@ void AM_VoiceCircuit::renderLanes(VoiceRecord& voice, int first, int values, Eng
     const VoiceCircuitParams* params = getParams();
     ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
     const float frameTime = engine->inverseSampleRate;
+    const BusRows bus(engine);
     for (int lane = 0; lane < 4; ++lane) {
         const int rowIndex = params->modWheelLane + lane;
-        float* row = rowOrNull(engine, rowIndex);
+        float* row = bus.row(rowIndex);
         const float target = state.controllers[lane];
         const float lowest = lane == 1 ? -1.0f : 0.0f;
         float value = voice.lanes[lane];
@@ -661,7 +686,7 @@ void AM_VoiceCircuit::renderLanes(VoiceRecord& voice, int first, int values, Eng
         }
         state.laneSlopes[lane] = slope;
         voice.lanes[lane] = value;
-        setCurrentValue(engine, rowIndex, value);
+        bus.setCurrentValue(rowIndex, value);
     }
 }
 
@@ -673,7 +698,7 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     const int outputs = getModOutputCount();
     const int base = params->firstOutput;
     const AM_CircuitHeader* header = getHeader();
-    const OutputWriter write{engine, voice.lastValues, header != nullptr ? header->containerIndex : -1, base, outputs,
+    const OutputWriter write{engine, BusRows(engine), voice.lastValues, header != nullptr ? header->containerIndex : -1, base, outputs,
                              first, values};
 
     // The running values are kept in locals: the rows could alias the voice
@@ -707,7 +732,7 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 
     const int stackIndex = std::clamp(static_cast<int>(voice.stackIndex), 0, 7);
     const float detune = outputs > 5 ? params->voiceDetune[stackIndex] : 0.0f;
-    const float* bendRow = rowOrNull(engine, params->modWheelLane + 1);
+    const float* bendRow = write.bus.row(params->modWheelLane + 1);
     const float range = static_cast<float>(
         bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
     const float fine = params->fineTuneCents / 100.0f / 64.0f;

@@ -340,6 +340,17 @@ struct alignas(16) OscVoiceState {
         uint32_t valid;
     };
     PreparedOscillators prepared;
+    // The filter lanes' targets of the last call and what they were computed
+    // from (the tuned routine's: the direct one computes them at each call).
+    struct PreparedFilters {
+        uint64_t paramsVersion;
+        float key[4];
+        float fmRows[4];             // the control-row FM values of lanes 3 and 4
+        AM_Float4 targets[5];        // input gain, cutoff, resonance, FM depths
+        float firstCutoff;
+        uint32_t valid;
+    };
+    PreparedFilters preparedFilters;
 };
 static_assert(offsetof(OscVoiceState, oversampled) % 16 == 0, "the decimators read aligned vectors");
 
@@ -516,14 +527,15 @@ public:
     bool isSilentFocusPathOn() const noexcept { return silentFocusPath.load(std::memory_order_relaxed); }
     // The render routine's last source selector check: the 82 words as the
     // block held them, the validated selectors the call used and their use
-    // counts. A call whose words are unchanged takes them instead of checking
-    // again.
+    // counts. A call whose parameter block is unchanged (the same
+    // preparedParamsVersion) takes them instead of checking again.
     struct SelectorCheck {
         alignas(16) int32_t read[Vindrel_OscParams::kSelectorWords];
         alignas(16) int32_t words[Vindrel_OscParams::kSelectorWords];
         int32_t uses[kSourceCount];
         bool filled;
-        uint64_t version;   // counts the checks that found other words
+        uint64_t version;        // counts the checks that found other words
+        uint64_t paramsVersion;  // the preparedParamsVersion the check read
     };
     // [audio] The render routine's copy (one audio thread renders the instance).
     SelectorCheck& selectorCheck() noexcept { return lastSelectors; }
@@ -556,9 +568,12 @@ public:
     // [audio] The render routine's copy (one audio thread renders the instance).
     LagCoefficients& lagCoefficients() noexcept { return lastLags; }
     // [audio] The version of the parameter values the oscillator settings
-    // read (the block but for the filter tuning and the selectors, which have
-    // their own check): it moves whenever they differ from the last call's.
+    // and the selector check read (the block but for the filter tuning): it
+    // moves whenever they differ from the last call's, whose copy the module
+    // keeps.
     uint64_t preparedParamsVersion(const Vindrel_OscParams& p) noexcept;
+    // [audio] The selector words of that copy (Vindrel_OscParams::kSelectorWords).
+    const int32_t* preparedSelectorWords() const noexcept;
 
     // [any] Calls that took the silent focus path since construction.
     uint64_t getSilentFocusCalls() const noexcept
@@ -646,7 +661,7 @@ private:
     std::atomic<bool> selectorCorrectionQueued{false};
     LagCoefficients lastLags{};
     // The parameter values of preparedParamsVersion's last comparison.
-    unsigned char preparedParams[offsetof(Vindrel_OscParams, filterTuning) + sizeof(Vindrel_OscParams) -
-                                 offsetof(Vindrel_OscParams, keySource)] = {};
+    alignas(16) unsigned char preparedParams[offsetof(Vindrel_OscParams, filterTuning) + sizeof(Vindrel_OscParams) -
+                                             offsetof(Vindrel_OscParams, pmSource)] = {};
     uint64_t preparedVersion = 0;
 };

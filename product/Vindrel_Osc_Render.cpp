@@ -188,13 +188,18 @@ constexpr std::array<bool, kSelectorWords> kExcludedSelectors = [] {
 
 // Control-bus rows that exist; any other row reads as zeros.
 struct ControlRows {
-    const EngineData* engine;
+    explicit ControlRows(const EngineData* engine) noexcept
+        : bus(engine->controlBus), count(engine->controlBus != nullptr ? std::max(0, engine->signalSlotCount) : 0)
+    {
+    }
     const float* row(int index) const noexcept
     {
-        if (engine->controlBus == nullptr || index < 0 || index >= engine->signalSlotCount)
+        if (static_cast<unsigned>(index) >= count)
             return kZeroRow;
-        return engine->controlRow(index);
+        return bus + static_cast<std::size_t>(index) * EngineData::kControlValuesPerRow;
     }
+    const float* bus;
+    unsigned count;   // rows, 0 without a control bus
 };
 
 inline __m128 load(const AM_Float4& v) noexcept
@@ -331,6 +336,15 @@ AM_Float4& rampState(OscVoiceState& st, int which) noexcept
 
 // Everything one call works with besides the sample loop's own locals.
 struct Call {
+    // The selectors, their use counts and the ramp targets are left unset:
+    // the selector check and the preparation steps write them (clearing
+    // them where they compute them) before anything reads them.
+    Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
+         ControlRows controlRows) noexcept
+        : st(state), p(params), osc(module), engine(data), rows(controlRows), setup(state.prepared.setup)
+    {
+    }
+
     OscVoiceState& st;
     Vindrel_OscParams& p;
     Vindrel_Osc& osc;
@@ -346,10 +360,11 @@ struct Call {
     double bpm = 0.0;
     bool reset = false;
     int firstEntry = 0;         // the call's first control entry
+    uint64_t paramsVersion = 0; // preparedParamsVersion of this call
     float quantiserSteps = 1.0f;
 
-    alignas(16) int32_t sel[kSelectorWords] = {};  // validated selectors
-    int uses[kSources] = {};
+    alignas(16) int32_t sel[kSelectorWords];  // validated selectors
+    int uses[kSources];
     float key[4] = {};
     float velocity = 0.0f;
     float firstNote = 0.0f;
@@ -361,8 +376,10 @@ struct Call {
     double morphDepth = 0.0;
     double morphIncrement = 0.0;
 
-    alignas(16) Kernels::OscillatorSetup setup{};
-    AM_Float4 targets[kRampCount] = {};
+    // The voice's kept setup itself: the call computes it there (clearing it
+    // first) or takes it as kept.
+    Kernels::OscillatorSetup& setup;
+    AM_Float4 targets[kRampCount];
     alignas(16) int32_t ringSelector[4] = {};
     alignas(16) int32_t ringOrOneSelector[4] = {};
     alignas(16) int32_t fractalSelector[4] = {};
@@ -421,21 +438,21 @@ void resetVoice(Call& c)
 
 // Selectors naming a source this product does not offer play as "none" from
 // the call's copy; the block keeps them until the main thread corrects them
-// (requestSelectorCorrection). Words unchanged since the instance's last
-// check take its result.
+// (requestSelectorCorrection). The words are read from the module's copy of
+// the block (preparedParamsVersion), so a concurrent edit never reaches the
+// fetches unchecked; while that copy is the one the instance's last check
+// read, the call takes that check's result.
 void checkSelectors(Call& c)
 {
-    auto* words =
-        reinterpret_cast<int32_t*>(reinterpret_cast<unsigned char*>(&c.p) + offsetof(Vindrel_OscParams, pmSource));
-    alignas(16) int32_t read[kSelectorWords];
-    for (int w = 0; w < kSelectorWords; ++w)
-        read[w] = std::atomic_ref<int32_t>(words[w]).load(std::memory_order_relaxed);
     Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
-    if (last.filled && std::memcmp(last.read, read, sizeof(read)) == 0) {
+    c.paramsVersion = c.osc.preparedParamsVersion(c.p);
+    if (last.filled && last.paramsVersion == c.paramsVersion) {
         std::memcpy(c.sel, last.words, sizeof(c.sel));
         std::memcpy(c.uses, last.uses, sizeof(c.uses));
         return;
     }
+    const int32_t* read = c.osc.preparedSelectorWords();
+    std::fill_n(c.uses, kSources, 0);
     // Only a word that became unavailable since the last check asks for a
     // correction: one without a parameter stays as it is.
     bool corrected = false;
@@ -447,11 +464,13 @@ void checkSelectors(Call& c)
         if (!kExcludedSelectors[static_cast<std::size_t>(w)])
             ++c.uses[c.sel[w]];
     }
+    if (!last.filled || std::memcmp(last.read, read, sizeof(last.read)) != 0)
+        ++last.version;
     std::memcpy(last.read, read, sizeof(last.read));
     std::memcpy(last.words, c.sel, sizeof(last.words));
     std::memcpy(last.uses, c.uses, sizeof(last.uses));
     last.filled = true;
-    ++last.version;
+    last.paramsVersion = c.paramsVersion;
     if (corrected)
         c.osc.requestSelectorCorrection();
 }
@@ -936,7 +955,7 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
     const Vindrel_OscParams& p = c.p;
     OscVoiceState::PreparedInputs in;
     std::memset(&in, 0, sizeof(in));
-    in.paramsVersion = c.osc.preparedParamsVersion(p);
+    in.paramsVersion = c.paramsVersion;
     in.selectorsVersion = c.osc.selectorCheck().version;
     std::copy_n(c.key, 4, in.key);
     // The vibrato as the lanes' notes take it: with a depth of 0 the LFO's
@@ -955,7 +974,7 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
 
 // computeOscillators' results in the call, to or from the voice's kept
 // settings (the voice state's own fields it writes keep their values until a
-// reset, which computes them again).
+// reset, which computes them again; the setup is computed in the kept one).
 template <bool kKeep>
 void carryPrepared(Call& c, OscVoiceState::PreparedOscillators& kept)
 {
@@ -965,7 +984,6 @@ void carryPrepared(Call& c, OscVoiceState::PreparedOscillators& kept)
         else
             std::memcpy(&call, &store, sizeof(store));
     };
-    carry(c.setup, kept.setup);
     static_assert(sizeof(kept.targets) == sizeof(AM_Float4) * (kRampG34 + 1), "the running values and the gains");
     carry(reinterpret_cast<AM_Float4(&)[kRampG34 + 1]>(c.targets), kept.targets);
     carry(c.fractalSelector, kept.fractalSelector);
@@ -987,6 +1005,8 @@ void prepareOscillators(Call& c)
         carryPrepared<false>(c, kept);
         return;
     }
+    c.setup = Kernels::OscillatorSetup{};
+    std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
     computeOscillators(c);
     kept.inputs = inputs;
     carryPrepared<true>(c, kept);
@@ -995,7 +1015,7 @@ void prepareOscillators(Call& c)
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
 template <bool kDirect>
-void prepareFilters(Call& c)
+void computeFilters(Call& c, const float* fmRows)
 {
     const Vindrel_OscParams& p = c.p;
     AM_Float4* t = c.targets;
@@ -1003,8 +1023,8 @@ void prepareFilters(Call& c)
         float cutoff = (c.key[k] + 1.0f) * p.keyFollow[k] * 0.64f + p.cutoff[k];
         if (k >= 2) {
             // Lanes 3 and 4 take their frequency modulation from control rows, once per call.
-            cutoff += p.filterFmDepth1[k] * c.rows.row(c.sel[kWordFilterFm1 + k])[0];
-            cutoff += p.filterFmDepth2[k] * c.rows.row(c.sel[kWordFilterFm2 + k])[0];
+            cutoff += p.filterFmDepth1[k] * fmRows[2 * (k - 2)];
+            cutoff += p.filterFmDepth2[k] * fmRows[2 * (k - 2) + 1];
         }
         if (kDirect && cutoff > 6.0f)
             cutoff = calibratedNote(c.osc, cutoff);
@@ -1017,6 +1037,38 @@ void prepareFilters(Call& c)
         const float halfGain = p.filterInputGain[k] * 0.5f;
         t[kRampInputGain].lane[k] = halfGain < -120.0f ? 0.0f : fastExp2(halfGain * 0.165624991f);
     }
+}
+
+// computeFilters, or the tuned routine's kept results while the parameter
+// block, the key and the FM rows of lanes 3 and 4 stand still (the direct
+// routine's cutoffs also follow the calibration, so it computes them).
+template <bool kDirect>
+void prepareFilters(Call& c)
+{
+    static_assert(kRampInputGain + 1 == kRampCutoff && kRampCutoff + 1 == kRampResonance &&
+                  kRampResonance + 1 == kRampFm1 && kRampFm1 + 1 == kRampFm2);
+    float fmRows[4];
+    for (int k = 2; k < 4; ++k) {
+        fmRows[2 * (k - 2)] = c.rows.row(c.sel[kWordFilterFm1 + k])[0];
+        fmRows[2 * (k - 2) + 1] = c.rows.row(c.sel[kWordFilterFm2 + k])[0];
+    }
+    OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
+    if constexpr (!kDirect) {
+        if (kept.valid != 0 && kept.paramsVersion == c.paramsVersion &&
+            std::memcmp(kept.key, c.key, sizeof(kept.key)) == 0 &&
+            std::memcmp(kept.fmRows, fmRows, sizeof(kept.fmRows)) == 0) {
+            std::memcpy(&c.targets[kRampInputGain], kept.targets, sizeof(kept.targets));
+            c.firstCutoff = kept.firstCutoff;
+            return;
+        }
+    }
+    computeFilters<kDirect>(c, fmRows);
+    kept.paramsVersion = c.paramsVersion;
+    std::memcpy(kept.key, c.key, sizeof(kept.key));
+    std::memcpy(kept.fmRows, fmRows, sizeof(kept.fmRows));
+    std::memcpy(kept.targets, &c.targets[kRampInputGain], sizeof(kept.targets));
+    kept.firstCutoff = c.firstCutoff;
+    kept.valid = kDirect ? 0 : 1;
 }
 
 // One chunk's sequencer step: the lanes move, a new step may open or close its lane gate.
@@ -1823,15 +1875,27 @@ private:
             // here, in registers: the same additions lane by lane, so the
             // values they end on are those of the sample loop's steps.
             if (smoothingMoves && !smoothedRead) {
-                for (int v = 0; v < 4; ++v) {
-                    float* at = bus + kSmoothBus[v];
-                    __m128 x = _mm_loadu_ps(at);
-                    for (int i = 0; i < 16 * os; ++i)
-                        x = _mm_add_ps(x, smoothStep[v]);
-                    _mm_storeu_ps(at, x);
-                }
+                stepUnreadSmoothing();
                 smoothingMoves = false;
             }
+        }
+    }
+
+    // The unread smoothed sources through one chunk. A vector whose steps
+    // are all zero takes one addition: adding that zero again leaves the
+    // sum as the first addition left it (x + 0 + 0 == x + 0 for either
+    // zero, -0 included), so it ends on the bits of 16 * os additions.
+    [[gnu::always_inline]] void stepUnreadSmoothing()
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        for (int v = 0; v < 4; ++v) {
+            float* at = bus + kSmoothBus[v];
+            __m128 x = _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]);
+            if (_mm_movemask_ps(_mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps())) != 0) {
+                for (int i = 1; i < 16 * os; ++i)
+                    x = _mm_add_ps(x, smoothStep[v]);
+            }
+            _mm_storeu_ps(at, x);
         }
     }
 
@@ -2217,6 +2281,8 @@ void renderSilentFocus(Call& c, const SilentPlan& plan)
     else
         skipNoise(c);
     prepareSequencer(c);
+    c.setup = Kernels::OscillatorSetup{};
+    std::fill_n(c.targets, kRampCount, AM_Float4{});
     prepareSilentOscillators(c);
     prepareFilters<kDirect>(c);
     {
@@ -2247,8 +2313,8 @@ bool usableEntry(const int* startChunk, const int* chunkCount, const CircuitChai
 
 Call makeCall(CircuitChainEntry* entry, EngineData* engine)
 {
-    return Call{*static_cast<OscVoiceState*>(entry->voiceData), *static_cast<Vindrel_OscParams*>(entry->globalData),
-                *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows{engine}};
+    return Call(*static_cast<OscVoiceState*>(entry->voiceData), *static_cast<Vindrel_OscParams*>(entry->globalData),
+                *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows(engine));
 }
 
 // The call up to its sample loop: the note state, selectors, controls, noise,
@@ -2586,7 +2652,7 @@ int Vindrel_Osc::correctSelectors()
 uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
 {
     constexpr std::size_t kHead = offsetof(Vindrel_OscParams, filterTuning);
-    constexpr std::size_t kTail = offsetof(Vindrel_OscParams, keySource);
+    constexpr std::size_t kTail = offsetof(Vindrel_OscParams, pmSource);
     static_assert(sizeof(preparedParams) == kHead + sizeof(Vindrel_OscParams) - kTail);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
     if (std::memcmp(preparedParams, bytes, kHead) != 0 ||
@@ -2596,6 +2662,11 @@ uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
         ++preparedVersion;
     }
     return preparedVersion;
+}
+
+const int32_t* Vindrel_Osc::preparedSelectorWords() const noexcept
+{
+    return reinterpret_cast<const int32_t*>(preparedParams + offsetof(Vindrel_OscParams, filterTuning));
 }
 
 bool Vindrel_Osc::filterHeardByLastCall() const noexcept

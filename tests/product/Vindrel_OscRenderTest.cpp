@@ -273,12 +273,19 @@ TEST(VindrelOscRender, PhaseResetModesStartTheNote)
 
 // --- noise -------------------------------------------------------------------------------------
 
-// The oscillator settings a voice keeps from call to call are those it would
-// compute again: calls between edits of each of their inputs render the
-// samples of calls that compute every setting afresh.
+// The oscillator and filter settings a voice keeps from call to call are
+// those it would compute again: calls between edits of each of their inputs
+// render the samples (and leave the filter lanes' cutoffs, lanes 3 and 4
+// unheard) of calls that compute every setting afresh.
 TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
 {
     using Edit = void (*)(RenderRig&, int call);
+    auto hearFilter = [](RenderRig& r) {
+        r.params().filterInput[0] = 8;   // "Osc1"
+        r.params().resonance[0] = 40.0f;
+        r.params().outSource1 = 12;      // "Filter1"
+    };
+    static constexpr int kFmRow = 5;     // a row the FM selectors of lanes 3 and 4 name
     const std::pair<const char*, Edit> edits[] = {
         {"tune", [](RenderRig& r, int call) { r.params().tune[0] = call >= 3 ? 7.0f : 0.0f; }},
         {"key", [](RenderRig& r, int call) { r.playNote(call >= 3 ? 72.0f : 60.0f); }},
@@ -290,6 +297,10 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
              r.params().fmDepth[0] = 20.0f;
              r.params().fmSource[0] = call >= 3 && call < 6 ? 9 : 0;
          }},
+        {"unavailable selector", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 20.0f;
+             r.params().fmSource[0] = call >= 3 && call < 6 ? 10 : 9;  // 10: no source of this product
+         }},
         {"tempo", [](RenderRig& r, int call) {
              r.params().tuneMode[0] = 4;
              r.params().tune[0] = 880.0f;
@@ -299,19 +310,45 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
              if (call == 4)
                  r.restart();
          }},
+        {"cutoff", [](RenderRig& r, int call) {
+             r.params().filterInput[0] = 8;
+             r.params().outSource1 = 12;
+             r.params().cutoff[0] = call >= 3 ? 70.0f : 90.0f;
+         }},
+        {"filter key", [](RenderRig& r, int call) {
+             r.params().filterInput[0] = 8;
+             r.params().outSource1 = 12;
+             r.params().keyFollow[0] = 50.0f;
+             r.playNote(call >= 3 ? 48.0f : 60.0f);
+         }},
+        {"filter FM rows", [](RenderRig& r, int call) {
+             for (int k = 2; k < 4; ++k) {
+                 r.params().filterFmDepth1[k] = 10.0f;
+                 r.params().filterFmDepth2[k] = -6.0f;
+                 r.params().filterFmSource1[k] = kFmRow;
+                 r.params().filterFmSource2[k] = kFmRow;
+             }
+             r.setRow(kFmRow, call >= 2 && call < 5 ? 0.5f : -0.25f);
+         }},
     };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
         std::vector<float> out[2];
         for (int fresh = 0; fresh < 2; ++fresh) {
             RenderRig rig;
+            hearFilter(rig);
             for (int call = 0; call < 8; ++call) {
                 edit(rig, call);
-                if (fresh != 0)
+                if (fresh != 0) {
                     rig.state().prepared.valid = 0;
+                    rig.state().preparedFilters.valid = 0;
+                    rig.rig.osc->selectorCheck().filled = false;
+                }
                 rig.render(0, 0, 4);
                 const float* left = rig.rig.engine.channel(0);
                 out[fresh].insert(out[fresh].end(), left, left + EngineData::kSamplesPerBuffer);
+                const AM_Float4& cutoffs = rig.state().filterCutoffNote;
+                out[fresh].insert(out[fresh].end(), cutoffs.lane, cutoffs.lane + 4);
                 rig.rig.engine.data.totalChunks += 4;
             }
         }
