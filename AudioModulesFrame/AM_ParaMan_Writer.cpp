@@ -9,8 +9,9 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_PatchText.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
+#include "platform/AM_ConfinedFolder.h"
 
-#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -340,7 +341,7 @@ std::vector<uint8_t> AM_ParaMan::collectBlocks(std::size_t byteCount)
 void AM_ParaMan::dumpBinaryState(const char* text, uint64_t size)
 {
     // Debugging aid: the text as a C array, to build an initial state into a
-    // plug-in. Written beside the old file and renamed over it.
+    // plug-in, replacing the old file whole.
     const PluginIdentity* identity = getOwner()->getProductInfo();
     std::optional<boost::filesystem::path> folder;
     if (!getSpecialFolderPathForPlugin(folder, 8, 1, identity, 0) || !folder || folder->empty())
@@ -352,22 +353,15 @@ void AM_ParaMan::dumpBinaryState(const char* text, uint64_t size)
     std::snprintf(name, sizeof name, "%.*s.%X.state.h",
                   static_cast<int>(strnlen(identity->pluginName, sizeof identity->pluginName)),
                   identity->pluginName, static_cast<unsigned>(identity->productVersion));
-    const boost::filesystem::path target = *folder / name;
-    const boost::filesystem::path temporary = *folder / (std::string(name) + ".tmp");
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
-        return;
-    bool written = std::fprintf(file, "int initStateSize = %d;\n\nchar init_state[] = {\n", static_cast<int>(size)) > 0;
-    for (uint64_t i = 0; i < size && written; ++i) {
+    std::string contents =
+        "int initStateSize = " + std::to_string(static_cast<int>(size)) + ";\n\nchar init_state[] = {\n";
+    contents.reserve(contents.size() + size * 5 + size / 32 + 8);
+    for (uint64_t i = 0; i < size; ++i) {
         if (i % 32 == 0)
-            written = std::fputc('\n', file) != EOF;
-        written = written && std::fprintf(file, "%d,", static_cast<int>(static_cast<signed char>(text[i]))) > 0;
+            contents += '\n';
+        contents += std::to_string(static_cast<int>(static_cast<signed char>(text[i])));
+        contents += ',';
     }
-    written = written && std::fputs("\n};\n\n", file) >= 0;
-    written = std::fclose(file) == 0 && written;
-    boost::system::error_code error;
-    if (written)
-        boost::filesystem::rename(temporary, target, error);
-    if (!written || error)
-        boost::filesystem::remove(temporary, error);
+    contents += "\n};\n\n";
+    (void)AM_ConfinedFolder::replaceFile(*folder / name, contents);
 }

@@ -1,12 +1,12 @@
 #include "platform/AM_AtomicFile.h"
 
+#include "platform/AM_ConfinedFolder.h"
+
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,23 +29,6 @@ bool lockRetrying(int descriptor, int operation)
     while (::flock(descriptor, operation) != 0) {
         if (errno != EINTR)
             return false;
-    }
-    return true;
-}
-
-bool writeAll(int descriptor, std::string_view contents)
-{
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    while (left > 0) {
-        const ssize_t written = ::write(descriptor, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
     }
     return true;
 }
@@ -87,27 +70,12 @@ bool replaceFile(const boost::filesystem::path& path, std::string_view contents)
     if (!lock.held() || injectedFault(Stage::Lock))
         return false;
 
-    const std::string temporary = target + ".tmp";
-    if (injectedFault(Stage::OpenTemporary))
-        return false;
-    const int descriptor =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        return false;
-    // The replacement keeps the permissions of the file it replaces (a file
-    // the user made read-only stays read-only); without one the umask decides.
-    // Best effort: a file system that refuses fchmod still gets the contents.
-    struct stat previous {};
-    if (::lstat(target.c_str(), &previous) == 0 && S_ISREG(previous.st_mode))
-        (void)::fchmod(descriptor, previous.st_mode & 0777);
-
-    bool ok = !injectedFault(Stage::Write) && writeAll(descriptor, contents);
-    ok = ok && !injectedFault(Stage::Sync) && ::fsync(descriptor) == 0;
-    ok = ::close(descriptor) == 0 && ok;
-    ok = ok && !injectedFault(Stage::Rename) && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    // The stages a test fails here are refused before anything is written;
+    // the shared writer's own steps are failed through its hook.
+    for (const Stage stage : {Stage::OpenTemporary, Stage::Write, Stage::Sync, Stage::Rename})
+        if (injectedFault(stage))
+            return false;
+    return AM_ConfinedFolder::replaceFile(path, contents) == 0;
 }
 
 ReadLock::ReadLock(const boost::filesystem::path& path)

@@ -3,17 +3,22 @@
 // shared by several host processes.
 //
 // Design notes:
-// - A writer takes an exclusive advisory lock (flock) on "<file>.lock", writes
-//   the new contents to "<file>.tmp" beside the file, flushes it to disk and
-//   renames it over the file, then releases the lock. The new file gets the
-//   permission bits of the file it replaces (0444 stays 0444). A crash or a
-//   full disk before the rename leaves the previous file as it was; two
-//   processes (or threads) saving at once are serialised, and the last
-//   writer wins.
+// - A writer takes an exclusive advisory lock (flock) on "<file>.lock", then
+//   replaces the file through the shared whole-file writer
+//   (AM_ConfinedFolder::replaceFile): the new contents go to a temporary
+//   file of a name no other writer uses (".<file>.am-new-<pid>-<count>",
+//   created with O_EXCL and without following links), are flushed to disk
+//   and renamed over the file; then the lock is released. The new file gets
+//   the permission bits of the file it replaces (0444 stays 0444). A crash
+//   or a full disk before the rename leaves the previous file as it was;
+//   two processes (or threads) saving at once are serialised, and the last
+//   writer wins. Whatever sits at a fixed name beside the file (a link, a
+//   folder, another file's hard link) is never written through or in the
+//   way.
 // - Readers take a shared lock on the same lock file (when one exists) while
 //   they read, so a reader never meets a writer half-way; since the file is
 //   only ever replaced whole, an open file is also never seen truncated.
-// - The temporary and lock files are opened without following symbolic links.
+// - The lock file is opened without following symbolic links.
 // - No state of its own besides the test hook; any thread except audio (the
 //   calls block on the lock and do file I/O).
 
@@ -52,7 +57,9 @@ private:
 namespace AM_AtomicFileTesting {
 
 /// Fault injection: when set and returning true for a stage, replaceFile fails
-/// at that stage as if the system had refused it. Null removes it. [tests]
+/// as if the system had refused that stage (before the temporary file is made;
+/// the shared writer's own steps fail through AM_ConfinedFolderTesting).
+/// Null removes it. [tests]
 using FaultHook = bool (*)(AM_AtomicFile::Stage stage);
 void setFaultHook(FaultHook hook);
 

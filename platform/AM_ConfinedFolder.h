@@ -109,6 +109,8 @@ public:
     /// over the old name, so a link planted there is replaced, never written
     /// through, and a failure keeps the old file. The new file keeps the
     /// permission bits of a regular file it replaces. errno on failure.
+    /// The one writer of whole files: writers that many instances share
+    /// take AM_AtomicFile's lock around it.
     static int replaceFile(const boost::filesystem::path& path, std::string_view contents);
 
 private:

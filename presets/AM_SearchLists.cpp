@@ -281,7 +281,9 @@ void SearchList::load()
 void SearchList::createTable()
 {
     try {
-        connection().exec("CREATE TABLE " + getTableName() + kColumns);
+        // Another instance starting on the same new file may have made it
+        // since the caller looked.
+        connection().exec("CREATE TABLE IF NOT EXISTS " + getTableName() + kColumns);
     } catch (const std::exception& exception) {
         logMessage("sqlite error:%s", exception.what());
     }

@@ -91,14 +91,17 @@ class ModulePresetList;
 struct PreferenceDefinition;
 
 /// What a module preset list hears of its database: the search lists'
-/// changes and the announced state (the lists are made by the database's
-/// start). Registered by the list while it has a database, without a timer list.
+/// changes, the announced state (the lists are made by the database's
+/// start) and presets the database added or removed by itself (file events,
+/// imports), after which the counted folders count again. Registered by the
+/// list while it has a database, without a timer list.
 class ModulePresetListSearchListener final : public AM_Presets::DatabaseUpdatesDelegate {
 public:
     explicit ModulePresetListSearchListener(ModulePresetList& owner) : list(owner) {}
     void handleDatabaseStateChanged(AM_Presets::Database* database, std::int32_t state, bool flag) override;
     void handleSearchListChanged(AM_Presets::Database* database) override;
     void handleSearchItemChanged(AM_Presets::Database* database) override;
+    void handlePresetListChanged(AM_Presets::Database* database) override;
 
 private:
     ModulePresetList& list;

@@ -43,6 +43,11 @@ void ModulePresetListSearchListener::handleSearchItemChanged(AM_Presets::Databas
     list.handleSearchItemChanged();
 }
 
+void ModulePresetListSearchListener::handlePresetListChanged(AM_Presets::Database*)
+{
+    list.notifyFolders([](PresetFolder& folder) { folder.onPresetListChanged(); });
+}
+
 void ModulePresetList::buildSearchFolders()
 {
     if (!database)

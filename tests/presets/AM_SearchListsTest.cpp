@@ -6,6 +6,7 @@
 #include "presets/AM_SearchLists.h"
 
 #include "AM_PresetLibraryFixture.h"
+#include "PresetFolderTestKit.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -227,6 +228,49 @@ TEST_F(SearchLists, FailedStatementsLeaveMemoryAsTheTable)
     // The saved searches offer no action, but "Clear" works on them too.
     EXPECT_TRUE(saved().performAction("Clear"));
     EXPECT_TRUE(saved().items.empty());
+}
+
+// Another process making the lists' tables between this start's look for
+// them and its creation of them (two instances opening a new library at
+// once; the hook makes them first on the same file): the tables it made
+// serve, and nothing is logged as an error.
+struct CreatedElsewhere {
+    const AM_Sqlite::Database* connection = nullptr;
+    bool inside = false;
+    int hits = 0;
+};
+
+int createTheTableFirst(AM_SqliteTesting::Operation operation, const char* sql, void* context)
+{
+    auto* other = static_cast<CreatedElsewhere*>(context);
+    const std::string_view text(sql);
+    if (operation != AM_SqliteTesting::Operation::exec || other->inside || !text.starts_with("CREATE TABLE") ||
+        (text.find("main.searchHistory") == std::string_view::npos &&
+         text.find("main.savedSearches") == std::string_view::npos))
+        return 0;
+    other->inside = true;
+    ++other->hits;
+    other->connection->exec(sql);
+    other->inside = false;
+    return 0;
+}
+
+TEST(SearchListTables, TablesAnotherStartMadeMeanwhileServeWithoutAnError)
+{
+    Library library;
+    std::unique_ptr<AM_Presets::Database> database = library.open();
+    CreatedElsewhere other{&implOf(*database).connection};
+    AM_FolderTest::LogCapture log;
+    {
+        const AM_PresetTest::FaultHookGuard guard(&createTheTableFirst, &other);
+        Library::scanAndWait(*database, library);
+    }
+    EXPECT_EQ(other.hits, 2);
+    EXPECT_EQ(log.count("sqlite error"), 0) << log.text();
+    ASSERT_TRUE(implOf(*database).searchHistory && implOf(*database).savedSearches);
+    EXPECT_TRUE(implOf(*database).searchHistory->addSearch("kick", {}, {}, std::nullopt));
+    EXPECT_EQ(rows(implOf(*database).connection, "SELECT userInput FROM main.searchHistory;"),
+              std::vector<std::string>{"kick"});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "AM_PresetLibraryFixture.h"
 #include "AM_PresetListTestKit.h"
+#include "PresetFolderTestKit.h"
 #include "support/AM_TestSupport.h"
 
 #include <boost/filesystem.hpp>
@@ -679,14 +680,39 @@ TEST_F(PresetListTest, SettingsFollowThePreferences)
     EXPECT_EQ(editor->events, (std::vector<std::string>{"broadcast 71", "broadcast 72"}));
 }
 
-// With a usable database of fewer than two tag groups the tag view is forced on.
+// With a usable database of fewer than two tag groups the tag view is forced
+// on; with more it toggles. The database is started as the product starts it
+// (the schema, then the tags): a database forced to "ready" without a start
+// has no tables, and its Author and Bank folders failed to read.
 TEST_F(PresetListTest, TagViewIsForcedOnWithFewTagGroups)
 {
-    auto database = std::make_shared<AM_Presets::Database>(":memory:");
-    implOf(*database).state.store(6);
-    makeList(kPresetListAllFormats, "Presets", "Presets", 0, database);
-    list->settings.showTagsInPresetInfo.value = true;
-    list->toggleViewPreference();
-    EXPECT_TRUE(list->settings.showTagsInPresetInfo.value);
-    list.reset();
+    makeList(); // makes the preset folder
+    AM_PresetMeta meta;
+    meta.author = "Ann";
+    meta.bank = "Core";
+    ASSERT_TRUE(AM_Test::writeFile((presetFolder() / "Kick.z2o").string(),
+                                   AM_MetaBlockWriter::buildMetaBlock(meta) + "#AM=Drumkrake\nparam=1\n"));
+    for (const bool oneGroup : {true, false}) {
+        SCOPED_TRACE(oneGroup ? "one tag group" : "the fixture's groups");
+        AM_PresetTest::Library library;
+        if (oneGroup) {
+            ASSERT_TRUE(AM_Test::writeFile(library.tagDescription.string(), "Favourites: 3\n"));
+            ASSERT_TRUE(AM_Test::writeFile(library.nksMapping.string(), ""));
+        }
+        library.searchPaths = {{"/Local", presetFolder()}};
+        std::shared_ptr<AM_Presets::Database> database = library.open(":memory:");
+        AM_FolderTest::LogCapture log;
+        AM_PresetTest::Library::scanAndWait(*database, library);
+        ASSERT_EQ(implOf(*database).state.load(), 6);
+        ASSERT_EQ(implOf(*database).tags.groups.size() < 2, oneGroup);
+        makeList(kPresetListAllFormats, "Presets", "Presets", 0, database);
+
+        list->settings.showTagsInPresetInfo.value = true;
+        list->toggleViewPreference();
+        EXPECT_EQ(list->settings.showTagsInPresetInfo.value, oneGroup);
+        for (const char* folder : {"/Author/Ann", "/Bank/Core"})
+            EXPECT_NE(list->rootFolder->findByPath(folder, false), nullptr) << folder;
+        EXPECT_EQ(log.count("were not read"), 0) << log.text();
+        list.reset();
+    }
 }

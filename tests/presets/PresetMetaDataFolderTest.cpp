@@ -109,6 +109,24 @@ TEST_F(MetaDataFolders, TheDisplayRootLimitsValuesByWholePathElements)
     EXPECT_TRUE(abc->expanded);
 }
 
+// A preset the database learns of by itself (a file another program or
+// instance wrote, told by the folder watcher) gives its value a folder and
+// is counted in the bank's, without a save of this list.
+TEST_F(MetaDataFolders, APresetTheDatabaseAddsByItselfReachesTheValueFolders)
+{
+    makeLibrary(kLibrary);
+    auto* banks = folderAt<PresetBankParentFolder>("/Bank");
+    ASSERT_EQ(countedNames(*banks), (std::vector<std::string>{"Core (2)", "[no Bank] (4)"}));
+    ASSERT_TRUE(AM_Test::writeFile(presetPath("User/Zed.z2o"), AM_LibraryTest::presetWith(authorBank("Zed", "Core"))));
+
+    impl().beginChanges();
+    impl().pathCreated(presetPath("User/Zed.z2o"), AM_FilesystemObserver::kFile);
+    impl().endChanges(false);
+
+    EXPECT_NE(list->rootFolder->findByPath("/Author/Zed", false), nullptr);
+    EXPECT_EQ(countedNames(*banks), (std::vector<std::string>{"Core (3)", "[no Bank] (4)"}));
+}
+
 TEST_F(MetaDataFolders, PresetsOverTheValueFoldersAndTheirDrop)
 {
     std::map<std::string, AM_PresetMeta> presets = kLibrary;

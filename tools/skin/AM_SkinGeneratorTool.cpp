@@ -6,11 +6,12 @@
 #include "tools/skin/AM_SkinLayout.h"
 
 #include "AudioModulesFrame/AM_PluginDescription.h"
+#include "platform/AM_ConfinedFolder.h"
 #include "product/Drumkrake_AudioMan.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -31,19 +32,8 @@ int main(int argc, char** argv)
         const std::string text = AM_SkinLayout::generateSkin(*engine);
         engine->beginShutdown();
         engine.reset();
-        const std::string temporary = path + ".tmp";
-        {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-            file << text;
-            if (!file.flush()) {
-                std::fprintf(stderr, "am_skin_generator: cannot write %s\n", temporary.c_str());
-                std::remove(temporary.c_str());
-                return 1;
-            }
-        }
-        if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-            std::fprintf(stderr, "am_skin_generator: cannot rename %s to %s\n", temporary.c_str(), path.c_str());
-            std::remove(temporary.c_str());
+        if (const int error = AM_ConfinedFolder::replaceFile(path, text); error != 0) {
+            std::fprintf(stderr, "am_skin_generator: cannot write %s: %s\n", path.c_str(), std::strerror(error));
             return 1;
         }
         std::printf("%s: %zu bytes\n", path.c_str(), text.size());

@@ -1,10 +1,13 @@
 #include "tools/skin/AM_SkinKeyboard.h"
 
+#include "platform/AM_ConfinedFolder.h"
+
 #include <cairo.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace AM_SkinKeyboard {
 
@@ -41,19 +44,23 @@ float blackLeft(int blackIndex)
     return BLACK_CENTRES[static_cast<size_t>(blackIndex)] * 7.0f * WHITE_WIDTH - BLACK_WIDTH / 2.0f;
 }
 
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
 bool save(Surface& image, const std::string& folder, const char* name, std::string& error)
 {
     cairo_surface_flush(image.surface);
     const std::string path = folder + "/" + name + ".png";
-    const std::string temporary = path + ".tmp";
-    if (cairo_surface_write_to_png(image.surface, temporary.c_str()) != CAIRO_STATUS_SUCCESS) {
-        error = "cannot write " + temporary;
-        std::remove(temporary.c_str());
+    std::string png;
+    if (cairo_surface_write_to_png_stream(image.surface, appendToString, &png) != CAIRO_STATUS_SUCCESS) {
+        error = "cannot encode " + path;
         return false;
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot rename " + temporary + " to " + path;
-        std::remove(temporary.c_str());
+    if (const int failure = AM_ConfinedFolder::replaceFile(path, png); failure != 0) {
+        error = "cannot write " + path + ": " + std::strerror(failure);
         return false;
     }
     return true;

@@ -146,7 +146,8 @@ TEST(ViewManWriter, AFailedSaveLeavesTheOldFileAndTheHistory)
         EXPECT_EQ(AM_Test::readFile(rig.scriptPath()), before);
         EXPECT_EQ(countOf(log.take(), "not saved"), 1);
         EXPECT_EQ(rig.viewMan->getUndoHistory().getStepCount(), 1);
-        EXPECT_FALSE(boost::filesystem::exists(rig.scriptPath() + ".tmp"));
+        for (const auto& entry : boost::filesystem::directory_iterator(rig.editor.resourceFolder))
+            EXPECT_EQ(entry.path().filename().string().find(".am-new-"), std::string::npos) << entry.path();
 
         // The same save goes through once the disk lets it, and keeps the history too.
         rig.viewMan->writeGuiScript();
