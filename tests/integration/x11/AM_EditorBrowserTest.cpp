@@ -198,9 +198,7 @@ bool libraryHoldsEveryPreset()
 
 bool helperShown()
 {
-    std::string output;
-    captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-    return !output.empty();
+    return AM_Test::helperWindowsShown() > 0;
 }
 
 // While it lives, our own editors work on the window's library: the module's
@@ -294,7 +292,8 @@ protected:
             return false;
         }
         if (kind == Helper::menu &&
-            !pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+            !waitUntil(server, instance, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
+                       "the helper's menu holding the keyboard")) {
             return false;
         }
         for (int attempt = 0; attempt < (kind == Helper::menu ? 1 : 6); ++attempt) {
@@ -440,12 +439,8 @@ TEST_F(EditorBrowser, AFolderNamedWithALineBreakAndATabIsOneEntryOfTheDisplayRoo
     // A right click on the label and the helper's menu answered by the keyboard.
     ASSERT_TRUE(AM_Test::xdotool(
         {"mousemove", "--sync", std::to_string(int(path.x)), std::to_string(int(path.y)), "click", "3"}));
-    ASSERT_TRUE(pump(server, *instance, [] {
-        std::string output;
-        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-        return !output.empty();
-    }, 15000)) << "the helper shows the menu";
-    ASSERT_TRUE(pump(server, *instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000));
+    ASSERT_TRUE(waitUntil(server, *instance, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
+                          "the helper's menu holding the keyboard"));
     ASSERT_TRUE(AM_Test::xdotool({"key", "--delay", "60", "Down", "Down", "Return"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "40"}));
     waitUntil(server, *instance, [] { return !helperShown(); }, "the helper's menu gone");

@@ -138,16 +138,9 @@ protected:
                                "click", "1"})) {
             return false;
         }
-        const auto menuOpen = [] {
-            std::string output;
-            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-            return std::count(output.begin(), output.end(), '\n') >= 2;
-        };
-        if (!pump(server, instance, menuOpen, 15000)) {
-            return false;
-        }
         // Keys go to the menu once it holds the keyboard.
-        if (!pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+        if (!waitUntil(server, instance, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
+                       "the helper's menu holding the keyboard")) {
             return false;
         }
         std::vector<std::string> keys{"key", "--delay", "40"};
@@ -157,11 +150,8 @@ protected:
             keys.insert(keys.end(), size_t(path.childDowns - 1), "Down");
         }
         keys.push_back("Return");
-        return AM_Test::xdotool(keys) && pump(server, instance, [] {
-            std::string output;
-            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-            return output.empty();
-        });
+        return AM_Test::xdotool(keys) &&
+               waitUntil(server, instance, [] { return AM_Test::helperWindowsShown() == 0; }, "the helper's menu gone");
     }
     // Renders a few blocks, so the engine hears what the editor sent and
     // its meters and maps come back.

@@ -563,29 +563,16 @@ inline bool EditorHostTest<Case>::choose(AM_Test::Xvfb& server, Instance& instan
             {"mousemove", "--sync", std::to_string(int(path.x)), std::to_string(int(path.y)), "click", "3"})) {
         return false;
     }
-    const bool shown = pump(
-        server, instance,
-        [] {
-            std::string output;
-            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-            return std::count(output.begin(), output.end(), '\n') >= 2;
-        },
-        15000);
-    if (!shown) {
-        return false;
-    }
     // Keys go to the menu once it holds the keyboard.
-    if (!pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+    if (!waitUntil(server, instance, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
+                   "the helper's menu holding the keyboard")) {
         return false;
     }
     std::vector<std::string> keys{"key", "--delay", "40"};
     keys.insert(keys.end(), size_t(path.downs), "Down");
     keys.push_back("Return");
-    return AM_Test::xdotool(keys) && pump(server, instance, [] {
-        std::string output;
-        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-        return output.empty();
-    });
+    return AM_Test::xdotool(keys) &&
+           waitUntil(server, instance, [] { return AM_Test::helperWindowsShown() == 0; }, "the helper's menu gone");
 }
 
 // What the process writes to its standard error (the module's log lines)

@@ -295,6 +295,18 @@ bool keyboardGrabbedElsewhere(xcb_connection_t* client)
     return elsewhere;
 }
 
+std::size_t helperWindowsShown()
+{
+    std::string output;
+    captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
+    return static_cast<std::size_t>(std::count(output.begin(), output.end(), '\n'));
+}
+
+bool helperMenuHoldsKeyboard(xcb_connection_t* client)
+{
+    return helperWindowsShown() >= 2 && keyboardGrabbedElsewhere(client);
+}
+
 bool waitForKeyboardGrabElsewhere(xcb_connection_t* client, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -106,6 +107,15 @@ bool pastDoubleClickTime(Xvfb& server, const std::function<void()>& step);
 /// helper program does from when it is up: a grab of our own is tried on the
 /// root window and let go at once when it was given.
 bool keyboardGrabbedElsewhere(xcb_connection_t* client);
+
+/// [any] How many windows of the helper program ("dialog") can be seen now.
+std::size_t helperWindowsShown();
+
+/// [main] Whether the helper's menu is up and holds the keyboard: its popup
+/// seen beside the helper's own window, then the grab probed. (The menu
+/// grabs the keyboard before it maps; a probe before then could hold the
+/// grab at the moment the menu asks for it, and the menu would go without.)
+bool helperMenuHoldsKeyboard(xcb_connection_t* client);
 
 /// [any] Polls keyboardGrabbedElsewhere until it holds or `timeoutMs` passed
 /// (keys for a menu are sent once it has the keyboard). True when it holds.

@@ -245,20 +245,16 @@ TEST_P(EditorGestures, EveryValueInsideOneGestureAndNoEmptyOne)
         EXPECT_EQ(heard[2].kind, 'E');
         EXPECT_EQ(idsOf(heard).size(), 1u);
     };
-    const auto helperShown = [] {
-        std::string output;
-        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-        return !output.empty();
-    };
+
     const auto rightClick = [&](int x, int y) {
         return [&, x, y] {
             ASSERT_TRUE(xdo({"mousemove", "--sync", num(x), num(y), "click", "3"}));
             // The menu the press opened goes without a choice.
             ASSERT_TRUE(until(
-                server, [&] { return helperShown() && AM_Test::keyboardGrabbedElsewhere(server.client); },
+                server, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
                 "the helper's menu holding the keyboard"));
             xdo({"key", "Escape"});
-            ASSERT_TRUE(until(server, [&] { return !helperShown(); }, "the helper's menu gone"));
+            ASSERT_TRUE(until(server, [&] { return AM_Test::helperWindowsShown() == 0; }, "the helper's menu gone"));
         };
     };
     const Row rows[] = {
