@@ -54,20 +54,17 @@ Spot controlSpot(HeadlessEditor& editor, const std::string& name)
     return control ? centreOf(control->getBounds()) : Spot{};
 }
 
-// Our own editor's drawing and ticks until done, or about five seconds (the
-// database scans in the background).
+// Our own editor's drawing and ticks until done, or five seconds (the
+// database scans in the background; a folder row not shown yet is looked
+// for again after its parent is opened). No X traffic paces these turns.
 bool headlessUntil(HeadlessEditor& editor, const std::function<bool()>& done)
 {
-    for (int i = 0; i < 100; ++i) {
+    const auto turn = [&] {
         editor.viewMan->invalidateRect(nullptr);
         editor.viewMan->redraw(nullptr);
         editor.ticks(1);
-        if (done()) {
-            return true;
-        }
-        ::usleep(50000);
-    }
-    return false;
+    };
+    return AM_Test::pumpUntil(-1, turn, done, 5000);
 }
 
 // The browser's folder row of that name.

@@ -405,10 +405,10 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
 }
 
 // A hit played through the test host moves the output level meter (page
-// 1) and the scope (page 8, the right end of its frame) in the window: a
-// frame taken at least 500 ms after one before the hit differs from it, at
-// 100 % and at 150 %. The test waits for the change, up to
-// a few seconds of host turns, and never for a fixed time.
+// 1) and the scope (page 8, the right end of its frame) in the window: once
+// the display is at rest (the same frame three turns in a row), a frame
+// after the hit differs from it, at 100 % and at 150 %. The test waits for
+// the change through host turns, never for a fixed time.
 class EditorDisplays : public EditorPages {
 protected:
     void expectAHitMovesTheOutputLevelAndTheScope(float scale);
