@@ -54,20 +54,17 @@ Spot controlSpot(HeadlessEditor& editor, const std::string& name)
     return control ? centreOf(control->getBounds()) : Spot{};
 }
 
-// Our own editor's drawing and ticks until done, or about five seconds (the
-// database scans in the background).
+// Our own editor's drawing and ticks until done, or five seconds (the
+// database scans in the background; a folder row not shown yet is looked
+// for again after its parent is opened). No X traffic paces these turns.
 bool headlessUntil(HeadlessEditor& editor, const std::function<bool()>& done)
 {
-    for (int i = 0; i < 100; ++i) {
+    const auto turn = [&] {
         editor.viewMan->invalidateRect(nullptr);
         editor.viewMan->redraw(nullptr);
         editor.ticks(1);
-        if (done()) {
-            return true;
-        }
-        ::usleep(50000);
-    }
-    return false;
+    };
+    return AM_Test::pumpUntil(-1, turn, done, 5000);
 }
 
 // The browser's folder row of that name.
@@ -189,11 +186,16 @@ std::vector<std::string> databaseTexts(const std::string& sql)
     return texts;
 }
 
+// The library lists as many presets as there are preset files in the home.
+bool libraryHoldsEveryPreset()
+{
+    const std::vector<std::string> count = databaseTexts("SELECT count(*) FROM main.presets;");
+    return count.size() == 1u && count[0] == std::to_string(filesEndingIn(".z2o").size());
+}
+
 bool helperShown()
 {
-    std::string output;
-    captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-    return !output.empty();
+    return AM_Test::helperWindowsShown() > 0;
 }
 
 // While it lives, our own editors work on the window's library: the module's
@@ -224,26 +226,36 @@ protected:
         EditorHostTest<FormatCase>::SetUp();
         presets = installFactoryPresets();
     }
-    // A click in the window; the pointer then rests off the controls.
-    bool clickAt(AM_Test::Xvfb& server, Instance& instance, Spot spot, int settleMs = 600)
+    // A click in the window; the pointer then rests off the controls, and
+    // the editor has handled both.
+    bool clickAt(AM_Test::Xvfb& server, Instance& instance, Spot spot)
     {
-        if (!spot.found()) {
+        if (!spot.found() || !pastDoubleClickTime(server, instance)) {
             return false;
         }
         const bool clicked = AM_Test::xdotool(
             {"mousemove", "--sync", std::to_string(spot.x), std::to_string(spot.y), "click", "1"});
         const bool moved = AM_Test::xdotool({"mousemove", "--sync", "1190", "40"});
-        settle(server, instance, settleMs);
-        return clicked && moved;
+        return caughtUp(server, instance) && clicked && moved;
     }
     // The same click in our own editor and in the window.
-    bool clickBoth(AM_Test::Xvfb& server, Instance& instance, HeadlessEditor& editor, Spot spot, int settleMs = 600)
+    bool clickBoth(AM_Test::Xvfb& server, Instance& instance, HeadlessEditor& editor, Spot spot)
     {
         if (!spot.found()) {
             return false;
         }
         editor.click(float(spot.x), float(spot.y));
-        return clickAt(server, instance, spot, settleMs);
+        return clickAt(server, instance, spot);
+    }
+    // The browser's button clicked in both editors, and the window's
+    // library through its scan.
+    bool openBrowser(AM_Test::Xvfb& server, Instance& instance, HeadlessEditor& editor, xcb_window_t parent)
+    {
+        if (!clickBoth(server, instance, editor, controlSpot(editor, "BrowseButton"))) {
+            return false;
+        }
+        waitUntilSettled(server, instance, parent);
+        return true;
     }
     // The engine's filter cutoff.
     double cutoff(Instance& instance)
@@ -252,23 +264,14 @@ protected:
         instance.paramValue(cutoffId(instance), value);
         return value;
     }
-    // The window once it stops changing (the library's scan and the folders'
-    // counts come in the background), or after about eight seconds; the
-    // caller owns the capture.
+    // The window once the library's scan has listed every preset file of
+    // the home and the picture holds still (the folders' counts come after
+    // the scan); the caller owns the capture.
     cairo_surface_t* settledCapture(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent)
     {
-        cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
-        for (int round = 0; round < 20; ++round) {
-            settle(server, instance, 400);
-            cairo_surface_t* next = capture(server.client, parent, 0, 0, kWidth, kHeight);
-            const int off = pixelsOff(shown, next);
-            cairo_surface_destroy(shown);
-            shown = next;
-            if (off == 0) {
-                break;
-            }
-        }
-        return shown;
+        waitUntil(server, instance, libraryHoldsEveryPreset, "the library's scan of every preset file");
+        caughtUp(server, instance);
+        return steadyCapture(server, instance, [&] { return capture(server.client, parent, 0, 0, kWidth, kHeight); });
     }
     // Waits as settledCapture does, the capture freed.
     void waitUntilSettled(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent)
@@ -286,7 +289,8 @@ protected:
             return false;
         }
         if (kind == Helper::menu &&
-            !pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+            !waitUntil(server, instance, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
+                       "the helper's menu holding the keyboard")) {
             return false;
         }
         for (int attempt = 0; attempt < (kind == Helper::menu ? 1 : 6); ++attempt) {
@@ -312,7 +316,7 @@ protected:
         if (!instance->openEditor(parent)) {
             return nullptr;
         }
-        settle(server, *instance);
+        caughtUp(server, *instance);
         return instance;
     }
     // Closed folders are opened by their triangles until the folder shows;
@@ -348,7 +352,7 @@ TEST_F(EditorBrowser, TheBrowserOverlayAndTheTagPaneMatchTheirGoldens)
     HeadlessEditor editor;
     cairo_surface_t* closed = capture(server.client, parent, 0, 0, kWidth, kHeight);
 
-    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "BrowseButton"), 1500));
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "BrowseButton")));
     cairo_surface_t* browser = settledCapture(server, *instance, parent);
     EXPECT_GT(pixelsOff(closed, browser), kWidth * kHeight / 4) << "the browser covers the pages";
     AM_CairoTest::expectMatchesGoldenIn(browser, "plugin/editor", "x11-browser");
@@ -380,7 +384,7 @@ TEST_F(EditorBrowser, AFolderClickListsItsPresetsAndAPresetClickLoadsIt)
     auto instance = openEditor(server, parent);
     ASSERT_TRUE(instance);
     HeadlessEditor editor;
-    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    ASSERT_TRUE(openBrowser(server, *instance, editor, parent));
 
     ASSERT_TRUE(showFolder(server, *instance, editor, "Snares"));
     auto* selector = named<AM_View_PresetSelector>(editor, "_PresetSelectorView");
@@ -388,6 +392,8 @@ TEST_F(EditorBrowser, AFolderClickListsItsPresetsAndAPresetClickLoadsIt)
     const double wanted = presetCutoff(snares[1]);
     ASSERT_GT(std::abs(wanted - cutoff(*instance)), 1e-3) << "the preset must move the cutoff";
     ASSERT_TRUE(clickBoth(server, *instance, editor, presetSpot(editor, snares[1])));
+    waitUntil(server, *instance, [&] { return std::abs(cutoff(*instance) - wanted) <= 1e-3 * (1.0 + std::abs(wanted)); },
+              "the preset's cutoff in the engine");
     EXPECT_NEAR(cutoff(*instance), wanted, 1e-3 * (1.0 + std::abs(wanted))) << "the engine loaded " << snares[1];
 
     instance->closeEditor();
@@ -407,17 +413,18 @@ TEST_F(EditorBrowser, AFolderNamedWithALineBreakAndATabIsOneEntryOfTheDisplayRoo
     auto instance = openEditor(server, parent);
     ASSERT_TRUE(instance);
     HeadlessEditor editor;
-    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    ASSERT_TRUE(openBrowser(server, *instance, editor, parent));
     ASSERT_TRUE(showFolder(server, *instance, editor, odd));
     const Spot row = folderSpot(editor, odd);
     ASSERT_TRUE(row.found());
     const float point[2] = {float(row.x), float(row.y)};
     editor.viewMan->mouseDoubleClick(point, 0);
     editor.ticks();
+    ASSERT_TRUE(pastDoubleClickTime(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(row.x), std::to_string(row.y), "click",
                                   "--repeat", "2", "--delay", "60", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "40"}));
-    settle(server, *instance, 600);
+    caughtUp(server, *instance);
 
     auto* label = named<AM_ViewControl>(editor, "_DisplayPathLabel");
     headlessUntil(editor, [&] { return label->isShown(true); });
@@ -429,15 +436,19 @@ TEST_F(EditorBrowser, AFolderNamedWithALineBreakAndATabIsOneEntryOfTheDisplayRoo
     // A right click on the label and the helper's menu answered by the keyboard.
     ASSERT_TRUE(AM_Test::xdotool(
         {"mousemove", "--sync", std::to_string(int(path.x)), std::to_string(int(path.y)), "click", "3"}));
-    ASSERT_TRUE(pump(server, *instance, [] {
-        std::string output;
-        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-        return !output.empty();
-    }, 15000)) << "the helper shows the menu";
-    ASSERT_TRUE(pump(server, *instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000));
+    ASSERT_TRUE(waitUntil(server, *instance, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
+                          "the helper's menu holding the keyboard"));
     ASSERT_TRUE(AM_Test::xdotool({"key", "--delay", "60", "Down", "Down", "Return"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "40"}));
-    settle(server, *instance, 800);
+    waitUntil(server, *instance, [] { return !helperShown(); }, "the helper's menu gone");
+    const auto labelChanged = [&] {
+        cairo_surface_t* now = capture(server.client, parent, x, y, w, h);
+        const bool changed = pixelsOff(before, now) > 20;
+        cairo_surface_destroy(now);
+        return changed;
+    };
+    waitUntil(server, *instance, labelChanged, "the label's new text");
+    caughtUp(server, *instance);
     cairo_surface_t* after = capture(server.client, parent, x, y, w, h);
 
     // Our own editor's label with the display root "/Local".
@@ -491,7 +502,7 @@ TEST_F(EditorBrowser, MidiLearnThroughThePaneAssignsTheHostsControllerAndTheTabl
     ASSERT_EQ(files.size(), 1u);
     EXPECT_NE(fileText(files[0]).find(":21=VCC:Porta"), std::string::npos) << fileText(files[0]);
 
-    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "MidiLearnDone"), 1000));
+    ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "MidiLearnDone")));
     const auto tableChanged = [&] {
         cairo_surface_t* after = capture(server.client, parent, int(tb[0]), int(tb[1]), int(tb[2]), int(tb[3]));
         const int off = pixelsOff(before, after);
@@ -513,8 +524,7 @@ TEST_F(EditorBrowser, WordsTypedIntoTheSearchFieldAreKeptInTheLibrarysSearchHist
     auto instance = openEditor(server, parent);
     ASSERT_TRUE(instance);
     HeadlessEditor editor;
-    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
-    waitUntilSettled(server, *instance, parent); // the scan has ended: the field is enabled
+    ASSERT_TRUE(openBrowser(server, *instance, editor, parent)); // the scan has ended: the field is enabled
     ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "_SearchTextInput")));
     ASSERT_TRUE(answerHelper(server, *instance,
                              {{"key", "--delay", "60", "ctrl+a"},
@@ -538,8 +548,7 @@ TEST_F(EditorBrowser, SavingThroughTheHelpersSaveFormWritesANewUserPreset)
     auto instance = openEditor(server, parent);
     ASSERT_TRUE(instance);
     HeadlessEditor editor;
-    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
-    waitUntilSettled(server, *instance, parent);
+    ASSERT_TRUE(openBrowser(server, *instance, editor, parent));
     ASSERT_TRUE(filesEndingIn("Saved Kit.z2o").empty());
     ASSERT_TRUE(clickAt(server, *instance, controlSpot(editor, "PatchSaver")));
     ASSERT_TRUE(answerHelper(server, *instance,
@@ -573,11 +582,11 @@ TEST_F(EditorBrowser, ATagClickInTheTagPaneWritesTheTagIntoTheFileAndTheLibrary)
     ASSERT_NE(list, nullptr);
     ASSERT_NE(list->database, nullptr);
     ASSERT_TRUE(headlessUntil(editor, [&] { return list->isReady(); }));
-    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
+    ASSERT_TRUE(openBrowser(server, *instance, editor, parent));
     ASSERT_TRUE(showFolder(server, *instance, editor, "Snares"));
-    ASSERT_TRUE(clickBoth(server, *instance, editor, presetSpot(editor, "Snare Electronic"), 1000));
+    ASSERT_TRUE(clickBoth(server, *instance, editor, presetSpot(editor, "Snare Electronic")));
     ASSERT_EQ(fs::path(list->currentPresetPath), folder / "Snare Electronic.z2o");
-    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowserTags"), 1000));
+    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowserTags")));
 
     auto* tagger = named<AM_View_PresetTagger>(editor, "Tagger MetaCha");
     ASSERT_NE(tagger, nullptr);
@@ -592,7 +601,7 @@ TEST_F(EditorBrowser, ATagClickInTheTagPaneWritesTheTagIntoTheFileAndTheLibrary)
     });
     ASSERT_TRUE(wet) << "the tag pane shows the character tags";
     ASSERT_TRUE(clickAt(server, *instance,
-                        {int(wet->rect.x + wet->rect.width / 2), int(wet->rect.y + wet->rect.height / 2)}, 1000));
+                        {int(wet->rect.x + wet->rect.width / 2), int(wet->rect.y + wet->rect.height / 2)}));
 
     const fs::path file = folder / "Snare Electronic.z2o";
     EXPECT_TRUE(pump(server, *instance, [&] { return fileText(file).find("'Bright,Wet,Synthetic,Punchy'") !=
@@ -649,7 +658,8 @@ TEST_F(EditorBrowser, APresetNamedWithALineBreakAndATabIsOneEntryOfTheInformatio
     }
     ASSERT_GT(downs, 1) << "the menu lists the preset after others";
     // The window's library has had its scan meanwhile.
-    settle(server, *instance, 1000);
+    ASSERT_TRUE(waitUntil(server, *instance, libraryHoldsEveryPreset, "the library's scan of every preset file"));
+    caughtUp(server, *instance);
     const double wanted = presetCutoff("Snare Electronic");
     ASSERT_GT(std::abs(wanted - cutoff(*instance)), 1e-3) << "the preset must move the cutoff";
 
@@ -678,8 +688,7 @@ TEST_F(EditorBrowser, InstallSoundsetOfTheLinksPaneShowsTheFileDialogOnceTheLibr
     HeadlessEditor editor;
     ModulePresetList* list = editor.bridge->findPresetList("Presets");
     ASSERT_TRUE(list && headlessUntil(editor, [&] { return list->isReady(); }));
-    ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowseButton"), 1500));
-    waitUntilSettled(server, *instance, parent);
+    ASSERT_TRUE(openBrowser(server, *instance, editor, parent));
     ASSERT_TRUE(clickBoth(server, *instance, editor, controlSpot(editor, "BrowserLinks")));
     // The entry's place in the menu, from our own editor's menu (also ready).
     const Spot button = controlSpot(editor, "LinksMenuButton");

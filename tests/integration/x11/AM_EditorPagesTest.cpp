@@ -12,9 +12,6 @@
 #include "AM_View/Controls/Keyboards/AM_View_KeyboardV2.h"
 #include "AM_View/Controls/Presets/AM_View_InitPluginState.h"
 
-#include <chrono>
-
-#include <chrono>
 
 namespace {
 
@@ -125,10 +122,10 @@ protected:
         const std::array<float, 4> selector = boundsOf("PageSelector");
         const float cell = (selector[2] - 3.0f) / 8.0f;
         const float x = selector[0] + 1.5f + cell * (static_cast<float>(page) - 0.5f);
+        pastDoubleClickTime(server, instance);
         const bool clicked = AM_Test::xdotool(
             {"mousemove", "--sync", at(x, scale), at(selector[1] + 4, scale), "click", "1"});
-        settle(server, instance);
-        return clicked;
+        return caughtUp(server, instance) && clicked;
     }
     // Opens the size switch's menu with a click and walks it with the keyboard.
     bool chooseInSwitch(AM_Test::Xvfb& server, Instance& instance, const SwitchPath& path, float scale)
@@ -137,20 +134,13 @@ protected:
             return false;
         }
         const std::array<float, 4> sw = boundsOf("SizeSwitch");
-        if (!AM_Test::xdotool({"mousemove", "--sync", at(sw[0] + sw[2] / 2, scale), at(sw[1] + sw[3] / 2, scale),
+        if (!pastDoubleClickTime(server, instance) || !AM_Test::xdotool({"mousemove", "--sync", at(sw[0] + sw[2] / 2, scale), at(sw[1] + sw[3] / 2, scale),
                                "click", "1"})) {
             return false;
         }
-        const auto menuOpen = [] {
-            std::string output;
-            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-            return std::count(output.begin(), output.end(), '\n') >= 2;
-        };
-        if (!pump(server, instance, menuOpen, 15000)) {
-            return false;
-        }
         // Keys go to the menu once it holds the keyboard.
-        if (!pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+        if (!waitUntil(server, instance, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
+                       "the helper's menu holding the keyboard")) {
             return false;
         }
         std::vector<std::string> keys{"key", "--delay", "40"};
@@ -160,11 +150,8 @@ protected:
             keys.insert(keys.end(), size_t(path.childDowns - 1), "Down");
         }
         keys.push_back("Return");
-        return AM_Test::xdotool(keys) && pump(server, instance, [] {
-            std::string output;
-            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-            return output.empty();
-        });
+        return AM_Test::xdotool(keys) &&
+               waitUntil(server, instance, [] { return AM_Test::helperWindowsShown() == 0; }, "the helper's menu gone");
     }
     // Renders a few blocks, so the engine hears what the editor sent and
     // its meters and maps come back.
@@ -223,7 +210,7 @@ TEST_F(EditorPages, AnLfoSourceDraggedOntoTheAmplifiersSelectorSetsItAndUndoClea
     ASSERT_EQ(patchValue(*instance, "VCA1", "ModSrc"), "0") << "the selector is kept with the patch";
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(showPage(server, *instance, 4)) << "the amplifiers' page shows the sources too";
 
     const float fromX = source[0] + source[2] / 2;
@@ -232,14 +219,15 @@ TEST_F(EditorPages, AnLfoSourceDraggedOntoTheAmplifiersSelectorSetsItAndUndoClea
     const float toY = selector[1] + selector[3] / 2;
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY - 4)}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY)}));
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
+    ASSERT_TRUE(pastDoubleClickTime(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
     for (int step = 1; step <= 8; ++step) {
         const float t = static_cast<float>(step) / 8.0f;
         ASSERT_TRUE(AM_Test::xdotool(
             {"mousemove", "--sync", at(fromX + (toX - fromX) * t), at(fromY + (toY - fromY) * t)}));
-        settle(server, *instance, 60);
+        caughtUp(server, *instance);
     }
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
     const auto modSourceIs = [&](const char* value) {
@@ -268,7 +256,7 @@ TEST_F(EditorPages, AKeyClickPlaysANoteAndTheHeldKeyMapComesBack)
     ASSERT_TRUE(instance->activate(48000.0, 512));
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     const int x = static_cast<int>(keys[0]), y = static_cast<int>(keys[1]);
     const int w = static_cast<int>(keys[2]), h = static_cast<int>(keys[3]);
     cairo_surface_t* before = capture(server.client, parent, x, y, w, h);
@@ -280,32 +268,29 @@ TEST_F(EditorPages, AKeyClickPlaysANoteAndTheHeldKeyMapComesBack)
     const float keyY = keys[1] + keys[3] - 26.0f;
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(keyX), at(keyY - 4)}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(keyX), at(keyY)}));
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
+    // Blocks played between the editor's turns until the window shows what
+    // the engine's map says.
+    const auto heldPixelsAfterPlaying = [&] {
+        if (!play(*instance, 4)) {
+            return -1;
+        }
+        cairo_surface_t* now = capture(server.client, parent, x, y, w, h);
+        const int count = heldPixels(now);
+        cairo_surface_destroy(now);
+        return count;
+    };
     ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
-    bool lit = false;
-    const auto litBy = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!lit && std::chrono::steady_clock::now() < litBy) {
-        settle(server, *instance, 50);
-        ASSERT_TRUE(play(*instance, 4));
-        settle(server, *instance, 50);
-        cairo_surface_t* held = capture(server.client, parent, x, y, w, h);
-        lit = heldPixels(held) > litBefore + 200;
-        cairo_surface_destroy(held);
-    }
-    EXPECT_TRUE(lit) << "the held key is drawn from the engine's map";
+    EXPECT_TRUE(waitUntil(server, *instance, [&] { return heldPixelsAfterPlaying() > litBefore + 200; },
+                          "the held key drawn from the engine's map"));
     EXPECT_GT(heard, 0.001f) << "the note sounds";
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    bool released = false;
-    const auto releasedBy = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!released && std::chrono::steady_clock::now() < releasedBy) {
-        settle(server, *instance, 50);
-        ASSERT_TRUE(play(*instance, 4));
-        settle(server, *instance, 50);
-        cairo_surface_t* after = capture(server.client, parent, x, y, w, h);
-        released = heldPixels(after) <= litBefore + 20;
-        cairo_surface_destroy(after);
-    }
-    EXPECT_TRUE(released) << "the key goes dark with the release";
+    EXPECT_TRUE(waitUntil(server, *instance,
+                          [&] {
+                              const int count = heldPixelsAfterPlaying();
+                              return count >= 0 && count <= litBefore + 20;
+                          },
+                          "the key dark again after the release"));
     instance->closeEditor();
     instance->deactivate();
 }
@@ -324,7 +309,7 @@ TEST_F(EditorPages, TheSizeSwitchResizesThroughTheHostAndAGammaChoiceChangesPixe
     ASSERT_TRUE(instance);
     const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     const xcb_window_t editor = onlyChild(server.client, parent);
     ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight));
 
@@ -342,7 +327,7 @@ TEST_F(EditorPages, TheSizeSwitchResizesThroughTheHostAndAGammaChoiceChangesPixe
                        static_cast<int>(keys[2] * 1.5f), static_cast<int>(keys[3] * 1.5f));
     };
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
-    settle(server, *instance, 300);
+    caughtUp(server, *instance);
     cairo_surface_t* neutral = keyboardPicture();
     ASSERT_TRUE(chooseInSwitch(server, *instance, gamma, 1.5f));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
@@ -372,7 +357,7 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
     ASSERT_TRUE(instance);
     const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(showPage(server, *instance, 5));
     ASSERT_TRUE(chooseInSwitch(server, *instance, size, 1.0f));
     EXPECT_TRUE(pump(
@@ -384,7 +369,7 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
         15000));
     ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(kLargeWidth, kLargeHeight));
     instance->closeEditor();
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
 
     std::string state;
     ASSERT_TRUE(instance->saveState(state));
@@ -393,7 +378,7 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
     ASSERT_TRUE(restored);
     ASSERT_TRUE(restored->loadState(state));
     ASSERT_TRUE(restored->openEditor(parent));
-    settle(server, *restored);
+    caughtUp(server, *restored);
     const xcb_window_t editor = onlyChild(server.client, parent);
     ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
@@ -420,10 +405,10 @@ TEST_F(EditorPages, ASavedAndRestoredInstanceReopensOnItsPageSkinAndSize)
 }
 
 // A hit played through the test host moves the output level meter (page
-// 1) and the scope (page 8, the right end of its frame) in the window: a
-// frame taken at least 500 ms after one before the hit differs from it, at
-// 100 % and at 150 %. The test waits for the change, up to
-// a few seconds of host turns, and never for a fixed time.
+// 1) and the scope (page 8, the right end of its frame) in the window: once
+// the display is at rest (the same frame three turns in a row), a frame
+// after the hit differs from it, at 100 % and at 150 %. The test waits for
+// the change through host turns, never for a fixed time.
 class EditorDisplays : public EditorPages {
 protected:
     void expectAHitMovesTheOutputLevelAndTheScope(float scale);
@@ -443,7 +428,7 @@ void EditorDisplays::expectAHitMovesTheOutputLevelAndTheScope(float scale)
     }
     const xcb_window_t parent = server.makeParent(width, height);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     const xcb_window_t editor = onlyChild(server.client, parent);
     ASSERT_EQ(windowSize(server.client, editor), std::make_pair(width, height));
     ASSERT_TRUE(play(*instance, 8));
@@ -468,28 +453,21 @@ void EditorDisplays::expectAHitMovesTheOutputLevelAndTheScope(float scale)
                            static_cast<int>(box[2] * (display.to - display.from) * scale),
                            static_cast<int>(box[3] * scale));
         };
-        // The display at rest: two frames a turn apart agree.
-        pump(server, *instance, [] { return false; }, 200);
-        cairo_surface_t* before = frame();
-        const auto taken = std::chrono::steady_clock::now();
+        // The display at rest: frames of three turns in a row agree.
+        cairo_surface_t* before = steadyCapture(server, *instance, frame, 3);
         instance->queueNoteOn(display.key, 0.9, 0);
-        bool moved = false;
-        const bool done = pump(
+        EXPECT_TRUE(waitUntil(
             server, *instance,
             [&] {
                 if (!play(*instance, 2)) {
                     return false;
                 }
-                if (std::chrono::steady_clock::now() - taken < std::chrono::milliseconds(500)) {
-                    return false;
-                }
                 cairo_surface_t* after = frame();
-                moved = pixelsOff(before, after) > 20;
+                const bool moved = pixelsOff(before, after) > 20;
                 cairo_surface_destroy(after);
                 return moved;
             },
-            6000);
-        EXPECT_TRUE(done && moved) << "the hit moves the display";
+            "the display moved by the hit"));
         instance->queueNoteOff(display.key, 0);
         ASSERT_TRUE(play(*instance, 4));
         cairo_surface_destroy(before);
@@ -574,14 +552,15 @@ void EditorPages::dragCable(AM_Test::Xvfb& server, Instance& instance, const std
     const float toX = to[0] + to[2] / 2, toY = to[1] + to[3] / 2;
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY - 4)}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(fromX), at(fromY)}));
-    settle(server, instance, 100);
+    caughtUp(server, instance);
+    ASSERT_TRUE(pastDoubleClickTime(server, instance));
     ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
-    settle(server, instance, 100);
+    caughtUp(server, instance);
     for (int step = 1; step <= 8; ++step) {
         const float t = static_cast<float>(step) / 8.0f;
         ASSERT_TRUE(AM_Test::xdotool(
             {"mousemove", "--sync", at(fromX + (toX - fromX) * t), at(fromY + (toY - fromY) * t)}));
-        settle(server, instance, 60);
+        caughtUp(server, instance);
     }
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
 }
@@ -602,7 +581,7 @@ void EditorPages::drawsCablesBetweenPlugs(int page, const std::vector<Cable>& ca
     ASSERT_TRUE(instance->saveState(plain));
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(showPage(server, *instance, page));
 
     std::vector<std::string> sources;
@@ -619,7 +598,7 @@ void EditorPages::drawsCablesBetweenPlugs(int page, const std::vector<Cable>& ca
         sources.push_back(patchValue(*instance, cable.module, cable.selector));
     }
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 300);
+    caughtUp(server, *instance);
     cairo_surface_t* drawn = capture(server.client, parent, 0, 0, kWidth, kHeight);
     std::string cabled;
     ASSERT_TRUE(instance->saveState(cabled));
@@ -634,15 +613,19 @@ void EditorPages::drawsCablesBetweenPlugs(int page, const std::vector<Cable>& ca
             << "the cable comes back with the state";
     }
     ASSERT_TRUE(restored->openEditor(parent));
-    settle(server, *restored);
+    caughtUp(server, *restored);
     // The pointer rests where it rested for the first picture (a move to
     // where it is already waits for nothing: it goes away first).
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1180", "580"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *restored, 300);
-    cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
-    EXPECT_LT(pixelsOff(drawn, shown), kWidth * kHeight / 200) << "the restored editor draws the same cables";
-    cairo_surface_destroy(shown);
+    caughtUp(server, *restored);
+    const auto sameCables = [&] {
+        cairo_surface_t* shown = capture(server.client, parent, 0, 0, kWidth, kHeight);
+        const bool same = pixelsOff(drawn, shown) < kWidth * kHeight / 200;
+        cairo_surface_destroy(shown);
+        return same;
+    };
+    EXPECT_TRUE(waitUntil(server, *restored, sameCables, "the restored editor's picture of the same cables"));
     cairo_surface_destroy(drawn);
     restored->closeEditor();
 
@@ -718,9 +701,9 @@ TEST_F(EditorPages, InitFromTheInformationDisplayClearsThePresetsName)
     ASSERT_TRUE(instance);
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 200);
+    caughtUp(server, *instance);
     const auto info = [&] { return capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight); };
     const int limit = kInfoWidth * kInfoHeight / 100;
     cairo_surface_t* unnamed = info();
@@ -751,6 +734,7 @@ TEST_F(EditorPages, InitFromTheInformationDisplayClearsThePresetsName)
         return shown;
     })) << "the box asks first";
     cairo_surface_destroy(boxless);
+    ASSERT_TRUE(pastDoubleClickTime(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(button[0] + button[2] / 2), at(button[1] + button[3] / 2),
                                   "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));

@@ -48,6 +48,29 @@ using AM_TestHost::Format;
 using AM_TestHost::Instance;
 using AM_TestHost::Kind;
 
+// Host turns of the instance until condition holds; a failure naming what
+// did not come after the limit.
+inline bool waitUntil(AM_Test::Xvfb& server, Instance& instance, const std::function<bool()>& condition,
+                      const std::string& what, int limitMs = AM_Test::kWaitLimitMs)
+{
+    return AM_Test::waitUntil(
+        xcb_get_file_descriptor(server.client), [&] { instance.editorIdle(); }, condition, what, limitMs);
+}
+
+// Host turns of the instance until its editor windows handled the input
+// sent so far and drew what it changed (AM_Test::caughtUp).
+inline bool caughtUp(AM_Test::Xvfb& server, Instance& instance)
+{
+    return AM_Test::caughtUp(server, [&] { instance.editorIdle(); });
+}
+
+// Host turns of the instance until a left press is no second click of the
+// last one (AM_Test::pastDoubleClickTime).
+inline bool pastDoubleClickTime(AM_Test::Xvfb& server, Instance& instance)
+{
+    return AM_Test::pastDoubleClickTime(server, [&] { instance.editorIdle(); });
+}
+
 constexpr int kWidth = 1200;
 constexpr int kHeight = 600;
 // Where the skin puts things (product/gui/DrumkrakeSkin.txt): the page
@@ -166,16 +189,7 @@ inline int openDescriptors()
     return count;
 }
 
-inline std::vector<xcb_window_t> childrenOf(xcb_connection_t* client, xcb_window_t id)
-{
-    std::vector<xcb_window_t> children;
-    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(client, xcb_query_tree(client, id), nullptr)) {
-        const xcb_window_t* list = xcb_query_tree_children(tree);
-        children.assign(list, list + xcb_query_tree_children_length(tree));
-        std::free(tree);
-    }
-    return children;
-}
+using AM_Test::childrenOf;
 
 inline bool isMapped(xcb_connection_t* client, xcb_window_t id)
 {
@@ -247,6 +261,41 @@ inline int pixelsOff(cairo_surface_t* a, cairo_surface_t* b)
         }
     }
     return off;
+}
+
+inline bool samePixels(cairo_surface_t* a, cairo_surface_t* b)
+{
+    const int height = cairo_image_surface_get_height(a);
+    const int stride = cairo_image_surface_get_stride(a);
+    if (height != cairo_image_surface_get_height(b) || stride != cairo_image_surface_get_stride(b)) {
+        return false;
+    }
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), size_t(height * stride)) == 0;
+}
+
+// What take() captures once it holds still: host turns, each with a capture,
+// until `captures` in a row after the first show the same pixels (a picture
+// that builds up over its first frames is waited for); the caller owns it.
+inline cairo_surface_t* steadyCapture(AM_Test::Xvfb& server, Instance& instance,
+                                      const std::function<cairo_surface_t*()>& take, int captures = 10)
+{
+    cairo_surface_t* last = nullptr;
+    int same = 0;
+    waitUntil(
+        server, instance,
+        [&] {
+            cairo_surface_t* now = take();
+            same = last != nullptr && samePixels(last, now) ? same + 1 : 0;
+            if (last != nullptr) {
+                cairo_surface_destroy(last);
+            }
+            last = now;
+            return same >= captures;
+        },
+        "a picture that holds still", 60000);
+    return last;
 }
 
 // The editor drawn by our own code without a window, over an instance of
@@ -361,22 +410,19 @@ protected:
         return format ? format->create(0) : nullptr;
     }
     // Host turns (descriptor, timer, idle) until done or the time is up.
-    bool pump(AM_Test::Xvfb& server, Instance& instance, const std::function<bool()>& done, int timeoutMs = 3000)
+    bool pump(AM_Test::Xvfb& server, Instance& instance, const std::function<bool()>& done,
+              int timeoutMs = AM_Test::kWaitLimitMs)
     {
         return AM_Test::pumpUntil(
             xcb_get_file_descriptor(server.client), [&] { instance.editorIdle(); }, done, timeoutMs);
     }
-    void settle(AM_Test::Xvfb& server, Instance& instance, int ms = 400)
-    {
-        pump(server, instance, [] { return false; }, ms);
-    }
     // Page 3 (filter and lag) through its tab.
     bool showFilterPage(AM_Test::Xvfb& server, Instance& instance)
     {
+        pastDoubleClickTime(server, instance);
         const bool clicked = AM_Test::xdotool(
             {"mousemove", "--sync", std::to_string(2 * kTabWidth + 75), std::to_string(kTabY), "click", "1"});
-        settle(server, instance);
-        return clicked;
+        return caughtUp(server, instance) && clicked;
     }
     // On page 3, the pointer comes to the cutoff from above (a --sync move
     // to where the pointer already is waits for a motion that never comes),
@@ -386,22 +432,20 @@ protected:
         if (!showFilterPage(server, instance)) {
             return false;
         }
-        const auto moveTo = [&](int y, int settleMs) {
+        const auto moveTo = [&](int y) {
             const bool moved =
                 AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(y)});
-            settle(server, instance, settleMs);
-            return moved;
+            return caughtUp(server, instance) && moved;
         };
-        if (!moveTo(kCutoffY - 10, 100) || !moveTo(kCutoffY, 100)) {
+        if (!moveTo(kCutoffY - 10) || !moveTo(kCutoffY)) {
             return false;
         }
-        const bool pressed = AM_Test::xdotool({"mousedown", "1"});
-        settle(server, instance, 100);
-        if (!pressed) {
+        const bool pressed = pastDoubleClickTime(server, instance) && AM_Test::xdotool({"mousedown", "1"});
+        if (!caughtUp(server, instance) || !pressed) {
             return false;
         }
         for (int step = 1; step <= 5; ++step) {
-            if (!moveTo(kCutoffY + 10 * step, 60)) {
+            if (!moveTo(kCutoffY + 10 * step)) {
                 return false;
             }
         }
@@ -519,29 +563,16 @@ inline bool EditorHostTest<Case>::choose(AM_Test::Xvfb& server, Instance& instan
             {"mousemove", "--sync", std::to_string(int(path.x)), std::to_string(int(path.y)), "click", "3"})) {
         return false;
     }
-    const bool shown = pump(
-        server, instance,
-        [] {
-            std::string output;
-            captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-            return std::count(output.begin(), output.end(), '\n') >= 2;
-        },
-        15000);
-    if (!shown) {
-        return false;
-    }
     // Keys go to the menu once it holds the keyboard.
-    if (!pump(server, instance, [&] { return AM_Test::keyboardGrabbedElsewhere(server.client); }, 15000)) {
+    if (!waitUntil(server, instance, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
+                   "the helper's menu holding the keyboard")) {
         return false;
     }
     std::vector<std::string> keys{"key", "--delay", "40"};
     keys.insert(keys.end(), size_t(path.downs), "Down");
     keys.push_back("Return");
-    return AM_Test::xdotool(keys) && pump(server, instance, [] {
-        std::string output;
-        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-        return output.empty();
-    });
+    return AM_Test::xdotool(keys) &&
+           waitUntil(server, instance, [] { return AM_Test::helperWindowsShown() == 0; }, "the helper's menu gone");
 }
 
 // What the process writes to its standard error (the module's log lines)

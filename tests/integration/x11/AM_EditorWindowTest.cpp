@@ -32,7 +32,7 @@ cairo_surface_t* captureWhen(AM_Test::Xvfb& server, Instance& instance, xcb_wind
             last = capture(server.client, parent, x, y, w, h);
             return wanted(last);
         },
-        15000);
+        AM_Test::kWaitLimitMs);
     return last;
 }
 
@@ -84,7 +84,7 @@ TEST_P(EditorWindow, DragOnTheCutoffReachesEngineAndHostAndUndoTakesItBack)
     ASSERT_TRUE(instance->paramValue(cutoff, before));
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(dragCutoffDown(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
     const std::string id = std::to_string(cutoff);
@@ -145,7 +145,7 @@ TEST_P(EditorWindow, AStateSavedWhileTheEditorIsHiddenHoldsWhatTheUserSet)
     ASSERT_TRUE(instance->paramValue(cutoff, before));
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(dragCutoffDown(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
     const std::string ended = "E " + std::to_string(cutoff);
@@ -159,7 +159,7 @@ TEST_P(EditorWindow, AStateSavedWhileTheEditorIsHiddenHoldsWhatTheUserSet)
     if (!instance->showEditor(false)) {
         instance->closeEditor();
     }
-    pump(server, *instance, [] { return false; }, 300);
+    caughtUp(server, *instance);
     std::string state;
     ASSERT_TRUE(instance->saveState(state));
     auto fresh = make(GetParam().kind, GetParam().file);
@@ -182,7 +182,7 @@ TEST_P(EditorWindow, HostAutomationOnTheAudioThreadMovesTheKnob)
     ASSERT_TRUE(instance->activate(48000.0, 256));
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(showFilterPage(server, *instance));
     cairo_surface_t* knobBefore = capture(server.client, parent, kCutoffX - 20, kCutoffY - 20, 40, 40);
 
@@ -238,9 +238,9 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     ASSERT_GT(std::abs(wanted - before), 1e-2 * (1.0 + std::abs(wanted))) << "the preset must move the cutoff";
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 200);
+    caughtUp(server, *instance);
     cairo_surface_t* infoBefore = capture(server.client, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight);
     const std::vector<std::string> rereadsBefore = instance->hostRereads();
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
@@ -265,6 +265,7 @@ TEST_P(EditorWindow, AClickOnAFactoryPresetInTheSelectorLoadsIt)
     // What a whole redraw shows (a page switch draws the window whole): the
     // name was drawn at the load, not left to a later full redraw.
     cairo_surface_t* pageOne = capture(server.client, parent, 0, 0, kWidth, kHeight);
+    ASSERT_TRUE(pastDoubleClickTime(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kTabWidth + 75), std::to_string(kTabY),
                                   "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
@@ -317,7 +318,7 @@ TEST_P(EditorWindow, TheInformationDisplayShowsTheDraggedKnobsValue)
     ASSERT_TRUE(instance);
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(dragCutoffDown(server, *instance));
     cairo_surface_t* shown = captureWhen(server, *instance, parent, kInfoX, kInfoY, kInfoWidth, kInfoHeight,
                                          [&](cairo_surface_t* now) { return pixelsOff(now, expectedDrag) < limit; });
@@ -355,9 +356,9 @@ TEST_P(EditorWindow, TheInformationDisplayShowsTheClickedPresetsName)
     ASSERT_TRUE(instance);
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 200);
+    caughtUp(server, *instance);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kPresetRowX + kPresetCellWidth * 3 / 2),
                                   std::to_string(kPresetRowY), "click", "1"}));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
@@ -386,46 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, EditorWindow,
 class EditorWindowPages : public EditorWindow {
 protected:
     void expectEachPageMatchesItsGolden(float scale, const std::string& suffix);
-    cairo_surface_t* steadyCapture(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent, int width,
-                                   int height);
 };
-
-bool samePixels(cairo_surface_t* a, cairo_surface_t* b)
-{
-    const int height = cairo_image_surface_get_height(a);
-    const int stride = cairo_image_surface_get_stride(a);
-    if (height != cairo_image_surface_get_height(b) || stride != cairo_image_surface_get_stride(b)) {
-        return false;
-    }
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    return std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), size_t(height * stride)) == 0;
-}
-
-// The window's picture once it holds still: host turns, each with a capture,
-// until ten captures in a row show the same pixels (a page that builds up
-// over its first frames, as the scope's glow does, is waited for).
-cairo_surface_t* EditorWindowPages::steadyCapture(AM_Test::Xvfb& server, Instance& instance, xcb_window_t parent,
-                                                  int width, int height)
-{
-    constexpr int kSteadyCaptures = 10;
-    cairo_surface_t* last = nullptr;
-    int same = 0;
-    const bool steady = pump(
-        server, instance,
-        [&] {
-            cairo_surface_t* now = capture(server.client, parent, 0, 0, width, height);
-            same = last != nullptr && samePixels(last, now) ? same + 1 : 0;
-            if (last != nullptr) {
-                cairo_surface_destroy(last);
-            }
-            last = now;
-            return same >= kSteadyCaptures;
-        },
-        60000);
-    EXPECT_TRUE(steady) << "the picture never held still";
-    return last;
-}
 
 void EditorWindowPages::expectEachPageMatchesItsGolden(float scale, const std::string& suffix)
 {
@@ -447,10 +409,14 @@ void EditorWindowPages::expectEachPageMatchesItsGolden(float scale, const std::s
     const auto at = [scale](int v) { return std::to_string(static_cast<int>(v * scale)); };
     for (int page = 1; page <= 8; ++page) {
         SCOPED_TRACE(page);
+        ASSERT_TRUE(pastDoubleClickTime(server, *instance));
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at((page - 1) * kTabWidth + 75), at(kTabY), "click", "1"}));
         // The pointer rests off the controls, so no hover text differs.
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", at(1190), at(590)}));
-        cairo_surface_t* shown = steadyCapture(server, *instance, parent, width, height);
+        // The picture once it holds still: the scope's glow builds up over its
+        // first frames.
+        cairo_surface_t* shown =
+            steadyCapture(server, *instance, [&] { return capture(server.client, parent, 0, 0, width, height); });
         AM_CairoTest::expectMatchesGoldenIn(shown, "plugin/editor", "x11-page" + std::to_string(page) + suffix);
         cairo_surface_destroy(shown);
     }
@@ -509,10 +475,10 @@ TEST_F(EditorWindow, Vst3TerminateWithASecondViewAttachedLeavesNothingRegistered
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openSecondEditor(parent));
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance, 200);
+    caughtUp(server, *instance);
     // The view attached last goes first; the other stays over terminate.
     instance->closeEditor();
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
     EXPECT_GT(instance->editorRegistrations(), 0);
     instance->terminateWithSecondEditorOpen();
     EXPECT_EQ(instance->editorRegistrations(), 0);
@@ -552,11 +518,12 @@ TEST_F(EditorWindow, Vst3TwoViewsOfOneInstanceBothFollowEditsAndAutomation)
     // A descriptor per view and one timer for the instance (regression: each
     // view ran its own, so the core took two turns a tick).
     EXPECT_EQ(instance->editorRegistrations(), 3);
-    settle(server, *instance);
+    caughtUp(server, *instance);
     for (const int top : {0, kSecondY}) {
+        ASSERT_TRUE(pastDoubleClickTime(server, *instance));
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(2 * kTabWidth + 75),
                                       std::to_string(top + kTabY), "click", "1"}));
-        settle(server, *instance, 200);
+        caughtUp(server, *instance);
     }
     auto knob = [&](xcb_window_t parent) {
         return capture(server.client, parent, kCutoffX - 20, kCutoffY - 20, 40, 40);
@@ -568,9 +535,12 @@ TEST_F(EditorWindow, Vst3TwoViewsOfOneInstanceBothFollowEditsAndAutomation)
             instance->process(256, left.data(), right.data());
         });
         audio.join();
-        settle(server, *instance);
     };
-    auto moved = [](cairo_surface_t* before, cairo_surface_t* after) {
+    // Whether the view's knob comes to differ from before (host turns until
+    // it does, or the wait's limit).
+    auto moved = [&](cairo_surface_t* before, xcb_window_t parent) {
+        cairo_surface_t* after = captureWhen(server, *instance, parent, kCutoffX - 20, kCutoffY - 20, 40, 40,
+                                             [&](cairo_surface_t* now) { return difference(before, now) > 1000; });
         const long off = difference(before, after);
         cairo_surface_destroy(before);
         cairo_surface_destroy(after);
@@ -581,37 +551,38 @@ TEST_F(EditorWindow, Vst3TwoViewsOfOneInstanceBothFollowEditsAndAutomation)
     cairo_surface_t* firstBefore = knob(first);
     cairo_surface_t* secondBefore = knob(second);
     automate(low);
-    EXPECT_TRUE(moved(firstBefore, knob(first))) << "the first view follows the host";
-    EXPECT_TRUE(moved(secondBefore, knob(second))) << "the second view follows the host";
+    EXPECT_TRUE(moved(firstBefore, first)) << "the first view follows the host";
+    EXPECT_TRUE(moved(secondBefore, second)) << "the second view follows the host";
 
     // A drag up on the first view's knob shows in the second at once.
     secondBefore = knob(second);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY - 10)}));
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX), std::to_string(kCutoffY)}));
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
+    ASSERT_TRUE(pastDoubleClickTime(server, *instance));
     ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
     for (int step = 1; step <= 5; ++step) {
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kCutoffX),
                                       std::to_string(kCutoffY - 10 * step)}));
-        settle(server, *instance, 60);
+        caughtUp(server, *instance);
     }
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     double dragged = low;
     ASSERT_TRUE(instance->paramValue(cutoff, dragged));
     EXPECT_GT(dragged, low) << "the drag raised the cutoff";
-    EXPECT_TRUE(moved(secondBefore, knob(second))) << "the second view shows the first view's edit";
+    EXPECT_TRUE(moved(secondBefore, second)) << "the second view shows the first view's edit";
 
     // The first view goes with the timer: the second takes it and still
     // follows the host.
     instance->closeEditor();
     EXPECT_EQ(instance->editorRegistrations(), 2);
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
     secondBefore = knob(second);
     automate(high);
-    EXPECT_TRUE(moved(secondBefore, knob(second))) << "the second view follows the host after the first closed";
+    EXPECT_TRUE(moved(secondBefore, second)) << "the second view follows the host after the first closed";
     instance->deactivate();
 }
 
@@ -630,7 +601,7 @@ TEST_P(EditorWindow, ADeadXServerIsNoticedItsDescriptorUnregisteredAndALaterOpen
         AM_START_XVFB(server);
         const xcb_window_t parent = server.makeParent(kWidth, kHeight);
         ASSERT_TRUE(instance->openEditor(parent));
-        settle(server, *instance);
+        caughtUp(server, *instance);
         ASSERT_GT(instance->editorRegistrations(), 0);
     }
     // The server was stopped with its scope; the editor's turns go on.
@@ -714,7 +685,7 @@ TEST_P(EditorSize, OneHundredFiftyPercentResizesTheEditorsOwnWindowUnlessTheHost
     instance->setResizeAnswer(c.answer);
     const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     const xcb_window_t editor = onlyChild(server.client, parent);
     ASSERT_NE(editor, 0u);
     ASSERT_EQ(windowSize(server.client, editor), std::make_pair(kWidth, kHeight));
@@ -723,9 +694,13 @@ TEST_P(EditorSize, OneHundredFiftyPercentResizesTheEditorsOwnWindowUnlessTheHost
     ASSERT_TRUE(choose(server, *instance, path));
     const std::pair<int, int> wanted = refused ? std::make_pair(kWidth, kHeight)
                                                : std::make_pair(kLargeWidth, kLargeHeight);
-    pump(server, *instance, [&] { return !instance->editorResizeRequests().empty(); }, 8000);
+    ASSERT_TRUE(waitUntil(server, *instance, [&] { return !instance->editorResizeRequests().empty(); },
+                          "the editor's size request to the host"));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1790", "890"}));
-    settle(server, *instance, 600);
+    EXPECT_TRUE(waitUntil(server, *instance, [&] { return windowSize(server.client, editor) == wanted; },
+                          "the editor's window at " + std::to_string(wanted.first) + " x " +
+                              std::to_string(wanted.second)));
+    caughtUp(server, *instance);
     const std::string logged = log.take();
     EXPECT_EQ(logged.find("refused the editor size 1800 x 900") != std::string::npos, refused) << logged;
     const std::vector<std::pair<int, int>> asked = instance->editorResizeRequests();
@@ -776,7 +751,7 @@ TEST_P(EditorWindow, TheChosenSizeSurvivesReopeningAndASavedState)
     ASSERT_TRUE(instance);
     const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(choose(server, *instance, path));
     const auto largeInside = [&] {
         return windowSize(server.client, onlyChild(server.client, parent)) == std::make_pair(kLargeWidth, kLargeHeight);
@@ -784,7 +759,7 @@ TEST_P(EditorWindow, TheChosenSizeSurvivesReopeningAndASavedState)
     EXPECT_TRUE(pump(server, *instance, largeInside, 15000));
     ASSERT_EQ(windowSize(server.client, onlyChild(server.client, parent)), std::make_pair(kLargeWidth, kLargeHeight));
     instance->closeEditor();
-    settle(server, *instance, 100);
+    caughtUp(server, *instance);
 
     std::string state;
     ASSERT_TRUE(instance->saveState(state));
@@ -802,7 +777,7 @@ TEST_P(EditorWindow, TheChosenSizeSurvivesReopeningAndASavedState)
         EXPECT_EQ(windowSize(server.client, onlyChild(server.client, parent)),
                   std::make_pair(kLargeWidth, kLargeHeight));
         each->closeEditor();
-        settle(server, *each, 100);
+        caughtUp(server, *each);
     }
 }
 
@@ -826,7 +801,7 @@ TEST_P(EditorWindow, TheHostsScalePicksTheNearestSizeUntilTheUserChoosesOne)
     EXPECT_EQ(std::make_pair(width, height), std::make_pair(kLargeWidth, kLargeHeight));
     const xcb_window_t parent = server.makeParent(kLargeWidth, kLargeHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     const xcb_window_t editor = onlyChild(server.client, parent);
     EXPECT_EQ(windowSize(server.client, editor), std::make_pair(kLargeWidth, kLargeHeight));
 
@@ -839,7 +814,7 @@ TEST_P(EditorWindow, TheHostsScalePicksTheNearestSizeUntilTheUserChoosesOne)
     ASSERT_TRUE(choose(server, *instance, path));
     EXPECT_TRUE(pump(server, *instance, sizeIs(1560, 780), 15000));
     instance->setEditorScale(2.0);
-    settle(server, *instance, 200);
+    caughtUp(server, *instance);
     EXPECT_EQ(windowSize(server.client, editor), std::make_pair(1560, 780)) << "the user's choice stays";
     instance->closeEditor();
 }
@@ -889,7 +864,7 @@ TEST_P(EditorWindow, AHostProgramChangeLightsTheLoadedPresetInTheSelector)
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     std::vector<float> left(256), right(256);
     if (GetParam().kind == Kind::Clap) {
         instance->queueProgramChange(0, 0);
@@ -900,10 +875,10 @@ TEST_P(EditorWindow, AHostProgramChangeLightsTheLoadedPresetInTheSelector)
     }
     for (int block = 0; block < 4; ++block) {
         ASSERT_TRUE(instance->process(256, left.data(), right.data()));
-        settle(server, *instance, 150);
+        caughtUp(server, *instance);
     }
-    settle(server, *instance, 300);
-    cairo_surface_t* shown = capture(server.client, parent, kRowX, kRowY, kRowWidth, kRowHeight);
+    cairo_surface_t* shown = captureWhen(server, *instance, parent, kRowX, kRowY, kRowWidth, kRowHeight,
+                                         [&](cairo_surface_t* now) { return pixelsOff(now, expected) < limit; });
     EXPECT_LT(pixelsOff(shown, expected), limit) << wanted << " lit in its row, as we draw it";
     for (cairo_surface_t* image : {expected, atOpen, shown}) {
         cairo_surface_destroy(image);
@@ -942,16 +917,16 @@ TEST_F(EditorWindow, TheWheelOverTheSelectorScrollsItsRow)
     ASSERT_TRUE(instance);
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, *instance);
+    caughtUp(server, *instance);
     ASSERT_TRUE(AM_Test::xdotool(
         {"mousemove", "--sync", std::to_string(kRowX + kRowWidth / 2), std::to_string(kRowY + 8)}));
-    settle(server, *instance, 200);
+    caughtUp(server, *instance);
     for (const char* button : {"4", "4", "4", "5"}) {
         ASSERT_TRUE(AM_Test::xdotool({"click", button}));
-        settle(server, *instance, 150);
+        caughtUp(server, *instance);
     }
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "1190", "590"}));
-    settle(server, *instance, 300);
+    caughtUp(server, *instance);
     cairo_surface_t* shown = capture(server.client, parent, kRowX, kRowY, kRowWidth, kRowHeight);
     EXPECT_LT(pixelsOff(shown, expected), limit) << "the row the wheel scrolled to";
     for (cairo_surface_t* image : {expected, atOpen, shown}) {

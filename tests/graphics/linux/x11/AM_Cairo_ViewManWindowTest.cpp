@@ -121,8 +121,7 @@ protected:
         probe = new Probe(vm.get());
         vm->getRootView()->addChildControl(probe, AM_ViewControl::ALL_LAYERS, false);
         vm->invalidateRect(nullptr);
-        settle();
-        return true;
+        return caughtUp();
     }
     void roundTrip(AM_Test::Xvfb& server)
     {
@@ -181,7 +180,7 @@ TEST_F(CairoViewManWindow, AnObscuredWindowStopsTheTickButAnExposeIsCopied)
     const int idles = vm->idles;
     probe->red = 0.0f;
     probe->invalidate();
-    tickUntil([] { return false; }, 300);
+    ASSERT_TRUE(caughtUp());
     EXPECT_EQ(vm->idles, idles) << "no idle work while nothing can be seen";
 
     // Gone again: the events alone (no idle work, so nothing is drawn anew)
@@ -217,7 +216,9 @@ TEST_F(CairoViewManWindow, AMenuOpenedByAPressIsShownAtTheReleaseAndAnsweredByTh
             return std::count(output.begin(), output.end(), '\n') >= 2;
         },
         15000));
-    tickUntil([] { return false; }, 200);
+    // Keys go to the menu once it holds the keyboard.
+    ASSERT_TRUE(waitUntil([&] { return AM_Test::keyboardGrabbedElsewhere(server.client); },
+                          "the helper's menu holding the keyboard"));
     ASSERT_TRUE(AM_Test::xdotool({"key", "--delay", "50", "Down", "Down", "Return"}));
     ASSERT_TRUE(tickUntil([&] { return vm->getDialogHelper().runningCount() == 0; }, 15000));
     EXPECT_EQ(probe->events.back(), "menu 22");
@@ -273,7 +274,6 @@ TEST_F(CairoViewManWindow, ABoundLabelIsEditedThroughTheRealTextDialog)
         ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "5", "280", "mousemove", "--sync", "250", "27", "click",
                                       "--repeat", "2", "--delay", "60", "1"}));
         ASSERT_TRUE(tickUntil([&] { return dialogWindows().size() == 1; }, 15000));
-        tickUntil([] { return false; }, 200);
         ASSERT_TRUE(AM_Test::xdotool({"windowfocus", "--sync", dialogWindows().front()}));
         ASSERT_TRUE(AM_Test::xdotool({"key", "ctrl+a"}));
         ASSERT_TRUE(AM_Test::xdotool({"type", "--delay", "20", round.typed}));

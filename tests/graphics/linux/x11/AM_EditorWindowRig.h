@@ -54,6 +54,7 @@ public:
     bool open(Xvfb& server, int width, int height, int parentWidth, int parentHeight,
               const char* dialogProgram = nullptr)
     {
+        xvfb = &server;
         parent = server.makeParent(parentWidth, parentHeight);
         if (!window.create(parent, width, height)) {
             return false;
@@ -73,10 +74,22 @@ public:
         return pumpUntil(
             xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
     }
-    /// Ticks for timeoutMs whatever happens.
-    void settle(int timeoutMs = 300)
+    /// Idle ticks until done; a failure naming what did not come after the limit.
+    bool waitUntil(const std::function<bool()>& done, const std::string& what)
     {
-        tickUntil([] { return false; }, timeoutMs);
+        return AM_Test::waitUntil(
+            xcb_get_file_descriptor(window.getConnection()), [this] { AM_X11Pump::idle(*vm); }, done, what);
+    }
+    /// Idle ticks until the window handled the input sent so far and what
+    /// it drew reached the server (AM_Test::caughtUp).
+    bool caughtUp()
+    {
+        return AM_Test::caughtUp(*xvfb, [this] { AM_X11Pump::idle(*vm); });
+    }
+    /// Idle ticks until a left press is no second click of the last one.
+    bool pastDoubleClickTime()
+    {
+        return AM_Test::pastDoubleClickTime(*xvfb, [this] { AM_X11Pump::idle(*vm); });
     }
 
     /// The control of that name below the first top control, as T (null: none).
@@ -101,6 +114,7 @@ public:
     std::string resources;
     AM_X11Window window;
     xcb_window_t parent = 0;
+    Xvfb* xvfb = nullptr;
     std::unique_ptr<ViewMan> vm;
     int32_t scaleParameter = -1;
 };

@@ -79,7 +79,7 @@ TEST_F(FilterWindow, AFilterWorksInACachedPaneAndNotOnTheWindow)
         const float right[4] = {140, 40, 10, 10};
         vm->invalidateRect(left);
         vm->invalidateRect(right);
-        tickUntil([] { return false; }, 100);
+        ASSERT_TRUE(caughtUp());
     }
     EXPECT_EQ(live(), 0xC0C0C0u);
     EXPECT_EQ(cached(), dimmed);

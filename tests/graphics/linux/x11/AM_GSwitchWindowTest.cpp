@@ -69,7 +69,7 @@ protected:
         }
         gswitch = find<AM_View_GSwitch>("Look");
         bridge.host = [this](int32_t width, int32_t height) { vm->resizeWindow(width, height); };
-        settle();
+        caughtUp();
         return gswitch != nullptr;
     }
 

@@ -103,7 +103,7 @@ TEST(InfoDisplayWindow, InitFromTheHelpersMenuAsksAndOKLoadsTheInitPatch)
         return AM_Test::pumpUntil(
             xcb_get_file_descriptor(window.getConnection()), [&] { AM_X11Pump::idle(*vm); }, done, timeoutMs);
     };
-    tickUntil([] { return false; }, 300);
+    AM_Test::caughtUp(server, [&] { AM_X11Pump::idle(*vm); });
 
     // The user: the menu's only entry with the keyboard (the helper's menu
     // blocks the editor's thread, so the keys come from here), then a click
@@ -135,7 +135,7 @@ TEST(InfoDisplayWindow, InitFromTheHelpersMenuAsksAndOKLoadsTheInitPatch)
     confirmButton()->copyBounds(bounds);
     const int atX = static_cast<int>(bounds[0] + bounds[2] / 2);
     const int atY = static_cast<int>(bounds[1] + bounds[3] / 2);
-    tickUntil([] { return false; }, 300);
+    AM_Test::caughtUp(server, [&] { AM_X11Pump::idle(*vm); }); // the box drawn
     const bool pressed = AM_Test::xdotool({"mousemove", "--sync", std::to_string(atX), std::to_string(atY), "click", "1"});
     const bool loaded = pressed && tickUntil([&] { return instrument->value("Gain") == 1.0f; }, 20000);
     EXPECT_TRUE(pressed);

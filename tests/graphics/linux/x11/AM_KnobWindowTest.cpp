@@ -29,7 +29,7 @@ protected:
             return false;
         }
         knob = find<AM_View_Knob>("Level");
-        settle();
+        caughtUp();
         return knob != nullptr;
     }
 
@@ -56,7 +56,7 @@ TEST_F(KnobWindow, ADragOfTenPixelsUpAddsFiveAsInTheHeadlessTests)
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "124", "120"}));
     ASSERT_TRUE(tickUntil([&] { return knob->getValue() != 50.0f; }));
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
-    tickUntil([] { return false; }, 300);
+    ASSERT_TRUE(caughtUp());
 
     EXPECT_FLOAT_EQ(knob->getValue(), 55.0f);
     EXPECT_FLOAT_EQ(engine.values[static_cast<size_t>(level)], 55.0f);

@@ -71,7 +71,7 @@ TEST_F(PreferencesMenuWindow, APickFromTheHelpersPopupReachesThePreferencesFile)
     menu->setVisible(false, AM_ViewControl::ALL_LAYERS, false);
     menu->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
     vm->redrawAll();
-    settle();
+    caughtUp();
     const AM_View_PreferencesMenu::ValueCell* cell = nullptr;
     for (const AM_View_PreferencesMenu::ValueCell& c : menu->valueCells) {
         if (std::string(c.entry->name) == "Test Choice") {

@@ -156,7 +156,7 @@ void installThroughTheLinksMenu(AM_Test::Xvfb& server, const std::function<fs::p
             },
             done, timeoutMs);
     };
-    tickUntil([] { return false; }, 300);
+    AM_Test::caughtUp(server, [&] { AM_X11Pump::idle(*vm); });
 
     std::atomic<bool> answered{false};
     std::thread user([&] {

@@ -88,7 +88,7 @@ protected:
             return false;
         }
         input = find<AM_View_WireIn>("In");
-        settle();
+        caughtUp();
         return input != nullptr && input->getPortParameter(AM_View_WireIn::PORT_SOURCE) == source &&
                find<AM_View_WireOut>(outputName.c_str()) != nullptr && vm->getCurrentJob() == nullptr;
     }
@@ -109,16 +109,16 @@ TEST_F(WireWindow, DraggingACablePlugsTheInputAndTheCableShows)
     vm->getUndoHistory().clearUndoHistory();
 
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "5", "280", "mousemove", "--sync", "52", "52"}));
-    settle(100);
+    caughtUp();
     ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
-    settle(100);
+    caughtUp();
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "180", "140"}));
-    settle(100);
+    caughtUp();
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", "312", "232"}));
-    settle(100);
+    caughtUp();
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
     ASSERT_TRUE(tickUntil([&] { return input->isPlugged(); })) << "the release over the input plug plugs it";
-    settle();
+    caughtUp();
 
     EXPECT_FLOAT_EQ(engineValue(), 1.0f) << "the instrument's selector names the output";
     EXPECT_EQ(vm->getUndoHistory().getStepCount(), 1) << "one step for the cable";

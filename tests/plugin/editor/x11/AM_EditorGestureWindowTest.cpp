@@ -169,14 +169,15 @@ protected:
         instance.reset();
         format.reset();
     }
-    void settle(AM_Test::Xvfb& server, int ms = 300)
+    // The editor's turns until it handled the input sent so far.
+    bool caughtUp(AM_Test::Xvfb& server)
     {
-        AM_Test::pumpUntil(
-            xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); }, [] { return false; }, ms);
+        return AM_Test::caughtUp(server, [&] { instance->editorIdle(); });
     }
     // What the host heard during action, the editor's turns included: until
-    // a gesture has ended when the action makes one (else the action ends
-    // with an event of its own, after which nothing may have been heard).
+    // a gesture has ended when the action makes one (else until the editor
+    // handled all the action's input, after which nothing may have been
+    // heard).
     std::vector<Heard> heardDuring(AM_Test::Xvfb& server, const std::function<void()>& action, bool gesture)
     {
         const size_t before = instance->editorEvents().size();
@@ -191,26 +192,28 @@ protected:
                 const std::vector<Heard> heard = since();
                 return !heard.empty() && heard.back().kind == 'E';
             };
-            EXPECT_TRUE(AM_Test::pumpUntil(
-                xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); }, ended, 15000));
+            until(server, ended, "the gesture's end");
+        } else {
+            caughtUp(server);
         }
         return since();
     }
-    // Pumps until `done` or 15 s.
-    bool until(AM_Test::Xvfb& server, const std::function<bool()>& done)
+    // The editor's turns until `done`; a failure naming `what` when it never comes.
+    bool until(AM_Test::Xvfb& server, const std::function<bool()>& done, const std::string& what)
     {
-        return AM_Test::pumpUntil(xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); }, done, 15000);
+        return AM_Test::waitUntil(xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); }, done, what);
     }
     // A press at (x, y), moves of dy pixels each, and the release there.
     void drag(AM_Test::Xvfb& server, int x, int y, const std::vector<int>& moves)
     {
+        ASSERT_TRUE(AM_Test::pastDoubleClickTime(server, [&] { instance->editorIdle(); }));
         ASSERT_TRUE(xdo({"mousemove", "--sync", num(x), num(y), "mousedown", "1"}));
-        settle(server, 60);
+        ASSERT_TRUE(caughtUp(server));
         int at = y;
         for (int dy : moves) {
             at += dy;
             ASSERT_TRUE(xdo({"mousemove", "--sync", num(x), num(at)}));
-            settle(server, 40);
+            ASSERT_TRUE(caughtUp(server));
         }
         ASSERT_TRUE(xdo({"mouseup", "1"}));
     }
@@ -223,7 +226,7 @@ TEST_P(EditorGestures, EveryValueInsideOneGestureAndNoEmptyOne)
     AM_START_XVFB(server);
     const xcb_window_t parent = server.makeParent(1200, 600);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server, 500);
+    ASSERT_TRUE(caughtUp(server));
 
     struct Row {
         const char* name;
@@ -242,18 +245,16 @@ TEST_P(EditorGestures, EveryValueInsideOneGestureAndNoEmptyOne)
         EXPECT_EQ(heard[2].kind, 'E');
         EXPECT_EQ(idsOf(heard).size(), 1u);
     };
-    const auto helperShown = [] {
-        std::string output;
-        captureCommandOutput({"xdotool", "search", "--onlyvisible", "--classname", "dialog"}, output);
-        return !output.empty();
-    };
+
     const auto rightClick = [&](int x, int y) {
         return [&, x, y] {
             ASSERT_TRUE(xdo({"mousemove", "--sync", num(x), num(y), "click", "3"}));
             // The menu the press opened goes without a choice.
-            ASSERT_TRUE(until(server, [&] { return helperShown() && AM_Test::keyboardGrabbedElsewhere(server.client); }));
+            ASSERT_TRUE(until(
+                server, [&] { return AM_Test::helperMenuHoldsKeyboard(server.client); },
+                "the helper's menu holding the keyboard"));
             xdo({"key", "Escape"});
-            ASSERT_TRUE(until(server, [&] { return !helperShown(); }));
+            ASSERT_TRUE(until(server, [&] { return AM_Test::helperWindowsShown() == 0; }, "the helper's menu gone"));
         };
     };
     const Row rows[] = {

@@ -89,10 +89,15 @@ protected:
         instance.reset();
         format.reset();
     }
-    void settle(AM_Test::Xvfb& server, int ms = 400)
+    // The editor's turns until it handled the input sent so far.
+    bool caughtUp(AM_Test::Xvfb& server)
     {
-        AM_Test::pumpUntil(
-            xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); }, [] { return false; }, ms);
+        return AM_Test::caughtUp(server, [&] { instance->editorIdle(); });
+    }
+    // The editor's turns until the next left press is no double click.
+    bool pastDoubleClickTime(AM_Test::Xvfb& server)
+    {
+        return AM_Test::pastDoubleClickTime(server, [&] { instance->editorIdle(); });
     }
     // A sequencer step's value in the instance's saved state (the steps
     // are no host parameters; the state holds the patch text), NaN when
@@ -118,26 +123,28 @@ TEST_F(SkinWindow, ADragOnAStepBoxChangesThoseSteps)
     AM_START_XVFB(server);
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server);
+    ASSERT_TRUE(caughtUp(server));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kSequencerTabX), std::to_string(kTabY),
                                   "click", "1"}));
-    settle(server);
+    ASSERT_TRUE(caughtUp(server));
     const float cell = (kBoxWidth - 2.0f) / 16.0f;
     auto stepX = [&](int step) { return std::to_string(static_cast<int>(kBoxX + 1.0f + (step - 0.5f) * cell)); };
     const std::string top = std::to_string(static_cast<int>(kBoxY + 4.0f));
     const std::string bottom = std::to_string(static_cast<int>(kBoxY + kBoxHeight - 4.0f));
+    ASSERT_TRUE(pastDoubleClickTime(server));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", stepX(5), top, "click", "1"}));
-    settle(server, 200);
+    ASSERT_TRUE(caughtUp(server));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", stepX(6), bottom}));
+    ASSERT_TRUE(pastDoubleClickTime(server));
     ASSERT_TRUE(AM_Test::xdotool({"mousedown", "1"}));
-    settle(server, 100);
+    ASSERT_TRUE(caughtUp(server));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", stepX(7), bottom}));
-    settle(server, 100);
+    ASSERT_TRUE(caughtUp(server));
     ASSERT_TRUE(AM_Test::xdotool({"mouseup", "1"}));
     // Until the release's step has reached the engine.
-    EXPECT_TRUE(AM_Test::pumpUntil(
+    EXPECT_TRUE(AM_Test::waitUntil(
         xcb_get_file_descriptor(server.client), [&] { instance->editorIdle(); },
-        [&] { return stepValue("V1_7") < -80.0; }, 15000));
+        [&] { return stepValue("V1_7") < -80.0; }, "step 7 low in the engine"));
 
     EXPECT_GT(stepValue("V1_5"), 80.0);
     EXPECT_LT(stepValue("V1_6"), -80.0);
@@ -168,10 +175,10 @@ TEST_F(SkinWindow, WhileANotePlaysTheStepLightMoves)
     ASSERT_TRUE(instance->activate(48000.0, 256));
     const xcb_window_t parent = server.makeParent(kWidth, kHeight);
     ASSERT_TRUE(instance->openEditor(parent));
-    settle(server);
+    ASSERT_TRUE(caughtUp(server));
     ASSERT_TRUE(AM_Test::xdotool({"mousemove", "--sync", std::to_string(kSequencerTabX), std::to_string(kTabY),
                                   "click", "1"}));
-    settle(server);
+    ASSERT_TRUE(caughtUp(server));
     ASSERT_EQ(capture(server.client, parent, kLightsX, kLightsY, kLightsWidth, kLightsHeight).size(),
               static_cast<size_t>(kLightsWidth * kLightsHeight));
 
@@ -183,7 +190,7 @@ TEST_F(SkinWindow, WhileANotePlaysTheStepLightMoves)
         for (int block = 0; block < 16; ++block) {
             ASSERT_TRUE(instance->process(256, left.data(), right.data()));
         }
-        settle(server, 60);
+        ASSERT_TRUE(caughtUp(server));
         const std::set<int> lit =
             litSteps(capture(server.client, parent, kLightsX, kLightsY, kLightsWidth, kLightsHeight));
         EXPECT_LE(lit.size(), 1u) << "one step plays at a time";

@@ -87,8 +87,7 @@ protected:
         vm->openGUI(rect);
         editor = dynamic_cast<AM_View_StepEditor*>(
             AM_GuiObject::findChildByName(vm->getFirstTopControl(), "Mapper Steps"));
-        tickUntil([] { return false; }, 300);
-        return editor != nullptr;
+        return AM_Test::caughtUp(server, [this] { AM_X11Pump::idle(*vm); }) && editor != nullptr;
     }
     bool tickUntil(const std::function<bool()>& done, int timeoutMs = 8000)
     {
