@@ -22,11 +22,6 @@ int32_t slotCount(int32_t count)
     return std::clamp(count, 0, AM_ViewControl::MAX_SLOTS);
 }
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 } // namespace
 
 bool PortDefinition::accepts(int32_t type) const
@@ -42,6 +37,7 @@ bool PortDefinition::accepts(int32_t type) const
 AM_ViewControl::AM_ViewControl(AM_ViewManBase* owner, const float rect[4])
     : AM_GuiObject(owner)
 {
+    setTreeKind(kTreeKind);
     flags |= FLAG_CONTROL;
     if (rect) {
         std::copy(rect, rect + 4, bounds);
@@ -97,6 +93,8 @@ AM_ViewControl::~AM_ViewControl()
         }
     }
     nextSelected = nullptr;
+    // From here on the node is a GUI object, as a dynamic_cast would see it.
+    setTreeKind(AM_GuiObject::kTreeKind);
 }
 
 void AM_ViewControl::nameAfterType()
