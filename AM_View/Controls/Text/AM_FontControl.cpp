@@ -27,7 +27,7 @@ PropertyEntry row(const char* name, int32_t kind, void* value, float min, float 
 
 // The font preferences as the last text control read them: a skin of many
 // labels looks them up and parses them once while the preferences stay as
-// they were. Editor thread only.
+// they were. Each thread keeps its own.
 struct FontDefaults {
     AM_ViewManBase::PreferenceStamp stamp;
     int32_t alignment = 0;
@@ -35,7 +35,7 @@ struct FontDefaults {
     float size = 0.0f;
     float vOffset = 0.0f;
 };
-FontDefaults lastFontDefaults;
+thread_local FontDefaults lastFontDefaults;
 
 FontDefaults readFontDefaults(AM_ViewManBase& viewMan)
 {
