@@ -257,8 +257,8 @@ void AM_ViewControl_BoundsUndo::redo()
 AM_ViewControl_DeleteUndo::AM_ViewControl_DeleteUndo(AM_ViewControl* target, const char* text)
     : AM_UndoObject(nullptr)
     , control(target)
-    , parentControl(target ? dynamic_cast<AM_ViewControl*>(target->getParent()) : nullptr)
-    , previous(target ? dynamic_cast<AM_ViewControl*>(target->getPrevSibling()) : nullptr)
+    , parentControl(target ? asControl(target->getParent()) : nullptr)
+    , previous(target ? asControl(target->getPrevSibling()) : nullptr)
 {
     setName(text);
 }

@@ -9,7 +9,7 @@ void closeOverlayPanesBelow(AM_ViewControl* root, uint8_t state[3], bool close)
     }
     static constexpr const char* kPanes[3] = {"GeneralLinkOVL", "PresetBrowserOVL", "TagPane"};
     for (int32_t i = 0; i < 3; ++i) {
-        auto* pane = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(root, kPanes[i]));
+        auto* pane = asControl(AM_GuiObject::findChildByName(root, kPanes[i]));
         if (!pane) {
             continue;
         }

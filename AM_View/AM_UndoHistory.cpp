@@ -271,7 +271,7 @@ void AM_UndoHistory::updateUndoButtons()
     };
     const Button buttons[] = {{"UndoButton", "UndoHighlight", canUndo()}, {"RedoButton", "RedoHighlight", canRedo()}};
     for (const Button& button : buttons) {
-        auto* control = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, button.control));
+        auto* control = asControl(AM_GuiObject::findChildByName(top, button.control));
         if (!control) {
             continue;
         }
@@ -285,7 +285,7 @@ void AM_UndoHistory::updateUndoButtons()
         }
         // The caption greys out while there is nothing to do; a skin
         // without the inactive colour keeps its caption as it is.
-        if (auto* caption = dynamic_cast<AM_ViewControl*>(control->getFirstChild())) {
+        if (auto* caption = asControl(control->getFirstChild())) {
             if (AM_Colour* colour = viewMan.findColour(button.lit ? "textLight" : "textInactive")) {
                 caption->setColourSlot(colour, 1);
                 caption->invalidate();

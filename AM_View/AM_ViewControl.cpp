@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -22,9 +23,16 @@ int32_t slotCount(int32_t count)
     return std::clamp(count, 0, AM_ViewControl::MAX_SLOTS);
 }
 
-AM_ViewControl* asControl(AM_Tree* node)
+// "default" and the slot's name (its 32 bytes at most): the name of the
+// colour or graphic a new control's slot starts with. Put together directly,
+// since every control makes one for each of its slots.
+void defaultSlotName(char (&out)[64], const char (&slotName)[32])
 {
-    return dynamic_cast<AM_ViewControl*>(node);
+    constexpr std::string_view kPrefix = "default";
+    const size_t length = strnlen(slotName, sizeof slotName);
+    std::memcpy(out, kPrefix.data(), kPrefix.size());
+    std::memcpy(out + kPrefix.size(), slotName, length);
+    out[kPrefix.size() + length] = '\0';
 }
 
 } // namespace
@@ -42,6 +50,7 @@ bool PortDefinition::accepts(int32_t type) const
 AM_ViewControl::AM_ViewControl(AM_ViewManBase* owner, const float rect[4])
     : AM_GuiObject(owner)
 {
+    setTreeKind(kTreeKind);
     flags |= FLAG_CONTROL;
     if (rect) {
         std::copy(rect, rect + 4, bounds);
@@ -97,6 +106,8 @@ AM_ViewControl::~AM_ViewControl()
         }
     }
     nextSelected = nullptr;
+    // From here on the node is a GUI object, as a dynamic_cast would see it.
+    setTreeKind(AM_GuiObject::kTreeKind);
 }
 
 void AM_ViewControl::nameAfterType()
@@ -116,7 +127,7 @@ void AM_ViewControl::registerColourGraphicSlots(uint32_t addFlags, int32_t portC
     colours.assign(colourNames ? static_cast<size_t>(slotCount(colourCount)) : 0u, nullptr);
     for (size_t i = 0; i < colours.size() && viewMan; ++i) {
         char defaultName[64];
-        printFormatted(defaultName, "default%s", std::string_view(colourNames[i], strnlen(colourNames[i], 32)));
+        defaultSlotName(defaultName, colourNames[i]);
         colours[i] = viewMan->findColour(defaultName);
     }
 
@@ -127,7 +138,7 @@ void AM_ViewControl::registerColourGraphicSlots(uint32_t addFlags, int32_t portC
     if (!isContainer && viewMan && viewMan->isEditorEnabled()) {
         for (size_t i = 0; i < graphics.size(); ++i) {
             char defaultName[64];
-            printFormatted(defaultName, "default%s", std::string_view(graphicNames[i], strnlen(graphicNames[i], 32)));
+            defaultSlotName(defaultName, graphicNames[i]);
             if (AM_Graphic* found = viewMan->findGraphic(defaultName)) {
                 found->addReference();
                 graphics[i] = found;
@@ -166,6 +177,13 @@ void AM_ViewControl::handleMessage(AM_Object* sender, int32_t type, int32_t valu
 {
     switch (type) {
     case AM_ControlMessage::FORGET_CONTROL:
+        // A control that follows and watches nobody has nothing to forget;
+        // a control going tells every other one, so most ask no further.
+        if (!prototype && std::none_of(listeners.begin(), listeners.end(), [](const PortRecord* watched) {
+                return watched != nullptr;
+            })) {
+            return;
+        }
         if (auto* gone = dynamic_cast<AM_ViewControl*>(sender)) {
             if (prototype == gone) {
                 setPrototype(gone->getPrototype());

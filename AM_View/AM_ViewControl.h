@@ -153,6 +153,21 @@ public:
     /// Characters the typed value entry keeps.
     static constexpr int32_t TYPED_ENTRY_CAPACITY = 10;
 
+    /// The tree kind tag of every control (see AM_Tree::getTreeKind).
+    static constexpr uint8_t kTreeKind = kControlTreeKind;
+
+    /// [any] The node as a control, null for any other node: a tag test in
+    /// place of a dynamic_cast, since the walks over a pane's children ask it
+    /// for every child and a skin may give a pane a hundred thousand.
+    static AM_ViewControl* fromTree(AM_Tree* node)
+    {
+        return node && node->getTreeKind() == kTreeKind ? static_cast<AM_ViewControl*>(node) : nullptr;
+    }
+    static const AM_ViewControl* fromTree(const AM_Tree* node)
+    {
+        return node && node->getTreeKind() == kTreeKind ? static_cast<const AM_ViewControl*>(node) : nullptr;
+    }
+
     /// [main] Steps 1 to 3 of the construction sequence (see the header).
     /// rect may be null (an empty rectangle).
     AM_ViewControl(AM_ViewManBase* viewMan, const float rect[4]);
@@ -958,3 +973,13 @@ private:
     void copyPropertyValuesTo(AM_ViewControl* copy);
     void connectClonePorts(AM_ViewControl* copy);
 };
+
+/// [any] The node as a control, null for any other node (AM_ViewControl::fromTree).
+inline AM_ViewControl* asControl(AM_Tree* node)
+{
+    return AM_ViewControl::fromTree(node);
+}
+inline const AM_ViewControl* asControl(const AM_Tree* node)
+{
+    return AM_ViewControl::fromTree(node);
+}

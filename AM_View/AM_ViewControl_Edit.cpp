@@ -17,11 +17,6 @@ namespace {
 constexpr float kMinimumSide = 6.0f;
 constexpr int32_t kBoundsRecord = 1;
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 bool within(float value, float low, float high)
 {
     return value >= low && value <= high;

@@ -101,11 +101,6 @@ bool isLockable(const ParamDef& p)
            !(p.flags & (AM_ParamFlagInstanceSetting | AM_ParamFlagNotSavedNotLearnable | AM_ParamFlagNotSaved));
 }
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 } // namespace
 
 int32_t AM_ViewControl::getSelectedModule()
@@ -687,7 +682,7 @@ void AM_ViewControl::buildLockMenu(int32_t parent, AM_ViewManBase* viewMan, cons
     // the lock. Only while it is up: the product reads it with the
     // preferences and keeps it in the tree, hidden, once they were opened.
     AM_ViewControl* top = viewMan->getFirstTopControl();
-    auto* learnPane = top ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "MidiLearnPane")) : nullptr;
+    auto* learnPane = top ? asControl(AM_GuiObject::findChildByName(top, "MidiLearnPane")) : nullptr;
     if ((learnPane && learnPane->isShown(false)) || assignable == 0) {
         return;
     }

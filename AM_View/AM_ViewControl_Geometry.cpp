@@ -9,11 +9,6 @@
 
 namespace {
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 void unite(float rect[4], const float other[4])
 {
     const float left = std::min(rect[0], other[0]);
@@ -259,13 +254,13 @@ void AM_ViewControl::getVisibleBounds(float out[4])
 
 float AM_ViewControl::getRelativeX() const
 {
-    const AM_ViewControl* up = dynamic_cast<const AM_ViewControl*>(parent);
+    const AM_ViewControl* up = asControl(parent);
     return up ? bounds[0] - up->bounds[0] : bounds[0];
 }
 
 float AM_ViewControl::getRelativeY() const
 {
-    const AM_ViewControl* up = dynamic_cast<const AM_ViewControl*>(parent);
+    const AM_ViewControl* up = asControl(parent);
     return up ? bounds[1] - up->bounds[1] : bounds[1];
 }
 

@@ -11,11 +11,6 @@
 
 namespace {
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 // Kinds whose value a parameter record can keep: not meters (3) nor the
 // codes above 5.
 bool undoableKind(const ParamDef& parameter)

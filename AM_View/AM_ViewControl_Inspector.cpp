@@ -29,7 +29,7 @@ constexpr int32_t kNameCapacity = 32;
 AM_ViewControl* findControl(AM_ViewManBase* viewMan, const std::string& name)
 {
     AM_ViewControl* top = viewMan ? viewMan->getFirstTopControl() : nullptr;
-    return top ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, name.c_str())) : nullptr;
+    return top ? asControl(AM_GuiObject::findChildByName(top, name.c_str())) : nullptr;
 }
 
 // A missing row made from model: a clone named `name`, moved down to

@@ -39,11 +39,6 @@ struct TypeQuery {
     AM_ViewControl* current;
 };
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 } // namespace
 
 void AM_ViewControl::beginRename()
@@ -123,7 +118,6 @@ void AM_ViewControl::rename(char* edited)
 bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32_t value, void* data)
 {
     const bool disposed = (state & STATE_DISPOSED) != 0;
-    auto* from = dynamic_cast<AM_ViewControl*>(sender);
     switch (type) {
     case AM_ControlMessage::SELECTED_ANSWER:
         if (isSelected() && sender) {
@@ -148,7 +142,7 @@ bool AM_ViewControl::handleControlMessage(AM_Object* sender, int32_t type, int32
     case AM_ControlMessage::PROTOTYPE_RESIZED:
     case AM_ControlMessage::PROTOTYPE_GRAPHIC:
     case AM_ControlMessage::PROTOTYPE_COLOUR:
-        if (from && from == prototype) {
+        if (prototype && dynamic_cast<AM_ViewControl*>(sender) == prototype) {
             followPrototype(type, value, data);
         }
         return true;

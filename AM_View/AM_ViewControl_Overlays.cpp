@@ -20,11 +20,6 @@ constexpr AM_Rgba32 kLockedText = 0xFF8800FF;
 constexpr float kMarkerFontSize = 10.0f;
 constexpr float kHandle = 5.0f;
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 // Outline colours: rows selected, selected inside a selected one, inside a
 // selected one, not selected; columns control, filter, scene.
 constexpr AM_Rgba32 kOutline[4][3] = {

@@ -10,11 +10,6 @@
 
 namespace {
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 bool contains(const float rect[4], const float point[2])
 {
     return point[0] >= rect[0] && point[0] <= rect[0] + rect[2] && point[1] >= rect[1] &&

@@ -117,11 +117,11 @@ void AM_ViewControl::reassignPort(int32_t module, bool withSiblings)
         connectParameter(i, nullptr);
         connectParameter(i, found);
     }
-    if (AM_ViewControl* child = dynamic_cast<AM_ViewControl*>(firstChild)) {
+    if (AM_ViewControl* child = asControl(firstChild)) {
         child->reassignPort(module, true);
     }
     if (withSiblings) {
-        if (AM_ViewControl* next = dynamic_cast<AM_ViewControl*>(nextSibling)) {
+        if (AM_ViewControl* next = asControl(nextSibling)) {
             next->reassignPort(module, true);
         }
     }

@@ -60,7 +60,7 @@ void AM_ViewControl::initPreferences()
 void AM_ViewControl::unregisterPreferenceListeners(bool withSiblings)
 {
     if (withSiblings) {
-        for (AM_ViewControl* control = this; control; control = dynamic_cast<AM_ViewControl*>(control->nextSibling)) {
+        for (AM_ViewControl* control = this; control; control = asControl(control->nextSibling)) {
             control->unregisterPreferenceListeners(false);
         }
         return;
@@ -74,7 +74,7 @@ void AM_ViewControl::unregisterPreferenceListeners(bool withSiblings)
             }
         }
     }
-    if (auto* child = dynamic_cast<AM_ViewControl*>(firstChild)) {
+    if (auto* child = asControl(firstChild)) {
         child->unregisterPreferenceListeners(true);
     }
 }

@@ -36,11 +36,6 @@ AM_ScriptPosition scriptPosition;
 std::vector<AM_ViewControl*> clonesInProgress;
 int32_t cloneDepth = 0;
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 void writeText(std::FILE* file, const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), file);
@@ -207,11 +202,12 @@ void AM_ViewControl::readLayoutProperty(const char* key, int32_t id, const char*
     if (!key || !value) {
         return;
     }
-    const std::string where = AM_PropertyLines::positionPrefix(scriptPosition);
+    // Only a line that is refused needs its position in text.
+    const auto where = [this] { return AM_PropertyLines::positionPrefix(scriptPosition); };
     const bool none = std::strcmp(value, "none") == 0;
     if (std::strcmp(key, "colours") == 0) {
         if (id < 0 || id >= getNumColourSlots()) {
-            logMessage("%scontrol '%s' has %d colour slots: 'colours' id %d is ignored", where, name,
+            logMessage("%scontrol '%s' has %d colour slots: 'colours' id %d is ignored", where(), name,
                        getNumColourSlots(), id);
             return;
         }
@@ -220,7 +216,7 @@ void AM_ViewControl::readLayoutProperty(const char* key, int32_t id, const char*
     }
     if (std::strcmp(key, "graphics") == 0) {
         if (id < 0 || id >= getNumGraphicSlots()) {
-            logMessage("%scontrol '%s' has %d graphic slots: 'graphics' id %d is ignored", where, name,
+            logMessage("%scontrol '%s' has %d graphic slots: 'graphics' id %d is ignored", where(), name,
                        getNumGraphicSlots(), id);
             return;
         }
@@ -237,7 +233,7 @@ void AM_ViewControl::readLayoutProperty(const char* key, int32_t id, const char*
         return;
     }
     if ((state & STATE_EDIT) && std::strcmp(key, "prototype") == 0 && viewMan) {
-        auto* found = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), value));
+        auto* found = asControl(AM_GuiObject::findChildByName(viewMan->getFirstTopControl(), value));
         // A control that follows itself, directly or through others, would
         // pass every resize round the ring for ever.
         bool cycle = false;
@@ -250,7 +246,7 @@ void AM_ViewControl::readLayoutProperty(const char* key, int32_t id, const char*
             return;
         }
         if (found) {
-            logMessage("%scontrol '%s' cannot follow '%s': the prototypes would make a ring", where, name, value);
+            logMessage("%scontrol '%s' cannot follow '%s': the prototypes would make a ring", where(), name, value);
         }
     }
     unknownProperty(key);

@@ -11,6 +11,7 @@
 #include "platform/AM_SpecialFolders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -23,6 +24,8 @@ std::mutex gFileMutex;
 std::mutex gStoreMutex;
 // Depth of AM_Preferences::load on this thread.
 thread_local int tLoadDepth = 0;
+// AM_Preferences::revision(); raised under the store mutex.
+std::atomic<std::uint64_t> gRevision{1};
 
 // Largest preferences file read: a few hundred entries take some kilobytes;
 // anything larger is not a preferences file.
@@ -196,6 +199,7 @@ AM_PreferencesView::~AM_PreferencesView()
     unsavedList = nullptr;
     savedList = nullptr;
     index.clear();
+    gRevision.fetch_add(1, std::memory_order_relaxed);
 }
 
 void AM_PreferencesView::handleMessage(AM_Object*, std::int32_t, std::int32_t, void*) {}
@@ -341,6 +345,7 @@ void set(AM_PreferencesView* store, const char* group, const char* name, const c
             entry->onlyRead = tLoadDepth > 0;
             AM_PreferencesAccess::insert(*store, entry);
         }
+        gRevision.fetch_add(1, std::memory_order_relaxed);
         if (saving)
             contents = formatFile(store->getSavedList(), AM_PreferencesAccess::author(*store));
     }
@@ -439,6 +444,11 @@ void setDisplayName(PreferenceEntry* entry, const char* label)
 bool isLoading()
 {
     return tLoadDepth > 0;
+}
+
+std::uint64_t revision()
+{
+    return gRevision.load(std::memory_order_relaxed);
 }
 
 } // namespace AM_Preferences

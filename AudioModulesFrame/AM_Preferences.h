@@ -260,4 +260,9 @@ void setDisplayName(PreferenceEntry* entry, const char* label);
 /// Whether the calling thread is inside AM_Preferences::load. [any]
 bool isLoading();
 
+/// A count of the changes to the entries of every store (a value set, an
+/// entry made, a store freed), never 0: while it stays the same, every
+/// question to a store has the answer it had. [any]
+std::uint64_t revision();
+
 } // namespace AM_Preferences

@@ -3,12 +3,58 @@
 #include "ObjectLibrary/AM_FormattedText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
 namespace {
 
 using Type = AM_AttributeType;
+
+// The bytes tokenize treats one by one: line ends, blanks and '=', quotes
+// and the '/' that may open a comment. Runs of any other bytes are copied
+// whole (a skin of 100k lines is mostly such runs).
+constexpr std::array<bool, 256> kSpecialBytes = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {'\0', '\n', '\r', ' ', '\t', '=', '\'', '/'})
+        table[c] = true;
+    return table;
+}();
+
+bool isSpecial(char c)
+{
+    return kSpecialBytes[static_cast<unsigned char>(c)];
+}
+
+// The number of plain bytes from text[position] on (0 when that one is special).
+int32_t plainRun(const char* text, int32_t position, int32_t end)
+{
+    int32_t runEnd = position;
+    while (runEnd < end && !isSpecial(text[runEnd]))
+        ++runEnd;
+    return runEnd - position;
+}
+
+// Moves position past a comment that begins there ("/*" to "*/", "//" to
+// the line's end, either cut by a zero byte or the end); false when none does.
+bool skipComment(int32_t& position, const char* text, int32_t end)
+{
+    const char next = position + 1 < end ? text[position + 1] : '\0';
+    if (text[position] != '/' || (next != '*' && next != '/'))
+        return false;
+    if (next == '*') {
+        position += 2;
+        while (position < end && text[position] != '\0' &&
+               !(text[position] == '*' && position + 1 < end && text[position + 1] == '/'))
+            ++position;
+        if (position < end && text[position] == '*')
+            position += 2;
+        return true;
+    }
+    while (position < end && text[position] != '\0' && text[position] != '\n' && text[position] != '\r')
+        ++position;
+    return true;
+}
 
 } // namespace
 
@@ -93,16 +139,6 @@ void AttributeLine::tokenize(int32_t& position, const char* text, int32_t end) n
     bool justEnded = false;
     bool itemsFull = false; // no slot or no room left for another token
 
-    auto store = [&](char c) {
-        justEnded = false;
-        if (itemsFull) {
-            overflowBits |= TooManyTokens;
-        } else if (stored < storeLimit) {
-            tokens[stored++] = c;
-        } else {
-            overflowBits |= TokenTextCut;
-        }
-    };
     auto endToken = [&] {
         justEnded = true;
         if (itemsFull)
@@ -118,23 +154,29 @@ void AttributeLine::tokenize(int32_t& position, const char* text, int32_t end) n
         items[++tokenCount] = static_cast<int16_t>(stored);
     };
 
+    // Appends a run of bytes to the token being read: what fits is kept.
+    auto storeRun = [&](const char* run, int32_t length) {
+        justEnded = false;
+        if (itemsFull) {
+            overflowBits |= TooManyTokens;
+            return;
+        }
+        const int32_t kept = std::min(length, storeLimit - stored);
+        std::memcpy(tokens + stored, run, static_cast<std::size_t>(kept));
+        stored += kept;
+        if (kept < length)
+            overflowBits |= TokenTextCut;
+    };
+
     while (position < end) {
+        if (const int32_t length = plainRun(text, position, end); length > 0) {
+            storeRun(text + position, length);
+            position += length;
+            continue;
+        }
+        if (skipComment(position, text, end))
+            continue;
         const char c = text[position];
-        const char next = position + 1 < end ? text[position + 1] : '\0';
-        if (c == '/' && next == '*') {
-            position += 2;
-            while (position < end && text[position] != '\0' &&
-                   !(text[position] == '*' && position + 1 < end && text[position + 1] == '/'))
-                ++position;
-            if (position < end && text[position] == '*')
-                position += 2;
-            continue;
-        }
-        if (c == '/' && next == '/') {
-            while (position < end && text[position] != '\0' && text[position] != '\n' && text[position] != '\r')
-                ++position;
-            continue;
-        }
         ++position;
         if (c == '\0' || c == '\n' || c == '\r')
             break;
@@ -142,7 +184,7 @@ void AttributeLine::tokenize(int32_t& position, const char* text, int32_t end) n
             if (stored == 0)
                 continue;
             if (quoted)
-                store(' ');
+                storeRun(" ", 1);
             else if (!justEnded)
                 endToken();
             continue;
@@ -151,7 +193,7 @@ void AttributeLine::tokenize(int32_t& position, const char* text, int32_t end) n
             quoted = !quoted;
             continue;
         }
-        store(c);
+        storeRun(&c, 1);
     }
     tokens[std::min(stored, storeLimit)] = '\0';
 }

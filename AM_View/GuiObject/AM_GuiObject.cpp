@@ -13,10 +13,15 @@ AM_GuiObject::AM_GuiObject(AM_ViewManBase* owner)
     : viewMan(owner)
 {
     flags = FLAG_OFFERED | FLAG_GUI_OBJECT;
+    setTreeKind(kTreeKind);
     id = owner ? owner->nextObjectInstance() : 0;
 }
 
-AM_GuiObject::~AM_GuiObject() = default;
+AM_GuiObject::~AM_GuiObject()
+{
+    // A plain tree node again while the tree's destructor deletes the rest.
+    setTreeKind(0);
+}
 
 const char* AM_GuiObject::getName() const
 {
@@ -93,7 +98,7 @@ AM_GuiObject* AM_GuiObject::findChildByName(AM_GuiObject* start, const char* wan
         return nullptr;
     }
     AM_Tree* found = AM_walkForward(start, true, [wanted](AM_Tree* node) {
-        auto* object = dynamic_cast<AM_GuiObject*>(node);
+        const AM_GuiObject* object = fromTree(node);
         return object && std::strcmp(object->name, wanted) == 0;
     });
     return static_cast<AM_GuiObject*>(found);

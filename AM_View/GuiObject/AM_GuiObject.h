@@ -88,6 +88,23 @@ public:
     static constexpr uint32_t FLAG_OFFERED = 0x100000;
     static constexpr uint32_t FLAG_NOT_WRITTEN = 0x200000;
 
+    /// The tree kind tag of every GUI object that is not a control (see
+    /// AM_Tree::getTreeKind); controls carry AM_ViewControl::kTreeKind.
+    static constexpr uint8_t kTreeKind = 2;
+    static constexpr uint8_t kControlTreeKind = 3;
+
+    /// [any] The node as a GUI object, null for any other node: a tag test in
+    /// place of a dynamic_cast (the walks over a skin's objects ask it for
+    /// every node).
+    static AM_GuiObject* fromTree(AM_Tree* node)
+    {
+        return node && isGuiKind(node->getTreeKind()) ? static_cast<AM_GuiObject*>(node) : nullptr;
+    }
+    static const AM_GuiObject* fromTree(const AM_Tree* node)
+    {
+        return node && isGuiKind(node->getTreeKind()) ? static_cast<const AM_GuiObject*>(node) : nullptr;
+    }
+
     /// [main] A GUI object of the editor of viewMan (may be null: then its id
     /// is 0). Flags 0x100400, empty name, no tree links.
     explicit AM_GuiObject(AM_ViewManBase* viewMan);
@@ -161,6 +178,8 @@ public:
     static void setAll(AM_UndoObject* node, bool onlyThis);
 
 protected:
+    static bool isGuiKind(uint8_t kind) { return kind == kTreeKind || kind == kControlTreeKind; }
+
     char name[32] = {};
     AM_ViewManBase* viewMan = nullptr;
     int32_t id = 0;

@@ -116,16 +116,19 @@ bool readWholeNumber(const char* text, int32_t& out)
 
 std::string positionPrefix(const AM_ScriptPosition& where)
 {
-    if (where.file && where.line > 0) {
-        return formatText("%s line %d: ", where.file, where.line);
-    }
+    // Made for every property line a script sets, so put together directly
+    // rather than through the formatter.
+    std::string prefix;
     if (where.file) {
-        return formatText("%s: ", where.file);
+        prefix = where.file;
+        prefix += where.line > 0 ? " " : ": ";
     }
     if (where.line > 0) {
-        return formatText("line %d: ", where.line);
+        prefix += "line ";
+        prefix += std::to_string(where.line);
+        prefix += ": ";
     }
-    return {};
+    return prefix;
 }
 
 void writeRows(std::FILE* file, const char* keyword, const char* ownerKey, const char* ownerName, int32_t id,

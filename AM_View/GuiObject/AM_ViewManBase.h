@@ -498,6 +498,18 @@ public:
     virtual const char* getStringPreference(const char* group, const char* name, int32_t id,
                                             const char* defaultValue, int32_t kind);
 
+    /// What the answers of the preference calls above depend on. Two equal
+    /// stamps with a revision other than 0 promise the same answers to the
+    /// same calls, and that asking again changes nothing: a caller may keep
+    /// what it read. Revision 0 promises nothing.
+    struct PreferenceStamp {
+        const void* store = nullptr;
+        uint64_t revision = 0;
+        bool operator==(const PreferenceStamp&) const = default;
+    };
+    /// [main] Revision 0 here.
+    virtual PreferenceStamp getPreferenceStamp() { return {}; }
+
     // --- Folder table --------------------------------------------------------
 
     /// [main] The path of entry index of the folder table (5: the "Fonts"

@@ -103,11 +103,6 @@ const char* orEmpty(const char* text)
     return text ? text : "";
 }
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 AM_ViewControl* findControl(AM_ViewControl* start, const char* name)
 {
     return start ? asControl(AM_GuiObject::findChildByName(start, name)) : nullptr;

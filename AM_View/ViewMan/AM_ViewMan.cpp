@@ -530,7 +530,7 @@ void AM_ViewMan::selectControl(AM_ViewControl* control, bool on)
     control->setState(on ? (state | AM_ViewControl::STATE_SELECTED) : (state & ~AM_ViewControl::STATE_SELECTED));
     control->invalidate();
     selection = nullptr;
-    if (auto* first = rootView ? dynamic_cast<AM_ViewControl*>(rootView->getFirstChild()) : nullptr) {
+    if (auto* first = rootView ? asControl(rootView->getFirstChild()) : nullptr) {
         AM_ViewControl** tail = &selection;
         first->updateSelection(&tail, nullptr, false, false);
     }

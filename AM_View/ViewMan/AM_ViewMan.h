@@ -321,6 +321,9 @@ public:
     virtual void setPreferenceChoices(const char* group, const char* name, int32_t id,
                                       std::span<const FixedString32> choices);
     const char* findPreference(const char* group, const char* name, int32_t id) override;
+    /// [main] The store and its revision; revision 0 while preferences load
+    /// on this thread (a read then leaves an entry marked as only read).
+    PreferenceStamp getPreferenceStamp() override;
     void addPreferenceListener(const char* group, const char* name, int32_t id,
                                AM_View_IPreferenceListener* listener) override;
     void removePreferenceListener(const char* group, const char* name, int32_t id,

@@ -106,9 +106,9 @@ void swapMidiLearnOverlay(AM_GuiObject* top)
     if (!top) {
         return;
     }
-    auto* learn = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "MidiLearnPane"));
+    auto* learn = asControl(AM_GuiObject::findChildByName(top, "MidiLearnPane"));
     auto* preferences =
-        dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(top, "preferencesPane"));
+        asControl(AM_GuiObject::findChildByName(top, "preferencesPane"));
     if (!learn) {
         return;
     }

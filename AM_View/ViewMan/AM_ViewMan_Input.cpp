@@ -36,11 +36,6 @@ float roundAway(float value)
     return std::trunc(value + std::copysign(0.49999997f, value));
 }
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 void centreOf(const float* bounds, float out[2])
 {
     out[0] = bounds[0] + bounds[2] * 0.5f;
@@ -199,7 +194,7 @@ std::optional<bool> AM_ViewMan::pressInSkinEditor(AM_ViewControl*& focus, int32_
     if (!wasSelected) {
         selectOnly(focus == rootView ? nullptr : focus);
         if (AM_ViewControl* treeView = findControlNamed("*i*TreeView")) {
-            treeViewTarget = dynamic_cast<AM_ViewControl*>(focus->getParent());
+            treeViewTarget = asControl(focus->getParent());
             treeView->invalidate();
         }
     } else if (focus->getState() & AM_ViewControl::STATE_IN_SELECTED) {

@@ -449,7 +449,7 @@ void AM_ViewMan::showPreferencesPane()
             loadGuiScriptFile(file, 0, parent.c_str());
         }
     }
-    if (auto* pane = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(firstTopControl, kPaneName))) {
+    if (auto* pane = asControl(AM_GuiObject::findChildByName(firstTopControl, kPaneName))) {
         pane->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
         pane->invalidate();
     }

@@ -44,7 +44,7 @@ constexpr int32_t kHighestScaleIndex = 10;
 // The bounding box of the control and all its descendants.
 void uniteSubtree(AM_ViewControl* control, float box[4])
 {
-    for (AM_ViewControl* c = control; c; c = dynamic_cast<AM_ViewControl*>(c->getNextSibling())) {
+    for (AM_ViewControl* c = control; c; c = asControl(c->getNextSibling())) {
         const float* b = c->getBounds();
         const float right = std::max(box[0] + box[2], b[0] + b[2]);
         const float bottom = std::max(box[1] + box[3], b[1] + b[3]);
@@ -52,16 +52,16 @@ void uniteSubtree(AM_ViewControl* control, float box[4])
         box[1] = std::min(box[1], b[1]);
         box[2] = right - box[0];
         box[3] = bottom - box[1];
-        uniteSubtree(dynamic_cast<AM_ViewControl*>(c->getFirstChild()), box);
+        uniteSubtree(asControl(c->getFirstChild()), box);
     }
 }
 
 // initPreferences on a control, its descendants and its following siblings.
 void initTreePreferences(AM_ViewControl* control)
 {
-    for (AM_ViewControl* c = control; c; c = dynamic_cast<AM_ViewControl*>(c->getNextSibling())) {
+    for (AM_ViewControl* c = control; c; c = asControl(c->getNextSibling())) {
         c->initPreferences();
-        initTreePreferences(dynamic_cast<AM_ViewControl*>(c->getFirstChild()));
+        initTreePreferences(asControl(c->getFirstChild()));
     }
 }
 
@@ -207,7 +207,7 @@ void AM_ViewMan::openSkinEditorPanes()
         loadGuiScriptFile(setup, 0, nullptr);
     }
     editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
-    if (auto* panes = dynamic_cast<AM_ViewControl*>(editRootControl->getFirstChild())) {
+    if (auto* panes = asControl(editRootControl->getFirstChild())) {
         panes->setVisible(false, AM_ViewControl::ALL_LAYERS, true);
     }
 }
@@ -234,7 +234,7 @@ void AM_ViewMan::loadMainScript(float rect[4])
     } else {
         showInstallationIssue(kNoGuiResources);
     }
-    if (auto* mainPane = dynamic_cast<AM_ViewControl*>(rootView->getFirstChild())) {
+    if (auto* mainPane = asControl(rootView->getFirstChild())) {
         fitEditorToMainPane(mainPane, rect);
     }
     editRootControl->setVisible(true, AM_ViewControl::ALL_LAYERS, false);
@@ -246,7 +246,7 @@ void AM_ViewMan::fitEditorToMainPane(AM_ViewControl* mainPane, float rect[4])
 {
     float box[4];
     mainPane->copyBounds(box);
-    uniteSubtree(dynamic_cast<AM_ViewControl*>(mainPane->getFirstChild()), box);
+    uniteSubtree(asControl(mainPane->getFirstChild()), box);
     mainPane->moveBy(rect[0] - box[0], rect[1] - box[1], false, false);
     setSize(editRootControl, box[2], box[3]);
     setSize(rootView, box[2], box[3]);
@@ -433,19 +433,19 @@ void AM_ViewMan::showInstallationIssue(const char* text)
     }
     // The built-in pane replaces the skin: a pane shown before goes first,
     // so a second issue shows one pane with the newer text.
-    if (auto* old = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(firstTopControl, kInstallationPane));
+    if (auto* old = asControl(AM_GuiObject::findChildByName(firstTopControl, kInstallationPane));
         old && old != firstTopControl) {
         old->invalidate();
         old->removeFromTree();
         delete old;
     }
     parseGuiScriptText(AM_BuiltinScripts::INSTALLATION_PANE, nullptr, 0);
-    auto* pane = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(firstTopControl, kInstallationPane));
+    auto* pane = asControl(AM_GuiObject::findChildByName(firstTopControl, kInstallationPane));
     if (!pane) {
         return;
     }
     const auto label = [pane](const char* name, const std::string& shownText, const char* fontSize) {
-        auto* found = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(pane, name));
+        auto* found = asControl(AM_GuiObject::findChildByName(pane, name));
         if (found) {
             found->takeCaptionText(shownText.c_str());
             found->readLayoutProperty("FontSize", 0, fontSize);
@@ -487,7 +487,7 @@ void AM_ViewMan::showInstallationIssue(const char* text)
 AM_ViewControl* AM_ViewMan::getInstallationMessageLabel()
 {
     AM_GuiObject* pane = firstTopControl ? AM_GuiObject::findChildByName(firstTopControl, kInstallationPane) : nullptr;
-    return pane ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(pane, "Message3")) : nullptr;
+    return pane ? asControl(AM_GuiObject::findChildByName(pane, "Message3")) : nullptr;
 }
 
 const std::string& AM_ViewMan::getInstallationProblem() const

@@ -52,6 +52,14 @@ const char* AM_ViewMan::findPreference(const char* group, const char* name, int3
     return entry ? entry->value : nullptr;
 }
 
+AM_ViewManBase::PreferenceStamp AM_ViewMan::getPreferenceStamp()
+{
+    if (AM_Preferences::isLoading()) {
+        return {};
+    }
+    return {getPreferencesView(), AM_Preferences::revision()};
+}
+
 void AM_ViewMan::addPreferenceListener(const char* group, const char* name, int32_t id,
                                        AM_View_IPreferenceListener* listener)
 {

@@ -76,15 +76,15 @@ bool fitsPreference(const std::string& text)
 
 void initTreePreferences(AM_ViewControl* control)
 {
-    for (AM_ViewControl* c = control; c; c = dynamic_cast<AM_ViewControl*>(c->getNextSibling())) {
+    for (AM_ViewControl* c = control; c; c = asControl(c->getNextSibling())) {
         c->initPreferences();
-        initTreePreferences(dynamic_cast<AM_ViewControl*>(c->getFirstChild()));
+        initTreePreferences(asControl(c->getFirstChild()));
     }
 }
 
 void uniteSubtree(AM_ViewControl* control, float box[4])
 {
-    for (AM_ViewControl* c = control; c; c = dynamic_cast<AM_ViewControl*>(c->getNextSibling())) {
+    for (AM_ViewControl* c = control; c; c = asControl(c->getNextSibling())) {
         const float* b = c->getBounds();
         const float right = std::max(box[0] + box[2], b[0] + b[2]);
         const float bottom = std::max(box[1] + box[3], b[1] + b[3]);
@@ -92,7 +92,7 @@ void uniteSubtree(AM_ViewControl* control, float box[4])
         box[1] = std::min(box[1], b[1]);
         box[2] = right - box[0];
         box[3] = bottom - box[1];
-        uniteSubtree(dynamic_cast<AM_ViewControl*>(c->getFirstChild()), box);
+        uniteSubtree(asControl(c->getFirstChild()), box);
     }
 }
 
@@ -329,10 +329,10 @@ void AM_ViewMan::applyTheme(int32_t index)
     }
     if (!editorEnabled && rootView && editRootControl) {
         // The editor takes the size of the skin's main pane and all below it.
-        if (auto* mainPane = dynamic_cast<AM_ViewControl*>(rootView->getFirstChild())) {
+        if (auto* mainPane = asControl(rootView->getFirstChild())) {
             float box[4];
             mainPane->copyBounds(box);
-            uniteSubtree(dynamic_cast<AM_ViewControl*>(mainPane->getFirstChild()), box);
+            uniteSubtree(asControl(mainPane->getFirstChild()), box);
             const float* origin = firstTopControl ? firstTopControl->getBounds() : box;
             mainPane->moveBy(origin[0] - box[0], origin[1] - box[1], false, false);
             setSize(editRootControl, box[2], box[3]);

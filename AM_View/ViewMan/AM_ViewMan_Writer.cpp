@@ -142,7 +142,7 @@ bool AM_ViewMan::composeGuiScript(std::string& text)
         broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_ControlMessage::WRITE_SCRIPT, 0, file);
         broadcast(AM_GuiObject::FLAG_GRAPHIC, AM_ControlMessage::WRITE_FURTHER_SCRIPT, 0, file);
     }
-    if (auto* first = rootView ? dynamic_cast<AM_ViewControl*>(rootView->getFirstChild()) : nullptr) {
+    if (auto* first = rootView ? asControl(rootView->getFirstChild()) : nullptr) {
         put(file, scriptBanner(ScriptSection::CONTROLS));
         first->writeControlsTree(file);
         put(file, scriptBanner(ScriptSection::PROPERTIES));
@@ -212,7 +212,7 @@ int32_t AM_ViewMan::writeControlTemplate(AM_ViewControl* control)
     }
     std::string text;
     ScriptBuffer buffer;
-    if (auto* first = dynamic_cast<AM_ViewControl*>(control->getFirstChild()); first && buffer.get()) {
+    if (auto* first = asControl(control->getFirstChild()); first && buffer.get()) {
         // The children's parent reads "*placeholder*", which a reader
         // replaces by the pane the template goes into.
         control->setName(PLACEHOLDER);

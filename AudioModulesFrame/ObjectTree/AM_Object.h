@@ -136,7 +136,10 @@ public:
 
     /// The node's kind tag: 0 for a plain node; a subclass that wants a cheap
     /// type test on hot paths (the audio objects' tree walk runs per host
-    /// block) sets its own in its constructor. [any]
+    /// block, the editor's walks over skins of any size) sets its own in its
+    /// constructor and puts the base's back in its destructor, so the tag
+    /// answers as a dynamic_cast would. Tags in use: 1 audio objects, 2
+    /// editor objects, 3 editor controls. [any]
     std::uint8_t getTreeKind() const { return treeKind; }
 
 protected:

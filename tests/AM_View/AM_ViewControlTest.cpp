@@ -313,3 +313,63 @@ TEST(ViewControl, PreferenceKeysAreCreatedReadAndListenedTo)
 }
 
 } // namespace
+
+/// Compares, from inside its own destructor, what the tag test and a
+/// dynamic_cast make of itself and of the pane whose tree part deletes it
+/// (the tree unlinks a child before deleting it, so the pane is remembered).
+class CastWitness : public AM_TestLabel {
+public:
+    CastWitness(AM_ViewManBase* viewMan, std::vector<std::string>& mismatches)
+        : AM_TestLabel(viewMan, kRect)
+        , mismatches(mismatches)
+    {
+    }
+    ~CastWitness() override
+    {
+        compare("itself", this);
+        compare("its pane", pane);
+    }
+    AM_Tree* pane = nullptr;
+
+private:
+    void compare(const char* what, AM_Tree* node)
+    {
+        if (asControl(node) != dynamic_cast<AM_ViewControl*>(node)) {
+            mismatches.push_back(std::string(what) + " as a control");
+        }
+        if (AM_GuiObject::fromTree(node) != dynamic_cast<AM_GuiObject*>(node)) {
+            mismatches.push_back(std::string(what) + " as a GUI object");
+        }
+    }
+    std::vector<std::string>& mismatches;
+};
+
+TEST(ViewControl, TheTreeKindAnswersAsADynamicCastWould)
+{
+    AM_EditorRig rig;
+    AM_Tree plain;
+    AM_Colour colour(&rig.viewMan, "Grey", AM_Rgba32{});
+    std::unique_ptr<AM_ViewControl> knob(AM_TestKnob::create(&rig.viewMan, kRect));
+    const struct {
+        AM_Tree* node;
+        bool control;
+        bool guiObject;
+    } cases[] = {{nullptr, false, false}, {&plain, false, false}, {&colour, false, true}, {knob.get(), true, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(asControl(c.node) != nullptr, c.control);
+        EXPECT_EQ(AM_GuiObject::fromTree(c.node) != nullptr, c.guiObject);
+        EXPECT_EQ(asControl(c.node), dynamic_cast<AM_ViewControl*>(c.node));
+    }
+
+    // A pane deleted with its child: the child's destructor runs from the
+    // pane's tree part, when the pane is a control no longer.
+    std::vector<std::string> mismatches;
+    AM_ViewControl* pane = AM_TestPane::create(&rig.viewMan, kRect);
+    auto* child = new CastWitness(&rig.viewMan, mismatches);
+    child->pane = pane;
+    pane->addChildControl(child, AM_ViewControl::ALL_LAYERS, false);
+    delete pane;
+    auto* alone = new CastWitness(&rig.viewMan, mismatches);
+    delete alone;
+    EXPECT_EQ(mismatches, std::vector<std::string>{});
+}

@@ -24,11 +24,6 @@ std::mt19937& tickSource()
     return source;
 }
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 bool typeIs(const AM_ViewControl* control, const char* type)
 {
     const char* name = control ? control->getTypeName() : nullptr;

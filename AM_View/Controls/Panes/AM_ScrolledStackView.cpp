@@ -172,7 +172,7 @@ void AM_ScrolledStackView::drawInRect(AM_Context& context, const float dirty[4],
     AM_ViewControl::drawInRect(context, dirty, drawMain, drawOverlays, false);
     context.popClip();
     if (withSiblings) {
-        if (auto* next = dynamic_cast<AM_ViewControl*>(nextSibling)) {
+        if (auto* next = asControl(nextSibling)) {
             next->drawInRect(context, dirty, drawMain, drawOverlays, true);
         }
     }

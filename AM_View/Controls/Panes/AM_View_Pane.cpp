@@ -35,11 +35,6 @@ const char kBlendModeChoices[][32] = {"selected", "normal",   "multiply",   "scr
 float dragOriginPoint[2] = {};
 float dragOriginBounds[4] = {};
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 bool isYes(const char* value)
 {
     return value && std::strcmp(value, "YES") == 0;

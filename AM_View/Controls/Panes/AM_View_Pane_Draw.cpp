@@ -27,11 +27,6 @@ namespace {
 // on the editor thread only, and the outline is made without allocation.
 Point highlightOutline[256] = {};
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 // Touching edges count as overlapping.
 bool overlaps(const float a[4], const float b[4])
 {

@@ -44,11 +44,6 @@ int32_t wholePixels(float size)
     return std::isfinite(size) && std::fabs(size) < 2.0e9f ? static_cast<int32_t>(size) : 0;
 }
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 void addSeparator(AM_ViewManBase& viewMan, int32_t parent)
 {
     viewMan.addMenuItem(parent, 0, "-", 0, Menu::SEPARATOR, nullptr);

@@ -17,7 +17,7 @@ const char kCompositingChoices[][32] = {"switch blendmode", "offscreen buffer", 
 
 AM_ViewControl* parentControl(AM_Tree* node)
 {
-    return dynamic_cast<AM_ViewControl*>(node ? node->getParent() : nullptr);
+    return asControl(node ? node->getParent() : nullptr);
 }
 
 } // namespace

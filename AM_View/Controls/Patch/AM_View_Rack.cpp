@@ -43,11 +43,6 @@ uint32_t checkFlags(bool checked)
     return Menu::CHECKABLE | (checked ? Menu::CHECKED : 0u);
 }
 
-AM_ViewControl* asControl(AM_Tree* node)
-{
-    return dynamic_cast<AM_ViewControl*>(node);
-}
-
 bool isYes(const char* value)
 {
     return std::strcmp(value, "YES") == 0;

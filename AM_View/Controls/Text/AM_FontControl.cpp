@@ -25,16 +25,46 @@ PropertyEntry row(const char* name, int32_t kind, void* value, float min, float 
     return makePropertyRow(name, kind, value, min, max, defaultValue, 1.0f, choices);
 }
 
+// The font preferences as the last text control read them: a skin of many
+// labels looks them up and parses them once while the preferences stay as
+// they were. Each thread keeps its own.
+struct FontDefaults {
+    AM_ViewManBase::PreferenceStamp stamp;
+    int32_t alignment = 0;
+    int32_t vAlignment = 0;
+    float size = 0.0f;
+    float vOffset = 0.0f;
+};
+thread_local FontDefaults lastFontDefaults;
+
+FontDefaults readFontDefaults(AM_ViewManBase& viewMan)
+{
+    const AM_ViewManBase::PreferenceStamp before = viewMan.getPreferenceStamp();
+    if (before.revision != 0 && before == lastFontDefaults.stamp) {
+        return lastFontDefaults;
+    }
+    FontDefaults read;
+    read.alignment = viewMan.getIntPreference(kGroup, "FontAlignment", 0, 1, kPreferenceKind);
+    read.vAlignment = viewMan.getIntPreference(kGroup, "FontVAlignment", 0, 1, kPreferenceKind);
+    read.size = viewMan.getFloatPreference(kGroup, "FontSize", 0, 9.0f, kPreferenceKind);
+    read.vOffset = viewMan.getFloatPreference(kGroup, "FontVOffset", 0, -2.0f, kPreferenceKind);
+    // Entries made just now count as a change: the stamp is taken after them.
+    read.stamp = viewMan.getPreferenceStamp();
+    lastFontDefaults = read;
+    return read;
+}
+
 } // namespace
 
 AM_FontControl::AM_FontControl(AM_ViewManBase* owner, const float rect[4])
     : AM_ViewControl(owner, rect)
 {
     if (viewMan) {
-        fontAlignment = viewMan->getIntPreference(kGroup, "FontAlignment", 0, 1, kPreferenceKind);
-        fontVAlignment = viewMan->getIntPreference(kGroup, "FontVAlignment", 0, 1, kPreferenceKind);
-        fontSize = viewMan->getFloatPreference(kGroup, "FontSize", 0, 9.0f, kPreferenceKind);
-        fontVOffset = viewMan->getFloatPreference(kGroup, "FontVOffset", 0, -2.0f, kPreferenceKind);
+        const FontDefaults defaults = readFontDefaults(*viewMan);
+        fontAlignment = defaults.alignment;
+        fontVAlignment = defaults.vAlignment;
+        fontSize = defaults.size;
+        fontVOffset = defaults.vOffset;
     }
     setFont(nullptr);
     AM_Font::acquireFontList(viewMan ? viewMan->getResourcePath(AM_ResourceFolder::FONTS) : std::nullopt);

@@ -101,7 +101,7 @@ const char* AM_View_Label::getCaption()
 
 AM_ViewControl* AM_View_Label::parentControl() const
 {
-    return dynamic_cast<AM_ViewControl*>(getParent());
+    return asControl(getParent());
 }
 
 void AM_View_Label::ensureLongText(int32_t bytes)

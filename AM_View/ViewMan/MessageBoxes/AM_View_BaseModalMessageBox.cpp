@@ -12,14 +12,14 @@ namespace {
 
 AM_ViewControl* findNamed(AM_ViewControl* start, const char* name)
 {
-    return start ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findChildByName(start, name)) : nullptr;
+    return start ? asControl(AM_GuiObject::findChildByName(start, name)) : nullptr;
 }
 
 // A part of the box: searched only below the blocker pane, so a skin's own
 // control of the same name is never taken for it.
 AM_ViewControl* findPart(AM_ViewControl* blocker, const char* name)
 {
-    return blocker ? findNamed(dynamic_cast<AM_ViewControl*>(blocker->getFirstChild()), name) : nullptr;
+    return blocker ? findNamed(asControl(blocker->getFirstChild()), name) : nullptr;
 }
 
 void showControl(AM_ViewControl* control)
@@ -63,7 +63,7 @@ AM_ViewControl* AM_View_BaseModalMessageBox::createModalBlockerPane(AM_ViewMan& 
     if (AM_ViewControl* existing = findNamed(top, BLOCKER_PANE)) {
         return existing;
     }
-    auto* first = dynamic_cast<AM_ViewControl*>(top->getFirstChild());
+    auto* first = asControl(top->getFirstChild());
     if (!first) {
         return nullptr;
     }

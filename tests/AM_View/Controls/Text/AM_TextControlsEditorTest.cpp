@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -222,3 +224,30 @@ TEST(TextControlsEditor, TheTargetBeamsCrosshairIsDrawnWhereThePointerIs)
 }
 
 } // namespace
+
+TEST(TextControlsEditor, EachNewTextControlTakesTheFontPreferencesAsTheyAreThen)
+{
+    EditorRig rig;
+    const float rect[4] = {0, 0, 40, 12};
+    std::vector<std::unique_ptr<AM_ViewControl>> made;
+    const auto make = [&] {
+        made.emplace_back(AM_View_Label::create(rig.viewMan, rect));
+        return static_cast<AM_View_Label*>(made.back().get());
+    };
+    const AM_View_Label* first = make();
+    EXPECT_EQ(first->getFontSize(), 9.0f);
+    EXPECT_EQ(first->getFontVOffset(), -2.0f);
+    EXPECT_EQ(first->getFontAlignment(), 1);
+    EXPECT_STREQ(rig.viewMan->findPreference("Font", "FontSize", 0), "9.000000") << "made by the first";
+
+    rig.viewMan->setPreference("Font", "FontSize", "14", 0, 2, false);
+    rig.viewMan->setPreference("Font", "FontVAlignment", "2", 0, 2, false);
+    for (int i = 0; i < 2; ++i) {
+        const AM_View_Label* next = make();
+        EXPECT_EQ(next->getFontSize(), 14.0f);
+        EXPECT_EQ(next->getFontVAlignment(), 2);
+        EXPECT_EQ(next->getFontVOffset(), -2.0f);
+    }
+    rig.viewMan->setPreference("Font", "FontSize", "big", 0, 2, false);
+    EXPECT_EQ(make()->getFontSize(), 0.0f) << "a stored value that does not read";
+}
