@@ -1,7 +1,8 @@
 // Sounding voices rendered two by two through the oscillator's pair routine,
-// or four by four through its quad routine, sound exactly as voices rendered
-// one at a time: whole instances play the same notes with pairing off, with
-// pairs only and with quads, and their outputs are compared bit for bit.
+// or four or eight at a time through its quad routine, sound exactly as
+// voices rendered one at a time: whole instances play the same notes with
+// pairing off, with pairs only, with quads and with groups of eight, and
+// their outputs are compared bit for bit.
 
 #include "Drumkrake_FactorySounds.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,6 +27,7 @@ struct PairCase {
     float rate;
     int hostBlock;
     bool pairs;          // the filter is heard: the oscillator takes pairs
+    bool eights = true;  // the chord's eight voices sound together
 };
 
 const FactoryPreset* findPreset(const std::vector<FactoryPreset>& presets, const char* name)
@@ -59,9 +62,10 @@ struct Render {
     uint64_t pairedOscillators = 0;
     uint64_t quadVoices = 0;
     uint64_t quadOscillators = 0;
+    uint64_t eightVoices = 0;
 };
 
-enum class Grouping { Single, Pairs, Quads };
+enum class Grouping { Single, Pairs, Quads, Eights };
 
 Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grouping)
 {
@@ -81,7 +85,8 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
     }
     osc->getParams()->quality = pc.quality;
     player.voices->setVoicePairing(grouping != Grouping::Single);
-    player.voices->setVoiceQuads(grouping == Grouping::Quads);
+    player.voices->setVoiceQuads(grouping == Grouping::Quads || grouping == Grouping::Eights);
+    player.voices->setVoiceEights(grouping == Grouping::Eights);
     player.render(2048, false);
     playNotes(player, overlappingNotes(pc.rate), 80000, true, pc.hostBlock);
     // Keys let go under the sustain pedal, then the pedal: held voices end
@@ -91,12 +96,23 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
               6000, true, pc.hostBlock);
     instance.addMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0.0f, 0.0f);
     playNotes(player, {}, 20000, true, pc.hostBlock);
+    // Eight keys held at once, pressed one frame apart and let go in
+    // another order: calls of eight voices.
+    std::vector<TimedNote> chord;
+    for (int k = 0; k < 8; ++k) {
+        chord.push_back({k, 40 + 3 * k, 60 + 8 * k});
+        chord.push_back({6000 + 97 * ((5 * k) % 8), 40 + 3 * k, 0});
+    }
+    std::stable_sort(chord.begin(), chord.end(),
+                     [](const TimedNote& x, const TimedNote& y) { return x.frame < y.frame; });
+    playNotes(player, chord, 12000, true, pc.hostBlock);
     result.left = std::move(player.left);
     result.right = std::move(player.right);
     result.pairedVoices = player.voices->getPairedVoiceCalls();
     result.pairedOscillators = osc->getPairedCalls();
     result.quadVoices = player.voices->getQuadVoiceCalls();
     result.quadOscillators = osc->getQuadCalls();
+    result.eightVoices = player.voices->getEightVoiceCalls();
     return result;
 }
 
@@ -115,7 +131,7 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         {nullptr, 0, 48000.0f, 128, false},
         {"Cymbal Crash", 0, 48000.0f, 128, true},
         {"Cymbal Crash", 1, 96000.0f, 37, true},  // calls that start inside a sub-block
-        {"Hi-Hat Open", 1, 44100.0f, 128, true},
+        {"Hi-Hat Open", 1, 44100.0f, 128, true, false},  // no call of its chord finds eight voices to share it
         {"Loop Conga Groove", 0, 48000.0f, 128, true},  // the sequencer's gates reach the envelopes
         {"Kick 808 Deep", 0, 48000.0f, 1, true},
     };
@@ -132,9 +148,11 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         const Render single = renderCase(pc, preset, Grouping::Single);
         const Render pairs = renderCase(pc, preset, Grouping::Pairs);
         const Render quads = renderCase(pc, preset, Grouping::Quads);
+        const Render eights = renderCase(pc, preset, Grouping::Eights);
         ASSERT_FALSE(single.left.empty());
         EXPECT_EQ(single.pairedVoices, 0u);
         EXPECT_EQ(pairs.quadVoices, 0u);
+        EXPECT_EQ(quads.eightVoices, 0u);
         if (avx && pc.pairs) {
             EXPECT_GT(pairs.pairedVoices, 0u);
             EXPECT_EQ(pairs.pairedOscillators, pairs.pairedVoices);
@@ -143,10 +161,18 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
             EXPECT_GT(quads.quadVoices, 0u);
             EXPECT_EQ(quads.quadOscillators, quads.quadVoices);
             EXPECT_EQ(quads.pairedOscillators, quads.pairedVoices);
+            // The chord's calls take eight voices in one pass.
+            if (pc.eights) {
+                EXPECT_GT(eights.eightVoices, 0u);
+            }
+            EXPECT_EQ(eights.quadOscillators, eights.quadVoices);
+            EXPECT_EQ(eights.pairedOscillators, eights.pairedVoices);
         }
         EXPECT_TRUE(sameBits(single.left, pairs.left));
         EXPECT_TRUE(sameBits(single.right, pairs.right));
         EXPECT_TRUE(sameBits(single.left, quads.left));
         EXPECT_TRUE(sameBits(single.right, quads.right));
+        EXPECT_TRUE(sameBits(single.left, eights.left));
+        EXPECT_TRUE(sameBits(single.right, eights.right));
     }
 }
