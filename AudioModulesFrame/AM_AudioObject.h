@@ -45,7 +45,7 @@ using AM_ProcessRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChai
 // for a and then for b.
 using AM_PairRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
                                 CircuitChainEntry* b, EngineData* engineB);
-// A quad routine: four or eight voices (count) of one member, voices[0] on
+// A quad routine: three to eight voices (count) of one member, voices[0] on
 // in order, each on its own engine record (engines[i]), with the samples,
 // state and messages of the process routine called for each in turn.
 using AM_QuadRoutine = void (*)(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* voices,
@@ -251,7 +251,7 @@ public:
     // [audio] Whether voices a and b (their call entries) can take the pair
     // routine in this call.
     virtual bool voicesPair(const CircuitChainEntry& /*a*/, const CircuitChainEntry& /*b*/) { return true; }
-    // [audio] The routine that renders four or eight voices of this member
+    // [audio] The routine that renders three to eight voices of this member
     // in one pass, under the conditions of getPairRoutine (voicesPair holding for
     // each neighbour); none (the default) when not. Asked once per call.
     virtual AM_QuadRoutine getQuadRoutine(const CircuitChainEntry& /*member*/, const EngineData& /*engine*/)

@@ -441,19 +441,20 @@ public:
     // (on by default; with pairing on); for tests that compare renders.
     void setVoiceQuads(bool on) { quadsOn.store(on, std::memory_order_relaxed); }
     // [any] Groups of four voices rendered through a member's quad routine
-    // since construction (each also counts as two pairs above; a call of
-    // eight voices counts as two groups of four).
+    // since construction (each also counts as two pairs above). A call of
+    // three to eight voices counts a pair per two voices and a group per four.
     uint64_t getQuadVoiceCalls() const
     {
         return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(quadVoiceCalls)).load(std::memory_order_relaxed);
     }
-    // [any] Whether eight sounding voices may take the quad routine in one
-    // call (on by default; with quads on); for tests that compare renders.
-    void setVoiceEights(bool on) { eightsOn.store(on, std::memory_order_relaxed); }
-    // [any] Calls of eight voices through a member's quad routine since construction.
-    uint64_t getEightVoiceCalls() const
+    // [any] Whether five to eight sounding voices may take the quad routine
+    // in one call (on by default; with quads on; off: at most four); for
+    // tests that compare renders.
+    void setWideVoiceGroups(bool on) { wideGroupsOn.store(on, std::memory_order_relaxed); }
+    // [any] Calls of five to eight voices through a member's quad routine since construction.
+    uint64_t getWideGroupCalls() const
     {
-        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(eightVoiceCalls)).load(std::memory_order_relaxed);
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(wideGroupCalls)).load(std::memory_order_relaxed);
     }
 
     // [any] The pitch of a key for a voice (transpose, quantising, tuning,
@@ -657,8 +658,8 @@ private:
     AM_QuadRoutine quadPlanRoutine = nullptr;
     std::atomic<bool> quadsOn{true};
     alignas(8) uint64_t quadVoiceCalls = 0;
-    std::atomic<bool> eightsOn{true};
-    alignas(8) uint64_t eightVoiceCalls = 0;
+    std::atomic<bool> wideGroupsOn{true};
+    alignas(8) uint64_t wideGroupCalls = 0;
     std::atomic<bool> pairingOn{true};
     alignas(8) uint64_t pairedVoiceCalls = 0;
 };

@@ -31,7 +31,8 @@
 // engine; b, c, d's output channels to the circuit's own), then each voice's
 // rest in turn, the rows of each after the first restored as b's are above.
 // Every condition for b holds for c and d, and the member's hook is asked for
-// each neighbour. Eight voices take the quad routine in one call the same way.
+// each neighbour. Three voices, or five to eight, take the quad routine in one
+// call the same way.
 
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
 
@@ -106,10 +107,10 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
 int AM_VoiceCircuit::renderVoiceGroup(const int* voices, int available, int position, int frames,
                                       CircuitChainEntry* entry, EngineData* engine, int focus)
 {
-    if (available >= 8 && eightsOn.load(std::memory_order_relaxed) &&
-        renderVoices(voices, 8, position, frames, entry, engine, focus))
-        return 8;
-    if (available >= 4 && renderVoices(voices, 4, position, frames, entry, engine, focus))
+    const int most = std::min(available, wideGroupsOn.load(std::memory_order_relaxed) ? kMostGrouped : 4);
+    if (most >= 3 && renderVoices(voices, most, position, frames, entry, engine, focus))
+        return most;
+    if (most > 4 && renderVoices(voices, 4, position, frames, entry, engine, focus))
         return 4;
     if (available >= 2 && renderVoices(voices, 2, position, frames, entry, engine, focus))
         return 2;
@@ -172,7 +173,7 @@ bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, i
 {
     if (pairPlanAt == kPairsUnplanned)
         pairPlanAt = planVoicePairs(position, frames, engine);
-    if (pairPlanAt < 0 || entry == nullptr || (count != 2 && count != 4 && count != 8) ||
+    if (pairPlanAt < 0 || entry == nullptr || count < 2 || count > kMostGrouped ||
         (count > 2 && quadPlanRoutine == nullptr))
         return false;
     VoiceGroup group;
@@ -208,10 +209,9 @@ bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, i
     }
 
     std::atomic_ref<uint64_t>(pairedVoiceCalls).store(pairedVoiceCalls + count / 2, std::memory_order_relaxed);
-    if (count >= 4)
-        std::atomic_ref<uint64_t>(quadVoiceCalls).store(quadVoiceCalls + count / 4, std::memory_order_relaxed);
-    if (count == 8)
-        std::atomic_ref<uint64_t>(eightVoiceCalls).store(eightVoiceCalls + 1, std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(quadVoiceCalls).store(quadVoiceCalls + count / 4, std::memory_order_relaxed);
+    if (count > 4)
+        std::atomic_ref<uint64_t>(wideGroupCalls).store(wideGroupCalls + 1, std::memory_order_relaxed);
     return true;
 }
 

@@ -417,7 +417,7 @@ public:
     // random source, which the members before this one also draw from.
     bool voicesPair(const CircuitChainEntry& a, const CircuitChainEntry& b) override;
     // [audio] The quad routine of the entry's routine, under the pair
-    // routine's conditions: four or eight voices in one loop.
+    // routine's conditions: three to eight voices in one loop.
     AM_QuadRoutine getQuadRoutine(const CircuitChainEntry& member, const EngineData& engine) override;
     // [main, audio] Every voice starts a new note state; new shared start
     // phases; the spline follows the owner's sample rate and, when it was
@@ -612,7 +612,7 @@ public:
                                      CircuitChainEntry* b, EngineData* engineB);
     static void renderVoicePairDirect(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
                                       CircuitChainEntry* b, EngineData* engineB);
-    // [audio] Four or eight voices (count) of this module's patch
+    // [audio] Three to eight voices (count) of this module's patch
     // (voices[0] on, each on its own engine data): the samples, state and
     // messages of the routine above called for each in turn. With AVX, where
     // every voice's filter is heard and all move alike, the voices run in

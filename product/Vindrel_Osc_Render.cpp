@@ -1353,22 +1353,23 @@ public:
         quadLoop<true>(a, b, c, d);
     }
 
-    // Four or eight calls (`count`) in one loop, the ladders of their first
-    // filters side by side in one vector (groupLoop). Only where sharesLadder
-    // holds between the first call and each other and the processor has AVX.
+    // Two to eight calls (`count`) in one loop, the ladders of their first
+    // filters side by side in one vector (groupLoop): a four-lane vector up
+    // to four calls, an eight-lane one above. Only where sharesLadder holds
+    // between the first call and each other and the processor has AVX.
     [[gnu::target("avx")]] static void runGroupAvx(SampleRender* const* r, int count)
     {
-        if (count == 8)
-            groupLoop<false, HeardLanes8>(r);
+        if (count > 4)
+            groupLoop<false, HeardLanes8>(r, count);
         else
-            groupLoop<false, HeardLanes4>(r);
+            groupLoop<false, HeardLanes4>(r, count);
     }
     [[gnu::target("avx2,fma"), gnu::flatten]] static void runGroupFused(SampleRender* const* r, int count)
     {
-        if (count == 8)
-            groupLoop<true, HeardLanes8>(r);
+        if (count > 4)
+            groupLoop<true, HeardLanes8>(r, count);
         else
-            groupLoop<true, HeardLanes4>(r);
+            groupLoop<true, HeardLanes4>(r, count);
     }
 
     template <bool kFused>
@@ -1603,26 +1604,27 @@ private:
         storeState();
     }
 
-    // Four or eight calls in one loop (Lanes: HeardLanes4 or HeardLanes8,
-    // call i in lane i), the ladder of each call's first filter, the only
-    // one heard, in one lane of one vector. Each call takes the steps of
-    // run() in the same order on its own values and each lane the four-lane
-    // kernel's operations, so each call renders the bits it renders alone.
+    // Up to Lanes::kVoices calls (n) in one loop (Lanes: HeardLanes4 or
+    // HeardLanes8, call i in lane i, the lanes past the last call repeating
+    // the first call's values), the ladder of each call's first filter, the
+    // only one heard, in one lane of one vector. Each call takes the steps
+    // of run() in the same order on its own values and each lane the
+    // four-lane kernel's operations, so each call renders the bits it
+    // renders alone.
     template <bool kFused, class Lanes>
-    [[gnu::target("avx")]] static void groupLoop(SampleRender* const* r)
+    [[gnu::target("avx")]] static void groupLoop(SampleRender* const* r, int n)
     {
-        constexpr int n = Lanes::kVoices;
-        Loop l[n];
+        Loop l[Lanes::kVoices];
         for (int i = 0; i < n; ++i)
             r[i]->beginLoop(l[i]);
         typename Lanes::Vector ladders[10];
-        packLadders<Lanes>(l, ladders);
+        packLadders<Lanes>(l, n, ladders);
         const bool steady = r[0]->filterSteady;
         bool bandTap = false;
-        const Kernels::LadderConstants* steadyTerms[n];
-        for (int i = 0; i < n; ++i) {
-            bandTap = bandTap || r[i]->bandTapHeard;
-            steadyTerms[i] = &r[i]->steadyLadder;
+        const Kernels::LadderConstants* steadyTerms[Lanes::kVoices];
+        for (int i = 0; i < Lanes::kVoices; ++i) {
+            bandTap = bandTap || (i < n && r[i]->bandTapHeard);
+            steadyTerms[i] = &r[i < n ? i : 0]->steadyLadder;
         }
         typename Lanes::Constants constants{};
         if (steady)
@@ -1631,17 +1633,17 @@ private:
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
             for (int base = 0; base < 16; ++base) {
-                __m128 white[n];
+                __m128 white[Lanes::kVoices];
                 for (int i = 0; i < n; ++i)
                     white[i] = r[i]->loopBaseSample(u, base);
-                const typename Lanes::Vector whites = Lanes::pack(white);
+                const typename Lanes::Vector whites = packLanes<Lanes>(white, n);
                 for (int o = 0; o < r[0]->os; ++o) {
                     for (int i = 0; i < n; ++i)
                         r[i]->loopSources(l[i]);
-                    const typename Lanes::Vector input = groupLadderInput<Lanes>(r, steady, constants);
+                    const typename Lanes::Vector input = groupLadderInput<Lanes>(r, n, steady, constants);
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
-                    storeGroupTaps<Lanes>(r, taps);
+                    storeGroupTaps<Lanes>(r, n, taps);
                     for (int i = 0; i < n; ++i)
                         r[i]->loopOutput(l[i]);
                 }
@@ -1649,9 +1651,19 @@ private:
             for (int i = 0; i < n; ++i)
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
-        unpackLadders<Lanes>(ladders, l);
+        unpackLadders<Lanes>(ladders, l, n);
         for (int i = 0; i < n; ++i)
             r[i]->endLoop(l[i]);
+    }
+
+    // The first lanes of n vectors side by side, the lanes past the last
+    // repeating the first's.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector packLanes(__m128* v, int n)
+    {
+        for (int i = n; i < Lanes::kVoices; ++i)
+            v[i] = v[0];
+        return Lanes::pack(v);
     }
 
     // The group's filter inputs, one call per lane, and for a moving filter
@@ -1659,26 +1671,32 @@ private:
     // forms its call's).
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
-    groupLadderInput(SampleRender* const* r, bool steady, typename Lanes::Constants& constants)
+    groupLadderInput(SampleRender* const* r, int n, bool steady, typename Lanes::Constants& constants)
     {
-        constexpr int n = Lanes::kVoices;
-        __m128 input[n];
+        constexpr int m = Lanes::kVoices;
+        __m128 input[m];
         if (steady) {
             for (int i = 0; i < n; ++i) {
                 Kernels::LadderConstants unused;
                 input[i] = r[i]->ladderInput(unused);
             }
-            return Lanes::pack(input);
+            return packLanes<Lanes>(input, n);
         }
-        __m128 g[n];
-        __m128 resonance[n];
-        __m128 gain[n];
-        __m128 highpass[n];
-        for (int i = 0; i < n; ++i) {
-            r[i]->movingLadderInput(g[i], resonance[i]);
-            input[i] = r[i]->filterIn;
-            gain[i] = r[i]->value[kRampInputGain];
-            highpass[i] = r[i]->highpass;
+        __m128 g[m];
+        __m128 resonance[m];
+        __m128 gain[m];
+        __m128 highpass[m];
+        for (int i = 0; i < m; ++i) {
+            if (i < n) {
+                r[i]->movingLadderInput(g[i], resonance[i]);
+                input[i] = r[i]->filterIn;
+            } else {
+                g[i] = g[0];
+                resonance[i] = resonance[0];
+                input[i] = input[0];
+            }
+            gain[i] = r[i < n ? i : 0]->value[kRampInputGain];
+            highpass[i] = r[i < n ? i : 0]->highpass;
         }
         constants = Lanes::constantsOf(g, resonance, gain, highpass);
         return Lanes::pack(input);
@@ -1687,11 +1705,10 @@ private:
     // storeFilterTaps for each call of a group, from its lane of the taps:
     // the first filter's entries only (its lane is the only one computed).
     template <class Lanes>
-    [[gnu::target("avx"), gnu::always_inline]] static void storeGroupTaps(SampleRender* const* r,
+    [[gnu::target("avx"), gnu::always_inline]] static void storeGroupTaps(SampleRender* const* r, int n,
                                                                          const typename Lanes::Vector* taps)
     {
-        constexpr int n = Lanes::kVoices;
-        alignas(32) float lanes[6][n];
+        alignas(32) float lanes[6][Lanes::kVoices];
         for (int t = 0; t < 6; ++t)
             Lanes::store(lanes[t], taps[t]);
         for (int i = 0; i < n; ++i) {
@@ -1708,22 +1725,24 @@ private:
     // The first lanes of the group's ladder states side by side, and back
     // into each call's first lane (its other lanes are not heard).
     template <class Lanes>
-    [[gnu::target("avx"), gnu::always_inline]] static void packLadders(const Loop* l, typename Lanes::Vector* packed)
+    [[gnu::target("avx"), gnu::always_inline]] static void packLadders(const Loop* l, int n,
+                                                                      typename Lanes::Vector* packed)
     {
         for (int j = 0; j < 10; ++j) {
             __m128 each[Lanes::kVoices];
-            for (int i = 0; i < Lanes::kVoices; ++i)
+            for (int i = 0; i < n; ++i)
                 each[i] = l[i].ladder[j];
-            packed[j] = Lanes::pack(each);
+            packed[j] = packLanes<Lanes>(each, n);
         }
     }
     template <class Lanes>
-    [[gnu::target("avx"), gnu::always_inline]] static void unpackLadders(const typename Lanes::Vector* packed, Loop* l)
+    [[gnu::target("avx"), gnu::always_inline]] static void unpackLadders(const typename Lanes::Vector* packed, Loop* l,
+                                                                        int n)
     {
         for (int j = 0; j < 10; ++j) {
             alignas(32) float lanes[Lanes::kVoices];
             Lanes::store(lanes, packed[j]);
-            for (int i = 0; i < Lanes::kVoices; ++i)
+            for (int i = 0; i < n; ++i)
                 l[i].ladder[j] = _mm_move_ss(l[i].ladder[j], _mm_set_ss(lanes[i]));
         }
     }
@@ -2647,24 +2666,27 @@ struct InPlace {
     T& operator*() noexcept { return *std::launder(reinterpret_cast<T*>(bytes)); }
 };
 
-// Voices one after the other, in groups of at most `largest` (4 or 2)
-// wherever they fit, then pairs, then alone.
+// Voices one after the other in consecutive groups of at most `largest`
+// (three or more through renderVoiceGroup, two as a pair).
 template <bool kDirect>
 void renderInGroups(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* v, EngineData* const* e,
                     int largest)
 {
-    int i = 0;
-    for (; largest >= 4 && count - i >= 4; i += 4)
-        renderVoiceGroup<kDirect>(startChunk, chunkCount, 4, v + i, e + i);
-    for (; count - i >= 2; i += 2)
-        renderVoicePair<kDirect>(startChunk, chunkCount, v[i], e[i], v[i + 1], e[i + 1]);
-    if (i < count)
-        renderVoice<kDirect>(startChunk, chunkCount, v[i], e[i]);
+    for (int i = 0; i < count;) {
+        const int n = std::min(count - i, largest);
+        if (n >= 3)
+            renderVoiceGroup<kDirect>(startChunk, chunkCount, n, v + i, e + i);
+        else if (n == 2)
+            renderVoicePair<kDirect>(startChunk, chunkCount, v[i], e[i], v[i + 1], e[i + 1]);
+        else
+            renderVoice<kDirect>(startChunk, chunkCount, v[i], e[i]);
+        i += n;
+    }
 }
 
 // A group's prepared calls: in one loop where the first's ladder can share
-// it with every other's (counted on the first's module as pairs and fours),
-// else pair by pair.
+// it with every other's (counted on the first's module as a pair per two
+// calls and a quad per four), else pair by pair.
 template <bool kDirect>
 void runGroupCalls(InPlace<Call>* calls, int count)
 {
@@ -2679,13 +2701,15 @@ void runGroupCalls(InPlace<Call>* calls, int count)
         shared = Render::sharesLadder(*r[0], *r[i]);
     Call& counter = *calls[0];
     if (!shared) {
-        for (int i = 0; i < count; i += 2)
+        for (int i = 0; i + 1 < count; i += 2)
             runTwo(*r[i], *r[i + 1], counter, avx && Render::sharesLadder(*r[i], *r[i + 1]));
+        if (count % 2 != 0)
+            r[count - 1]->run();
         return;
     }
-    for (int i = 0; i < count; i += 2)
+    for (int i = 0; i < count / 2; ++i)
         counter.osc.countPairedCall();
-    for (int i = 0; i < count; i += 4)
+    for (int i = 0; i < count / 4; ++i)
         counter.osc.countQuadCall();
     if (Kernels::fusedLadder())
         Render::runGroupFused(r, count);
@@ -2693,25 +2717,25 @@ void runGroupCalls(InPlace<Call>* calls, int count)
         Render::runGroupAvx(r, count);
 }
 
-// Four or eight voices: each one's call begins in turn (as b's in a pair,
+// Three to eight voices: each one's call begins in turn (as b's in a pair,
 // after the calls before it began and before any renders), then they run in
 // one loop where they can, else pair by pair; the calls finish in order.
 // Voices that cannot share the call render in smaller groups.
 template <bool kDirect>
 void renderVoiceGroup(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* v, EngineData* const* e)
 {
-    const int smaller = count == 8 ? 4 : 2;
-    bool together = count == 4 || count == 8;
+    count = std::clamp(count, 0, 8);
+    bool together = count >= 3;
     for (int i = 0; together && i < count; ++i)
         together = usableEntry(startChunk, chunkCount, v[i], e[i]) && (i == 0 || pairable(*v[0], *e[0], *v[i], *e[i]));
     if (!together) {
-        renderInGroups<kDirect>(startChunk, chunkCount, count, v, e, smaller);
+        renderInGroups<kDirect>(startChunk, chunkCount, count, v, e, (count + 1) / 2);
         return;
     }
     InPlace<Call> calls[8];
     calls[0].make([&] { return makeCall(v[0], e[0]); });
     if (!beginVoice<kDirect>(*calls[0], startChunk, chunkCount, v[0], e[0])) {
-        renderInGroups<kDirect>(startChunk, chunkCount, count - 1, v + 1, e + 1, smaller);
+        renderInGroups<kDirect>(startChunk, chunkCount, count - 1, v + 1, e + 1, count - 1);
         return;
     }
     bool renders[8] = {true};
@@ -2731,8 +2755,10 @@ void renderVoiceGroup(int* startChunk, int* chunkCount, int count, CircuitChainE
         return;
     }
     runGroupCalls<kDirect>(calls, count);
-    for (int i = 0; i < count; i += 2)
+    for (int i = 0; i + 1 < count; i += 2)
         finishTwo(*calls[i], v[i], e[i], *calls[i + 1], v[i + 1], e[i + 1]);
+    if (count % 2 != 0)
+        finishVoice(*calls[count - 1], v[count - 1], e[count - 1]);
 }
 
 } // namespace

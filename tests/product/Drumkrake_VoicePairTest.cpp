@@ -1,8 +1,8 @@
 // Sounding voices rendered two by two through the oscillator's pair routine,
-// or four or eight at a time through its quad routine, sound exactly as
+// or three to eight at a time through its quad routine, sound exactly as
 // voices rendered one at a time: whole instances play the same notes with
-// pairing off, with pairs only, with quads and with groups of eight, and
-// their outputs are compared bit for bit.
+// pairing off, with pairs only, with groups of at most four and with groups
+// of up to eight, and their outputs are compared bit for bit.
 
 #include "Drumkrake_FactorySounds.h"
 
@@ -27,7 +27,6 @@ struct PairCase {
     float rate;
     int hostBlock;
     bool pairs;          // the filter is heard: the oscillator takes pairs
-    bool eights = true;  // the chord's eight voices sound together
 };
 
 const FactoryPreset* findPreset(const std::vector<FactoryPreset>& presets, const char* name)
@@ -62,10 +61,10 @@ struct Render {
     uint64_t pairedOscillators = 0;
     uint64_t quadVoices = 0;
     uint64_t quadOscillators = 0;
-    uint64_t eightVoices = 0;
+    uint64_t wideGroups = 0;
 };
 
-enum class Grouping { Single, Pairs, Quads, Eights };
+enum class Grouping { Single, Pairs, Quads, Wide };
 
 Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grouping)
 {
@@ -85,8 +84,8 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
     }
     osc->getParams()->quality = pc.quality;
     player.voices->setVoicePairing(grouping != Grouping::Single);
-    player.voices->setVoiceQuads(grouping == Grouping::Quads || grouping == Grouping::Eights);
-    player.voices->setVoiceEights(grouping == Grouping::Eights);
+    player.voices->setVoiceQuads(grouping == Grouping::Quads || grouping == Grouping::Wide);
+    player.voices->setWideVoiceGroups(grouping == Grouping::Wide);
     player.render(2048, false);
     playNotes(player, overlappingNotes(pc.rate), 80000, true, pc.hostBlock);
     // Keys let go under the sustain pedal, then the pedal: held voices end
@@ -97,7 +96,7 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
     instance.addMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0.0f, 0.0f);
     playNotes(player, {}, 20000, true, pc.hostBlock);
     // Eight keys held at once, pressed one frame apart and let go in
-    // another order: calls of eight voices.
+    // another order: calls of five to eight voices.
     std::vector<TimedNote> chord;
     for (int k = 0; k < 8; ++k) {
         chord.push_back({k, 40 + 3 * k, 60 + 8 * k});
@@ -112,7 +111,7 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
     result.pairedOscillators = osc->getPairedCalls();
     result.quadVoices = player.voices->getQuadVoiceCalls();
     result.quadOscillators = osc->getQuadCalls();
-    result.eightVoices = player.voices->getEightVoiceCalls();
+    result.wideGroups = player.voices->getWideGroupCalls();
     return result;
 }
 
@@ -131,7 +130,7 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         {nullptr, 0, 48000.0f, 128, false},
         {"Cymbal Crash", 0, 48000.0f, 128, true},
         {"Cymbal Crash", 1, 96000.0f, 37, true},  // calls that start inside a sub-block
-        {"Hi-Hat Open", 1, 44100.0f, 128, true, false},  // no call of its chord finds eight voices to share it
+        {"Hi-Hat Open", 1, 44100.0f, 128, true},
         {"Loop Conga Groove", 0, 48000.0f, 128, true},  // the sequencer's gates reach the envelopes
         {"Kick 808 Deep", 0, 48000.0f, 1, true},
     };
@@ -148,11 +147,11 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         const Render single = renderCase(pc, preset, Grouping::Single);
         const Render pairs = renderCase(pc, preset, Grouping::Pairs);
         const Render quads = renderCase(pc, preset, Grouping::Quads);
-        const Render eights = renderCase(pc, preset, Grouping::Eights);
+        const Render wide = renderCase(pc, preset, Grouping::Wide);
         ASSERT_FALSE(single.left.empty());
         EXPECT_EQ(single.pairedVoices, 0u);
         EXPECT_EQ(pairs.quadVoices, 0u);
-        EXPECT_EQ(quads.eightVoices, 0u);
+        EXPECT_EQ(quads.wideGroups, 0u);
         if (avx && pc.pairs) {
             EXPECT_GT(pairs.pairedVoices, 0u);
             EXPECT_EQ(pairs.pairedOscillators, pairs.pairedVoices);
@@ -161,18 +160,16 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
             EXPECT_GT(quads.quadVoices, 0u);
             EXPECT_EQ(quads.quadOscillators, quads.quadVoices);
             EXPECT_EQ(quads.pairedOscillators, quads.pairedVoices);
-            // The chord's calls take eight voices in one pass.
-            if (pc.eights) {
-                EXPECT_GT(eights.eightVoices, 0u);
-            }
-            EXPECT_EQ(eights.quadOscillators, eights.quadVoices);
-            EXPECT_EQ(eights.pairedOscillators, eights.pairedVoices);
+            // The chord's calls take up to eight voices in one pass.
+            EXPECT_GT(wide.wideGroups, 0u);
+            EXPECT_EQ(wide.quadOscillators, wide.quadVoices);
+            EXPECT_EQ(wide.pairedOscillators, wide.pairedVoices);
         }
         EXPECT_TRUE(sameBits(single.left, pairs.left));
         EXPECT_TRUE(sameBits(single.right, pairs.right));
         EXPECT_TRUE(sameBits(single.left, quads.left));
         EXPECT_TRUE(sameBits(single.right, quads.right));
-        EXPECT_TRUE(sameBits(single.left, eights.left));
-        EXPECT_TRUE(sameBits(single.right, eights.right));
+        EXPECT_TRUE(sameBits(single.left, wide.left));
+        EXPECT_TRUE(sameBits(single.right, wide.right));
     }
 }

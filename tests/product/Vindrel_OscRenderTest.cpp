@@ -1466,14 +1466,14 @@ void patchSteppedVoice(RenderRig& rig)
 
 class VindrelOscRenderPair : public ::testing::TestWithParam<PairCase> {};
 
-// Voices 0 and 1 of one patch (or 0 to 3 or 0 to 7 for the quad routine):
+// Voices 0 and 1 of one patch (or 0 to 2, 3, 5 or 7 for the quad routine):
 // each voice after the first plays another key and velocity and its LFO row
 // runs another way. Renders kBlocks sub-blocks one voice after the other or
 // all in one pass, keeping every voice's output and the gate messages each
 // voice sent. The note start and the silent focus call of the case fall to
-// voice 1 (to voice 2 of four: the quad then renders as two pairs; to voice
-// 4 of eight: the first four then share a call, the rest go in pairs or
-// alone). Note starts draw from the process's random generator, which each
+// voice 1 (to the middle voice of more: of four, voice 2, and the quad
+// then renders as two pairs; of eight, voice 4, and the first four share a
+// call while the rest go in smaller groups). Note starts draw from the process's random generator, which each
 // play starts afresh.
 struct PairPlay {
     static constexpr int kBlocks = 120;
@@ -1523,7 +1523,7 @@ struct PairPlay {
                 }
                 int f = first;
                 int n = piece;
-                if (inOnePass && voices >= 4) {
+                if (inOnePass && voices >= 3) {
                     quadRoutine(&f, &n, voices, calls, engines);
                 } else if (inOnePass) {
                     pairRoutine(&f, &n, calls[0], engines[0], calls[1], engines[1]);
@@ -1572,10 +1572,12 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
 {
     // Every sample of every voice, every state they leave, what the instance
     // keeps and each voice's gate messages: the same bits in one pass, for
-    // two voices (the pair routine) and for four and eight (the quad
-    // routine, which packs the voices' heard filter lanes side by side).
+    // two voices (the pair routine) and for three to eight (the quad
+    // routine, which packs the voices' heard filter lanes side by side: in a
+    // four-lane vector up to four, in an eight-lane one above, spare lanes
+    // filled).
     const PairCase& pc = GetParam();
-    for (const int voices : {2, 4, 8}) {
+    for (const int voices : {2, 3, 4, 6, 8}) {
         SCOPED_TRACE(::testing::Message() << voices << " voices");
         const PairPlay alone(pc, false, voices);
         const PairPlay paired(pc, true, voices);
@@ -1621,7 +1623,7 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
         EXPECT_EQ(a.getSilentFocusCalls(), b.getSilentFocusCalls());
         EXPECT_EQ(b.getSilentFocusCalls() > 0, pc.silentFocusAt >= 0);
         // Most calls shared the pass (the first starts every note, which
-        // renders alone; four and eight voices count a pair per two voices
+        // renders alone; a call of more voices counts a pair per two voices
         // and a quad per four); without a heard filter none did.
         const auto calls = static_cast<uint64_t>(
             std::count_if(std::begin(pc.pieces), std::end(pc.pieces), [](int piece) { return piece > 0; }));
