@@ -1336,23 +1336,6 @@ public:
         high.storeFilterTaps(tapsHigh);
     }
 
-    // Four calls in one loop as two AVX pairs (a with b, c with d): each
-    // call takes the steps of run() in the same order on its own values and
-    // each ladder half the four-lane kernel's operations, as in runPairAvx,
-    // so each renders the bits it renders alone; the two pairs' ladder
-    // chains are independent and overlap. Only where sharesLadder holds for
-    // a and b, c and d, a and c, and the processor has AVX.
-    [[gnu::target("avx")]] static void runQuadAvx(SampleRender& a, SampleRender& b, SampleRender& c,
-                                                  SampleRender& d)
-    {
-        quadLoop<false>(a, b, c, d);
-    }
-    [[gnu::target("avx2,fma"), gnu::flatten]] static void runQuadFused(SampleRender& a, SampleRender& b,
-                                                                       SampleRender& c, SampleRender& d)
-    {
-        quadLoop<true>(a, b, c, d);
-    }
-
     // Two to eight calls (`count`) in one loop, the ladders of their first
     // filters side by side in one vector (groupLoop): a four-lane vector up
     // to four calls, an eight-lane one above. Only where sharesLadder holds
@@ -1370,115 +1353,6 @@ public:
             groupLoop<true, HeardLanes8>(r, count);
         else
             groupLoop<true, HeardLanes4>(r, count);
-    }
-
-    template <bool kFused>
-    [[gnu::target("avx")]] static void quadLoop(SampleRender& a, SampleRender& b, SampleRender& c, SampleRender& d)
-    {
-        using Pair = Vindrel_OscPairKernels;
-        Loop la;
-        Loop lb;
-        Loop lc;
-        Loop ld;
-        a.beginLoop(la);
-        b.beginLoop(lb);
-        c.beginLoop(lc);
-        d.beginLoop(ld);
-        __m256 first[10];
-        __m256 second[10];
-        joinLadders(la, lb, first);
-        joinLadders(lc, ld, second);
-        const bool steady = a.filterSteady;
-        const bool firstBandTap = a.bandTapHeard || b.bandTapHeard;
-        const bool secondBandTap = c.bandTapHeard || d.bandTapHeard;
-        Pair::LadderConstants8 firstConstants{};
-        Pair::LadderConstants8 secondConstants{};
-        if (steady) {
-            firstConstants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
-            secondConstants = Pair::joinConstants(c.steadyLadder, d.steadyLadder);
-        }
-        for (int u = 0; u < a.c.n; ++u) {
-            a.beginLoopChunk(la, u);
-            b.beginLoopChunk(lb, u);
-            c.beginLoopChunk(lc, u);
-            d.beginLoopChunk(ld, u);
-            for (int base = 0; base < 16; ++base) {
-                const __m128 whiteA = a.loopBaseSample(u, base);
-                const __m128 whiteB = b.loopBaseSample(u, base);
-                const __m128 whiteC = c.loopBaseSample(u, base);
-                const __m128 whiteD = d.loopBaseSample(u, base);
-                const __m256 whiteFirst = Pair::join(whiteA, whiteB);
-                const __m256 whiteSecond = Pair::join(whiteC, whiteD);
-                for (int o = 0; o < a.os; ++o) {
-                    a.loopSources(la);
-                    b.loopSources(lb);
-                    c.loopSources(lc);
-                    d.loopSources(ld);
-                    Kernels::LadderConstants termsA;
-                    Kernels::LadderConstants termsB;
-                    Kernels::LadderConstants termsC;
-                    Kernels::LadderConstants termsD;
-                    const __m128 inputA = a.ladderInput(termsA);
-                    const __m128 inputB = b.ladderInput(termsB);
-                    const __m128 inputC = c.ladderInput(termsC);
-                    const __m128 inputD = d.ladderInput(termsD);
-                    if (!steady) {
-                        firstConstants = Pair::joinConstants(termsA, termsB);
-                        secondConstants = Pair::joinConstants(termsC, termsD);
-                    }
-                    pairLadderStep<kFused>(a, b, first, Pair::join(inputA, inputB), whiteFirst, firstConstants,
-                                           firstBandTap);
-                    pairLadderStep<kFused>(c, d, second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
-                                           secondBandTap);
-                    a.loopOutput(la);
-                    b.loopOutput(lb);
-                    c.loopOutput(lc);
-                    d.loopOutput(ld);
-                }
-            }
-            a.phase = Kernels::frac4(a.phase);
-            b.phase = Kernels::frac4(b.phase);
-            c.phase = Kernels::frac4(c.phase);
-            d.phase = Kernels::frac4(d.phase);
-        }
-        splitLadders(first, la, lb);
-        splitLadders(second, lc, ld);
-        a.endLoop(la);
-        b.endLoop(lb);
-        c.endLoop(lc);
-        d.endLoop(ld);
-    }
-
-    // Two voices' ladder states side by side (x in the low half, y in the
-    // high) and back (`L` is Loop, declared below).
-    template <class L>
-    [[gnu::target("avx"), gnu::always_inline]] static void joinLadders(const L& x, const L& y, __m256* joined)
-    {
-        for (int j = 0; j < 10; ++j)
-            joined[j] = Vindrel_OscPairKernels::join(x.ladder[j], y.ladder[j]);
-    }
-    template <class L>
-    [[gnu::target("avx"), gnu::always_inline]] static void splitLadders(const __m256* joined, L& x, L& y)
-    {
-        for (int j = 0; j < 10; ++j) {
-            x.ladder[j] = Vindrel_OscPairKernels::low(joined[j]);
-            y.ladder[j] = Vindrel_OscPairKernels::high(joined[j]);
-        }
-    }
-
-    // One oversampled step of the joined ladder of voices x and y, its taps
-    // stored in each voice.
-    template <bool kFused>
-    [[gnu::target("avx"), gnu::always_inline]] static void pairLadderStep(
-        SampleRender& x, SampleRender& y, __m256* ladder, __m256 input, __m256 white,
-        const Vindrel_OscPairKernels::LadderConstants8& constants, bool bandTap)
-    {
-        __m256 taps[6];
-        if constexpr (kFused)
-            Vindrel_OscPairKernels::ladderSteadyFused8(ladder, input, white, constants, taps, bandTap);
-        else
-            Vindrel_OscPairKernels::ladderSteady8(ladder, input, white, constants, taps, bandTap);
-        storePairTaps(x, y, taps);
     }
 
     // [audio] What the silent form of run() keeps: the phases move sample by
