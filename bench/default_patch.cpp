@@ -6,7 +6,7 @@
 // into the oscillator module's parameter block: the catalogue's "Qly" range
 // is 0 to 0). "rtf" is the real-time factor: seconds of audio rendered per
 // second of CPU time; pin the process to one core (taskset -c N).
-// BM_RingingVoices holds 1, 2, 4, 8 or 16 notes of the default patch with its
+// BM_RingingVoices holds 1, 2, 4, 6, 8 or 16 notes of the default patch with its
 // first oscillator sent through a resonant filter that stands still (the
 // steady ladder heard on both outputs), the voice count raised to match (an
 // instance holds at most 8: 16 notes are two instances of 8, each rendered
@@ -151,7 +151,7 @@ void BM_RingingVoices(benchmark::State& state)
     state.SetLabel(count > kVoices ? "steady resonant filter heard, 2x, two instances"
                                    : "steady resonant filter heard, 2x");
 }
-BENCHMARK(BM_RingingVoices)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->ArgName("voices");
+BENCHMARK(BM_RingingVoices)->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Arg(16)->ArgName("voices");
 
 } // namespace
 
