@@ -45,10 +45,10 @@ using AM_ProcessRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChai
 // for a and then for b.
 using AM_PairRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
                                 CircuitChainEntry* b, EngineData* engineB);
-// A quad routine: four voices of one member, voices[0] to voices[3] in
-// order, each on its own engine record (engines[i]), with the samples, state
-// and messages of the process routine called for each in turn.
-using AM_QuadRoutine = void (*)(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+// A quad routine: three to eight voices (count) of one member, voices[0] on
+// in order, each on its own engine record (engines[i]), with the samples,
+// state and messages of the process routine called for each in turn.
+using AM_QuadRoutine = void (*)(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* voices,
                                 EngineData* const* engines);
 
 // Flag bits of the AM_Object flag word used on the audio side.
@@ -251,8 +251,8 @@ public:
     // [audio] Whether voices a and b (their call entries) can take the pair
     // routine in this call.
     virtual bool voicesPair(const CircuitChainEntry& /*a*/, const CircuitChainEntry& /*b*/) { return true; }
-    // [audio] The routine that renders four voices of this member in one
-    // pass, under the conditions of getPairRoutine (voicesPair holding for
+    // [audio] The routine that renders three to eight voices of this member
+    // in one pass, under the conditions of getPairRoutine (voicesPair holding for
     // each neighbour); none (the default) when not. Asked once per call.
     virtual AM_QuadRoutine getQuadRoutine(const CircuitChainEntry& /*member*/, const EngineData& /*engine*/)
     {

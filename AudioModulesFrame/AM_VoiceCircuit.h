@@ -451,10 +451,20 @@ public:
     // (on by default; with pairing on); for tests that compare renders.
     void setVoiceQuads(bool on) { quadsOn.store(on, std::memory_order_relaxed); }
     // [any] Groups of four voices rendered through a member's quad routine
-    // since construction (each also counts as two pairs above).
+    // since construction (each also counts as two pairs above). A call of
+    // three to eight voices counts a pair per two voices and a group per four.
     uint64_t getQuadVoiceCalls() const
     {
         return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(quadVoiceCalls)).load(std::memory_order_relaxed);
+    }
+    // [any] Whether five to eight sounding voices may take the quad routine
+    // in one call (on by default; with quads on; off: at most four); for
+    // tests that compare renders.
+    void setWideVoiceGroups(bool on) { wideGroupsOn.store(on, std::memory_order_relaxed); }
+    // [any] Calls of five to eight voices through a member's quad routine since construction.
+    uint64_t getWideGroupCalls() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(wideGroupCalls)).load(std::memory_order_relaxed);
     }
 
     // [any] The pitch of a key for a voice (transpose, quantising, tuning,
@@ -645,11 +655,12 @@ private:
         float values[kPairRows];
         int32_t active[kPairRows];
     };
-    // Rows of a group's voices: the first three are copies (each voice's
+    // Rows of a group's voices: all but the last are copies (each voice's
     // paired member works on its own), the last the engine's after it.
-    PairRows groupRows[4]{};
+    static constexpr int kMostGrouped = 8;
+    PairRows groupRows[kMostGrouped]{};
     // The output channels of a group's voices after the first.
-    alignas(16) float pairChannels[3][2 * 64] = {};
+    alignas(16) float pairChannels[kMostGrouped - 1][2 * 64] = {};
     uint8_t pairLaterRows[kPairRows] = {};
     static constexpr int kPairsUnplanned = -2;
     int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call
@@ -657,6 +668,8 @@ private:
     AM_QuadRoutine quadPlanRoutine = nullptr;
     std::atomic<bool> quadsOn{true};
     alignas(8) uint64_t quadVoiceCalls = 0;
+    std::atomic<bool> wideGroupsOn{true};
+    alignas(8) uint64_t wideGroupCalls = 0;
     std::atomic<bool> pairingOn{true};
     alignas(8) uint64_t pairedVoiceCalls = 0;
 };

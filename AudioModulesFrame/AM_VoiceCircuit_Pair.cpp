@@ -31,7 +31,8 @@
 // engine; b, c, d's output channels to the circuit's own), then each voice's
 // rest in turn, the rows of each after the first restored as b's are above.
 // Every condition for b holds for c and d, and the member's hook is asked for
-// each neighbour.
+// each neighbour. Three voices, or five to eight, take the quad routine in one
+// call the same way.
 
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
 
@@ -106,7 +107,10 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
 int AM_VoiceCircuit::renderVoiceGroup(const int* voices, int available, int position, int frames,
                                       CircuitChainEntry* entry, EngineData* engine, int focus)
 {
-    if (available >= 4 && renderVoices(voices, 4, position, frames, entry, engine, focus))
+    const int most = std::min(available, wideGroupsOn.load(std::memory_order_relaxed) ? kMostGrouped : 4);
+    if (most >= 3 && renderVoices(voices, most, position, frames, entry, engine, focus))
+        return most;
+    if (most > 4 && renderVoices(voices, 4, position, frames, entry, engine, focus))
         return 4;
     if (available >= 2 && renderVoices(voices, 2, position, frames, entry, engine, focus))
         return 2;
@@ -122,11 +126,11 @@ bool AM_VoiceCircuit::renderVoicePair(int first, int second, int position, int f
 
 // The voices of one group call and what each carries between its parts.
 struct AM_VoiceCircuit::VoiceGroup {
-    VoiceRecord* voices[4] = {};
-    bool isFocus[4] = {};
-    int32_t carried[4] = {};
-    int outputChannels[4] = {};
-    CircuitChainEntry calls[4];
+    VoiceRecord* voices[kMostGrouped] = {};
+    bool isFocus[kMostGrouped] = {};
+    int32_t carried[kMostGrouped] = {};
+    int outputChannels[kMostGrouped] = {};
+    CircuitChainEntry calls[kMostGrouped];
     CircuitChainEntry* member = nullptr;
     int count = 0;
     int position = 0;
@@ -169,8 +173,8 @@ bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, i
 {
     if (pairPlanAt == kPairsUnplanned)
         pairPlanAt = planVoicePairs(position, frames, engine);
-    if (pairPlanAt < 0 || entry == nullptr || (count != 2 && count != 4) ||
-        (count == 4 && quadPlanRoutine == nullptr))
+    if (pairPlanAt < 0 || entry == nullptr || count < 2 || count > kMostGrouped ||
+        (count > 2 && quadPlanRoutine == nullptr))
         return false;
     VoiceGroup group;
     if (!gatherVoiceGroup(group, voices, count, position, frames, focus))
@@ -205,8 +209,9 @@ bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, i
     }
 
     std::atomic_ref<uint64_t>(pairedVoiceCalls).store(pairedVoiceCalls + count / 2, std::memory_order_relaxed);
-    if (count == 4)
-        std::atomic_ref<uint64_t>(quadVoiceCalls).store(quadVoiceCalls + 1, std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(quadVoiceCalls).store(quadVoiceCalls + count / 4, std::memory_order_relaxed);
+    if (count > 4)
+        std::atomic_ref<uint64_t>(wideGroupCalls).store(wideGroupCalls + 1, std::memory_order_relaxed);
     return true;
 }
 
@@ -266,7 +271,7 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     // the voices after the first on the circuit's channels.
     const int count = group.count;
     const int last = count - 1;
-    EngineData engines[4];
+    EngineData engines[kMostGrouped];
     for (int i = 0; i < count; ++i) {
         CircuitChainEntry& call = group.calls[i];
         call = memberCall(*group.member, *group.voices[i], group.carried[i]);
@@ -286,10 +291,14 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     int start = group.position;
     int chunks = group.frames;
     CircuitChainEntry* calls = group.calls;
-    if (count == 4) {
-        CircuitChainEntry* const callList[4] = {&calls[0], &calls[1], &calls[2], &calls[3]};
-        EngineData* const engineList[4] = {&engines[0], &engines[1], &engines[2], &engines[3]};
-        quadPlanRoutine(&start, &chunks, callList, engineList);
+    if (count > 2) {
+        CircuitChainEntry* callList[kMostGrouped] = {};
+        EngineData* engineList[kMostGrouped] = {};
+        for (int i = 0; i < count; ++i) {
+            callList[i] = &calls[i];
+            engineList[i] = &engines[i];
+        }
+        quadPlanRoutine(&start, &chunks, count, callList, engineList);
     } else {
         pairPlanRoutine(&start, &chunks, &calls[0], &engines[0], &calls[1], &engines[1]);
     }

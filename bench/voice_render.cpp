@@ -197,7 +197,7 @@ struct VoiceRenderBench {
             }
             int first = 0;
             int count = 4;
-            Vindrel_Osc::renderVoiceQuadTuned(&first, &count, calls, engines);
+            Vindrel_Osc::renderVoiceQuadTuned(&first, &count, 4, calls, engines);
             for (EngineData* engine : engines)
                 mixInto(mixLeft, mixRight, *engine);
         }

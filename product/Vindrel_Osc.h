@@ -428,7 +428,7 @@ public:
     // random source, which the members before this one also draw from.
     bool voicesPair(const CircuitChainEntry& a, const CircuitChainEntry& b) override;
     // [audio] The quad routine of the entry's routine, under the pair
-    // routine's conditions: four voices as two AVX pairs in one loop.
+    // routine's conditions: three to eight voices in one loop.
     AM_QuadRoutine getQuadRoutine(const CircuitChainEntry& member, const EngineData& engine) override;
     // [main, audio] Every voice starts a new note state; new shared start
     // phases; the spline follows the owner's sample rate and, when it was
@@ -627,15 +627,16 @@ public:
                                      CircuitChainEntry* b, EngineData* engineB);
     static void renderVoicePairDirect(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
                                       CircuitChainEntry* b, EngineData* engineB);
-    // [audio] Four voices of this module's patch (voices[0] to voices[3],
-    // each on its own engine data): the samples, state and messages of the
-    // routine above called for each in turn. Where the first two and the
-    // last two each share a pass and all four filters move alike, the two
-    // pairs run in one loop (their ladders' chains overlap); otherwise the
-    // two pairs (or the voices one by one) render in turn.
-    static void renderVoiceQuadTuned(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+    // [audio] Three to eight voices (count) of this module's patch
+    // (voices[0] on, each on its own engine data): the samples, state and
+    // messages of the routine above called for each in turn. With AVX, where
+    // every voice's filter is heard and all move alike, the voices run in
+    // one loop, the ladders of their first filters (the only ones heard)
+    // side by side in one vector, a voice per lane; otherwise the pairs (or
+    // the voices one by one) render in turn.
+    static void renderVoiceQuadTuned(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* voices,
                                      EngineData* const* engines);
-    static void renderVoiceQuadDirect(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+    static void renderVoiceQuadDirect(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* voices,
                                       EngineData* const* engines);
 
 private:

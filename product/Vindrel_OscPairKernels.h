@@ -7,6 +7,10 @@
 // (Vindrel_OscKernels::pairedOscillators()); the functions carry the AVX
 // target themselves, so the shared object still loads on a plain x86-64.
 // ladderSteadyFused8 is the same for the fused path (AVX2 and FMA).
+// HeardLanes4 and HeardLanes8 pack voices side by side instead: only a
+// filter's first lane can be heard, so the ladder of four voices' first
+// lanes runs in one four-lane vector and that of eight in one AVX vector,
+// each lane again on the four-lane kernel's operations.
 
 #include "product/Vindrel_OscKernels.h"
 
@@ -185,5 +189,91 @@ struct Vindrel_OscPairKernels {
         taps[3] = _mm256_mul_ps(u, e);
         taps[4] = _mm256_mul_ps(v, e);
         taps[5] = _mm256_mul_ps(w, e);
+    }
+};
+
+// The first lanes of four voices' vectors in one vector (voice i in lane i),
+// the ladder on them and its constants, for the voice render's group loop.
+struct HeardLanes4 {
+    using Kernels = Vindrel_OscKernels;
+    using Vector = __m128;
+    using Constants = Kernels::LadderConstants;
+    static constexpr int kVoices = 4;
+    static constexpr int kConstantFields = sizeof(Constants) / sizeof(__m128);
+    static_assert(sizeof(Constants) == kConstantFields * sizeof(__m128));
+
+    [[gnu::always_inline]] static inline __m128 pack(const __m128* v) noexcept
+    {
+        return _mm_movelh_ps(_mm_unpacklo_ps(v[0], v[1]), _mm_unpacklo_ps(v[2], v[3]));
+    }
+    [[gnu::always_inline]] static inline void store(float* to, __m128 v) noexcept { _mm_store_ps(to, v); }
+
+    // Each field of the voices' constants packed.
+    [[gnu::always_inline]] static inline Constants packConstants(const Constants* const* k) noexcept
+    {
+        Constants packed;
+        auto* to = reinterpret_cast<__m128*>(&packed);
+        for (int f = 0; f < kConstantFields; ++f) {
+            const __m128 v[4] = {reinterpret_cast<const __m128*>(k[0])[f], reinterpret_cast<const __m128*>(k[1])[f],
+                                 reinterpret_cast<const __m128*>(k[2])[f], reinterpret_cast<const __m128*>(k[3])[f]};
+            to[f] = pack(v);
+        }
+        return packed;
+    }
+    // Kernels::ladderConstants of the voices' coefficients, resonances,
+    // gains and highpass coefficients, one voice per lane.
+    [[gnu::always_inline]] static inline Constants constantsOf(const __m128* g, const __m128* r, const __m128* k,
+                                                               const __m128* h) noexcept
+    {
+        return Kernels::ladderConstants(pack(g), pack(r), pack(k), pack(h));
+    }
+
+    template <bool kFused>
+    [[gnu::always_inline]] static inline void ladder(__m128* st, __m128 x, __m128 white, const Constants& k,
+                                                     __m128* taps, bool bandTap) noexcept
+    {
+        if constexpr (kFused)
+            Kernels::ladderSteadyFused4(st, x, white, k, taps, bandTap);
+        else
+            Kernels::ladderSteady4(st, x, white, k, taps, bandTap);
+    }
+};
+
+// HeardLanes4 for eight voices in one AVX vector (voices 0-3 in the low half).
+struct HeardLanes8 {
+    using Pair = Vindrel_OscPairKernels;
+    using Vector = __m256;
+    using Constants = Pair::LadderConstants8;
+    static constexpr int kVoices = 8;
+
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 pack(const __m128* v) noexcept
+    {
+        return Pair::join(HeardLanes4::pack(v), HeardLanes4::pack(v + 4));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline void store(float* to, __m256 v) noexcept
+    {
+        _mm256_store_ps(to, v);
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline Constants
+    packConstants(const HeardLanes4::Constants* const* k) noexcept
+    {
+        return Pair::joinConstants(HeardLanes4::packConstants(k), HeardLanes4::packConstants(k + 4));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline Constants
+    constantsOf(const __m128* g, const __m128* r, const __m128* k, const __m128* h) noexcept
+    {
+        return Pair::joinConstants(HeardLanes4::constantsOf(g, r, k, h),
+                                   HeardLanes4::constantsOf(g + 4, r + 4, k + 4, h + 4));
+    }
+
+    template <bool kFused>
+    [[gnu::target("avx"), gnu::always_inline]] static inline void ladder(__m256* st, __m256 x, __m256 white,
+                                                                        const Constants& k, __m256* taps,
+                                                                        bool bandTap) noexcept
+    {
+        if constexpr (kFused)
+            Pair::ladderSteadyFused8(st, x, white, k, taps, bandTap);
+        else
+            Pair::ladderSteady8(st, x, white, k, taps, bandTap);
     }
 };

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 // The voice render routine: one call renders one voice for a run of 16-sample
 // chunks of a sub-block.
@@ -1386,130 +1388,23 @@ public:
         high.storeFilterTaps(tapsHigh);
     }
 
-    // Four calls in one loop as two AVX pairs (a with b, c with d): each
-    // call takes the steps of run() in the same order on its own values and
-    // each ladder half the four-lane kernel's operations, as in runPairAvx,
-    // so each renders the bits it renders alone; the two pairs' ladder
-    // chains are independent and overlap. Only where sharesLadder holds for
-    // a and b, c and d, a and c, and the processor has AVX.
-    [[gnu::target("avx")]] static void runQuadAvx(SampleRender& a, SampleRender& b, SampleRender& c,
-                                                  SampleRender& d)
+    // Two to eight calls (`count`) in one loop, the ladders of their first
+    // filters side by side in one vector (groupLoop): a four-lane vector up
+    // to four calls, an eight-lane one above. Only where sharesLadder holds
+    // between the first call and each other and the processor has AVX.
+    [[gnu::target("avx")]] static void runGroupAvx(SampleRender* const* r, int count)
     {
-        quadLoop<false>(a, b, c, d);
-    }
-    [[gnu::target("avx2,fma"), gnu::flatten]] static void runQuadFused(SampleRender& a, SampleRender& b,
-                                                                       SampleRender& c, SampleRender& d)
-    {
-        quadLoop<true>(a, b, c, d);
-    }
-
-    template <bool kFused>
-    [[gnu::target("avx")]] static void quadLoop(SampleRender& a, SampleRender& b, SampleRender& c, SampleRender& d)
-    {
-        using Pair = Vindrel_OscPairKernels;
-        Loop la;
-        Loop lb;
-        Loop lc;
-        Loop ld;
-        a.beginLoop(la);
-        b.beginLoop(lb);
-        c.beginLoop(lc);
-        d.beginLoop(ld);
-        __m256 first[10];
-        __m256 second[10];
-        joinLadders(la, lb, first);
-        joinLadders(lc, ld, second);
-        const bool steady = a.filterSteady;
-        const bool firstBandTap = a.bandTapHeard || b.bandTapHeard;
-        const bool secondBandTap = c.bandTapHeard || d.bandTapHeard;
-        Pair::LadderConstants8 firstConstants{};
-        Pair::LadderConstants8 secondConstants{};
-        if (steady) {
-            firstConstants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
-            secondConstants = Pair::joinConstants(c.steadyLadder, d.steadyLadder);
-        }
-        for (int u = 0; u < a.c.n; ++u) {
-            a.beginLoopChunk(la, u);
-            b.beginLoopChunk(lb, u);
-            c.beginLoopChunk(lc, u);
-            d.beginLoopChunk(ld, u);
-            for (int base = 0; base < 16; ++base) {
-                const __m128 whiteA = a.loopBaseSample(u, base);
-                const __m128 whiteB = b.loopBaseSample(u, base);
-                const __m128 whiteC = c.loopBaseSample(u, base);
-                const __m128 whiteD = d.loopBaseSample(u, base);
-                const __m256 whiteFirst = Pair::join(whiteA, whiteB);
-                const __m256 whiteSecond = Pair::join(whiteC, whiteD);
-                for (int o = 0; o < a.os; ++o) {
-                    a.loopSources(la);
-                    b.loopSources(lb);
-                    c.loopSources(lc);
-                    d.loopSources(ld);
-                    Kernels::LadderConstants termsA;
-                    Kernels::LadderConstants termsB;
-                    Kernels::LadderConstants termsC;
-                    Kernels::LadderConstants termsD;
-                    const __m128 inputA = a.ladderInput(termsA);
-                    const __m128 inputB = b.ladderInput(termsB);
-                    const __m128 inputC = c.ladderInput(termsC);
-                    const __m128 inputD = d.ladderInput(termsD);
-                    if (!steady) {
-                        firstConstants = Pair::joinConstants(termsA, termsB);
-                        secondConstants = Pair::joinConstants(termsC, termsD);
-                    }
-                    pairLadderStep<kFused>(a, b, first, Pair::join(inputA, inputB), whiteFirst, firstConstants,
-                                           firstBandTap);
-                    pairLadderStep<kFused>(c, d, second, Pair::join(inputC, inputD), whiteSecond, secondConstants,
-                                           secondBandTap);
-                    a.loopOutput(la);
-                    b.loopOutput(lb);
-                    c.loopOutput(lc);
-                    d.loopOutput(ld);
-                }
-            }
-            a.phase = Kernels::frac4(a.phase);
-            b.phase = Kernels::frac4(b.phase);
-            c.phase = Kernels::frac4(c.phase);
-            d.phase = Kernels::frac4(d.phase);
-        }
-        splitLadders(first, la, lb);
-        splitLadders(second, lc, ld);
-        a.endLoop(la);
-        b.endLoop(lb);
-        c.endLoop(lc);
-        d.endLoop(ld);
-    }
-
-    // Two voices' ladder states side by side (x in the low half, y in the
-    // high) and back (`L` is Loop, declared below).
-    template <class L>
-    [[gnu::target("avx"), gnu::always_inline]] static void joinLadders(const L& x, const L& y, __m256* joined)
-    {
-        for (int j = 0; j < 10; ++j)
-            joined[j] = Vindrel_OscPairKernels::join(x.ladder[j], y.ladder[j]);
-    }
-    template <class L>
-    [[gnu::target("avx"), gnu::always_inline]] static void splitLadders(const __m256* joined, L& x, L& y)
-    {
-        for (int j = 0; j < 10; ++j) {
-            x.ladder[j] = Vindrel_OscPairKernels::low(joined[j]);
-            y.ladder[j] = Vindrel_OscPairKernels::high(joined[j]);
-        }
-    }
-
-    // One oversampled step of the joined ladder of voices x and y, its taps
-    // stored in each voice.
-    template <bool kFused>
-    [[gnu::target("avx"), gnu::always_inline]] static void pairLadderStep(
-        SampleRender& x, SampleRender& y, __m256* ladder, __m256 input, __m256 white,
-        const Vindrel_OscPairKernels::LadderConstants8& constants, bool bandTap)
-    {
-        __m256 taps[6];
-        if constexpr (kFused)
-            Vindrel_OscPairKernels::ladderSteadyFused8(ladder, input, white, constants, taps, bandTap);
+        if (count > 4)
+            groupLoop<false, HeardLanes8>(r, count);
         else
-            Vindrel_OscPairKernels::ladderSteady8(ladder, input, white, constants, taps, bandTap);
-        storePairTaps(x, y, taps);
+            groupLoop<false, HeardLanes4>(r, count);
+    }
+    [[gnu::target("avx2,fma"), gnu::flatten]] static void runGroupFused(SampleRender* const* r, int count)
+    {
+        if (count > 4)
+            groupLoop<true, HeardLanes8>(r, count);
+        else
+            groupLoop<true, HeardLanes4>(r, count);
     }
 
     // [audio] What the silent form of run() keeps: the phases move sample by
@@ -1599,16 +1494,25 @@ private:
             filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
             return filterIn;
         }
+        __m128 g;
+        __m128 resonance;
+        movingLadderInput(g, resonance);
+        terms = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
+        return filterIn;
+    }
+
+    // ladderInput's steps for a moving filter up to its constant terms: the
+    // input (filterIn), this sample's coefficient and resonance.
+    [[gnu::always_inline]] void movingLadderInput(__m128& g, __m128& resonance)
+    {
         if (fm1Inputs)
             fm1Now = gather(bus, fm1Selector);
         if (fm2Inputs)
             fm2Now = gather(bus, fm2Selector);
-        const __m128 g = filterCoefficient();
+        g = filterCoefficient();
         filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
         resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
-        const __m128 resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
-        terms = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
-        return filterIn;
+        resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
     }
 
     // One oversampled sample's output, after the filter.
@@ -1624,6 +1528,149 @@ private:
         dcInput = l.dcIn;
         dcOutput = l.dcOut;
         storeState();
+    }
+
+    // Up to Lanes::kVoices calls (n) in one loop (Lanes: HeardLanes4 or
+    // HeardLanes8, call i in lane i, the lanes past the last call repeating
+    // the first call's values), the ladder of each call's first filter, the
+    // only one heard, in one lane of one vector. Each call takes the steps
+    // of run() in the same order on its own values and each lane the
+    // four-lane kernel's operations, so each call renders the bits it
+    // renders alone.
+    template <bool kFused, class Lanes>
+    [[gnu::target("avx")]] static void groupLoop(SampleRender* const* r, int n)
+    {
+        Loop l[Lanes::kVoices];
+        for (int i = 0; i < n; ++i)
+            r[i]->beginLoop(l[i]);
+        typename Lanes::Vector ladders[10];
+        packLadders<Lanes>(l, n, ladders);
+        const bool steady = r[0]->filterSteady;
+        bool bandTap = false;
+        const Kernels::LadderConstants* steadyTerms[Lanes::kVoices];
+        for (int i = 0; i < Lanes::kVoices; ++i) {
+            bandTap = bandTap || (i < n && r[i]->bandTapHeard);
+            steadyTerms[i] = &r[i < n ? i : 0]->steadyLadder;
+        }
+        typename Lanes::Constants constants{};
+        if (steady)
+            constants = Lanes::packConstants(steadyTerms);
+        for (int u = 0; u < r[0]->c.n; ++u) {
+            for (int i = 0; i < n; ++i)
+                r[i]->beginLoopChunk(l[i], u);
+            for (int base = 0; base < 16; ++base) {
+                __m128 white[Lanes::kVoices];
+                for (int i = 0; i < n; ++i)
+                    white[i] = r[i]->loopBaseSample(u, base);
+                const typename Lanes::Vector whites = packLanes<Lanes>(white, n);
+                for (int o = 0; o < r[0]->os; ++o) {
+                    for (int i = 0; i < n; ++i)
+                        r[i]->loopSources(l[i]);
+                    const typename Lanes::Vector input = groupLadderInput<Lanes>(r, n, steady, constants);
+                    typename Lanes::Vector taps[6];
+                    Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
+                    storeGroupTaps<Lanes>(r, n, taps);
+                    for (int i = 0; i < n; ++i)
+                        r[i]->loopOutput(l[i]);
+                }
+            }
+            for (int i = 0; i < n; ++i)
+                r[i]->phase = Kernels::frac4(r[i]->phase);
+        }
+        unpackLadders<Lanes>(ladders, l, n);
+        for (int i = 0; i < n; ++i)
+            r[i]->endLoop(l[i]);
+    }
+
+    // The first lanes of n vectors side by side, the lanes past the last
+    // repeating the first's.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector packLanes(__m128* v, int n)
+    {
+        for (int i = n; i < Lanes::kVoices; ++i)
+            v[i] = v[0];
+        return Lanes::pack(v);
+    }
+
+    // The group's filter inputs, one call per lane, and for a moving filter
+    // the ladder's terms of this sample (each lane formed as ladderInput
+    // forms its call's).
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
+    groupLadderInput(SampleRender* const* r, int n, bool steady, typename Lanes::Constants& constants)
+    {
+        constexpr int m = Lanes::kVoices;
+        __m128 input[m];
+        if (steady) {
+            for (int i = 0; i < n; ++i) {
+                Kernels::LadderConstants unused;
+                input[i] = r[i]->ladderInput(unused);
+            }
+            return packLanes<Lanes>(input, n);
+        }
+        __m128 g[m];
+        __m128 resonance[m];
+        __m128 gain[m];
+        __m128 highpass[m];
+        for (int i = 0; i < m; ++i) {
+            if (i < n) {
+                r[i]->movingLadderInput(g[i], resonance[i]);
+                input[i] = r[i]->filterIn;
+            } else {
+                g[i] = g[0];
+                resonance[i] = resonance[0];
+                input[i] = input[0];
+            }
+            gain[i] = r[i < n ? i : 0]->value[kRampInputGain];
+            highpass[i] = r[i < n ? i : 0]->highpass;
+        }
+        constants = Lanes::constantsOf(g, resonance, gain, highpass);
+        return Lanes::pack(input);
+    }
+
+    // storeFilterTaps for each call of a group, from its lane of the taps:
+    // the first filter's entries only (its lane is the only one computed).
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static void storeGroupTaps(SampleRender* const* r, int n,
+                                                                         const typename Lanes::Vector* taps)
+    {
+        alignas(32) float lanes[6][Lanes::kVoices];
+        for (int t = 0; t < 6; ++t)
+            Lanes::store(lanes[t], taps[t]);
+        for (int i = 0; i < n; ++i) {
+            float* to = r[i]->bus;
+            to[kBusFilter1] = lanes[0][i];
+            to[kBusFilter1 + 1] = r[i]->bandTapHeard ? lanes[1][i] : 0.0f;
+            to[kBusBandpass] = lanes[2][i];
+            to[kBusBandpass + 2] = lanes[3][i];
+            to[kBusLp12] = lanes[4][i];
+            to[kBusLp12 + 2] = lanes[5][i];
+        }
+    }
+
+    // The first lanes of the group's ladder states side by side, and back
+    // into each call's first lane (its other lanes are not heard).
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static void packLadders(const Loop* l, int n,
+                                                                      typename Lanes::Vector* packed)
+    {
+        for (int j = 0; j < 10; ++j) {
+            __m128 each[Lanes::kVoices];
+            for (int i = 0; i < n; ++i)
+                each[i] = l[i].ladder[j];
+            packed[j] = packLanes<Lanes>(each, n);
+        }
+    }
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static void unpackLadders(const typename Lanes::Vector* packed, Loop* l,
+                                                                        int n)
+    {
+        for (int j = 0; j < 10; ++j) {
+            alignas(32) float lanes[Lanes::kVoices];
+            Lanes::store(lanes, packed[j]);
+            for (int i = 0; i < n; ++i)
+                l[i].ladder[j] = _mm_move_ss(l[i].ladder[j], _mm_set_ss(lanes[i]));
+        }
     }
 
     // A chunk whose phases, smoothed sources and ramps all stand still needs
@@ -2088,6 +2135,10 @@ private:
         _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
         // The entries of filters 3 and 4 (kBusFilter3 on) are no source
         // this product offers: nothing reads them, so they are not stored.
+        // Filter 2's entries beside filter 1's (14, 15, 45, 47, 49, 51)
+        // are no source either: whole vectors store them here at no cost,
+        // and a group's loop (storeGroupTaps), which computes only the first
+        // lane, leaves them as they are.
     }
 
     // The linked cutoff notes of this sample and their coefficients (lane 1's
@@ -2164,8 +2215,11 @@ private:
                                        &st.ladderX,        &st.ladderState[0], &st.ladderState[1],
                                        &st.ladderState[2], &st.ladderState[3], &st.highpassState[0],
                                        &st.highpassState[1]};
+        // Only the first filter's lane is heard: the other lanes of the
+        // ladder keep the state they had (a ladder that ran packed with
+        // other voices' first lanes computed no other lane).
         for (int j = 0; j < 10; ++j)
-            store(*ladderStates[j], ladder[j]);
+            ladderStates[j]->lane[0] = lane0(ladder[j]);
         store(st.dcPreviousInput, dcInput);
         store(st.dcPreviousOutput, dcOutput);
         store(st.lagInput, lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps());
@@ -2533,71 +2587,118 @@ void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, Eng
     finishTwo(ca, a, engineA, cb, b, engineB);
 }
 
-// Four voices: each one's call begins in turn (as b's in a pair, after the
-// calls before it began and before any renders), then the two pairs run in
-// one loop where they can, else in turn; the calls finish in order.
 template <bool kDirect>
-void renderVoiceQuad(int* startChunk, int* chunkCount, CircuitChainEntry* const* v, EngineData* const* e)
+void renderVoiceGroup(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* v, EngineData* const* e);
+
+// Room for an object made in place by `make` (the object the function
+// returns, with no copy: a call's zeroed arrays are written once). Only for
+// objects that need no destructor.
+template <class T>
+struct InPlace {
+    static_assert(std::is_trivially_destructible_v<T>);
+    alignas(T) unsigned char bytes[sizeof(T)];
+
+    template <class F>
+    T& make(F&& f)
+    {
+        return *::new (static_cast<void*>(bytes)) T(f());
+    }
+    T& operator*() noexcept { return *std::launder(reinterpret_cast<T*>(bytes)); }
+};
+
+// Voices one after the other in consecutive groups of at most `largest`
+// (three or more through renderVoiceGroup, two as a pair).
+template <bool kDirect>
+void renderInGroups(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* v, EngineData* const* e,
+                    int largest)
 {
-    bool together = true;
-    for (int i = 0; i < 4; ++i)
-        together = together && usableEntry(startChunk, chunkCount, v[i], e[i]);
-    for (int i = 1; together && i < 4; ++i)
-        together = pairable(*v[0], *e[0], *v[i], *e[i]);
+    for (int i = 0; i < count;) {
+        const int n = std::min(count - i, largest);
+        if (n >= 3)
+            renderVoiceGroup<kDirect>(startChunk, chunkCount, n, v + i, e + i);
+        else if (n == 2)
+            renderVoicePair<kDirect>(startChunk, chunkCount, v[i], e[i], v[i + 1], e[i + 1]);
+        else
+            renderVoice<kDirect>(startChunk, chunkCount, v[i], e[i]);
+        i += n;
+    }
+}
+
+// A group's prepared calls: in one loop where the first's ladder can share
+// it with every other's (counted on the first's module as a pair per two
+// calls and a quad per four), else pair by pair.
+template <bool kDirect>
+void runGroupCalls(InPlace<Call>* calls, int count)
+{
+    using Render = SampleRender<kDirect>;
+    InPlace<Render> renders[8];
+    Render* r[8] = {};
+    for (int i = 0; i < count; ++i)
+        r[i] = &renders[i].make([&] { return Render(*calls[i]); });
+    const bool avx = Kernels::pairedOscillators();
+    bool shared = avx;
+    for (int i = 1; shared && i < count; ++i)
+        shared = Render::sharesLadder(*r[0], *r[i]);
+    Call& counter = *calls[0];
+    if (!shared) {
+        for (int i = 0; i + 1 < count; i += 2)
+            runTwo(*r[i], *r[i + 1], counter, avx && Render::sharesLadder(*r[i], *r[i + 1]));
+        if (count % 2 != 0)
+            r[count - 1]->run();
+        return;
+    }
+    for (int i = 0; i < count / 2; ++i)
+        counter.osc.countPairedCall();
+    for (int i = 0; i < count / 4; ++i)
+        counter.osc.countQuadCall();
+    if (Kernels::fusedLadder())
+        Render::runGroupFused(r, count);
+    else
+        Render::runGroupAvx(r, count);
+}
+
+// Three to eight voices: each one's call begins in turn (as b's in a pair,
+// after the calls before it began and before any renders), then they run in
+// one loop where they can, else pair by pair; the calls finish in order.
+// Voices that cannot share the call render in smaller groups.
+template <bool kDirect>
+void renderVoiceGroup(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* v, EngineData* const* e)
+{
+    count = std::clamp(count, 0, 8);
+    bool together = count >= 3;
+    for (int i = 0; together && i < count; ++i)
+        together = usableEntry(startChunk, chunkCount, v[i], e[i]) && (i == 0 || pairable(*v[0], *e[0], *v[i], *e[i]));
     if (!together) {
-        renderVoicePair<kDirect>(startChunk, chunkCount, v[0], e[0], v[1], e[1]);
-        renderVoicePair<kDirect>(startChunk, chunkCount, v[2], e[2], v[3], e[3]);
+        renderInGroups<kDirect>(startChunk, chunkCount, count, v, e, (count + 1) / 2);
         return;
     }
-    Call ca = makeCall(v[0], e[0]);
-    if (!beginVoice<kDirect>(ca, startChunk, chunkCount, v[0], e[0])) {
-        renderVoicePair<kDirect>(startChunk, chunkCount, v[1], e[1], v[2], e[2]);
-        renderVoice<kDirect>(startChunk, chunkCount, v[3], e[3]);
+    InPlace<Call> calls[8];
+    calls[0].make([&] { return makeCall(v[0], e[0]); });
+    if (!beginVoice<kDirect>(*calls[0], startChunk, chunkCount, v[0], e[0])) {
+        renderInGroups<kDirect>(startChunk, chunkCount, count - 1, v + 1, e + 1, count - 1);
         return;
     }
-    Call cb = makeCall(v[1], e[1]);
-    const bool bRenders = beginVoice<kDirect>(cb, startChunk, chunkCount, v[1], e[1]);
-    Call cc = makeCall(v[2], e[2]);
-    const bool cRenders = beginVoice<kDirect>(cc, startChunk, chunkCount, v[2], e[2]);
-    Call cd = makeCall(v[3], e[3]);
-    const bool dRenders = beginVoice<kDirect>(cd, startChunk, chunkCount, v[3], e[3]);
-    if (!bRenders || !cRenders || !dRenders) {
-        renderSamples<kDirect>(ca);
-        finishVoice(ca, v[0], e[0]);
-        Call* rest[3] = {&cb, &cc, &cd};
-        const bool renders[3] = {bRenders, cRenders, dRenders};
-        for (int i = 0; i < 3; ++i) {
+    bool renders[8] = {true};
+    bool all = true;
+    for (int i = 1; i < count; ++i) {
+        calls[i].make([&] { return makeCall(v[i], e[i]); });
+        renders[i] = beginVoice<kDirect>(*calls[i], startChunk, chunkCount, v[i], e[i]);
+        all = all && renders[i];
+    }
+    if (!all) {
+        for (int i = 0; i < count; ++i) {
             if (renders[i]) {
-                renderSamples<kDirect>(*rest[i]);
-                finishVoice(*rest[i], v[i + 1], e[i + 1]);
+                renderSamples<kDirect>(*calls[i]);
+                finishVoice(*calls[i], v[i], e[i]);
             }
         }
         return;
     }
-    {
-        using Render = SampleRender<kDirect>;
-        Render renderA(ca);
-        Render renderB(cb);
-        Render renderC(cc);
-        Render renderD(cd);
-        const bool avx = Kernels::pairedOscillators();
-        const bool firstPair = avx && Render::sharesLadder(renderA, renderB);
-        const bool secondPair = avx && Render::sharesLadder(renderC, renderD);
-        if (firstPair && secondPair && Render::sharesLadder(renderA, renderC)) {
-            ca.osc.countPairedCall();
-            ca.osc.countPairedCall();
-            ca.osc.countQuadCall();
-            if (Kernels::fusedLadder())
-                Render::runQuadFused(renderA, renderB, renderC, renderD);
-            else
-                Render::runQuadAvx(renderA, renderB, renderC, renderD);
-        } else {
-            runTwo(renderA, renderB, ca, firstPair);
-            runTwo(renderC, renderD, ca, secondPair);
-        }
-    }
-    finishTwo(ca, v[0], e[0], cb, v[1], e[1]);
-    finishTwo(cc, v[2], e[2], cd, v[3], e[3]);
+    runGroupCalls<kDirect>(calls, count);
+    for (int i = 0; i + 1 < count; i += 2)
+        finishTwo(*calls[i], v[i], e[i], *calls[i + 1], v[i + 1], e[i + 1]);
+    if (count % 2 != 0)
+        finishVoice(*calls[count - 1], v[count - 1], e[count - 1]);
 }
 
 } // namespace
@@ -2696,14 +2797,14 @@ void Vindrel_Osc::renderVoicePairDirect(int* startChunk, int* chunkCount, Circui
     renderVoicePair<true>(startChunk, chunkCount, a, engineA, b, engineB);
 }
 
-void Vindrel_Osc::renderVoiceQuadTuned(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+void Vindrel_Osc::renderVoiceQuadTuned(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* voices,
                                        EngineData* const* engines)
 {
-    renderVoiceQuad<false>(startChunk, chunkCount, voices, engines);
+    renderVoiceGroup<false>(startChunk, chunkCount, count, voices, engines);
 }
 
-void Vindrel_Osc::renderVoiceQuadDirect(int* startChunk, int* chunkCount, CircuitChainEntry* const* voices,
+void Vindrel_Osc::renderVoiceQuadDirect(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* voices,
                                         EngineData* const* engines)
 {
-    renderVoiceQuad<true>(startChunk, chunkCount, voices, engines);
+    renderVoiceGroup<true>(startChunk, chunkCount, count, voices, engines);
 }

@@ -1,7 +1,8 @@
 // Sounding voices rendered two by two through the oscillator's pair routine,
-// or four by four through its quad routine, sound exactly as voices rendered
-// one at a time: whole instances play the same notes with pairing off, with
-// pairs only and with quads, and their outputs are compared bit for bit.
+// or three to eight at a time through its quad routine, sound exactly as
+// voices rendered one at a time: whole instances play the same notes with
+// pairing off, with pairs only, with groups of at most four and with groups
+// of up to eight, and their outputs are compared bit for bit.
 
 #include "Drumkrake_FactorySounds.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -59,9 +61,10 @@ struct Render {
     uint64_t pairedOscillators = 0;
     uint64_t quadVoices = 0;
     uint64_t quadOscillators = 0;
+    uint64_t wideGroups = 0;
 };
 
-enum class Grouping { Single, Pairs, Quads };
+enum class Grouping { Single, Pairs, Quads, Wide };
 
 Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grouping)
 {
@@ -81,7 +84,8 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
     }
     osc->getParams()->quality = pc.quality;
     player.voices->setVoicePairing(grouping != Grouping::Single);
-    player.voices->setVoiceQuads(grouping == Grouping::Quads);
+    player.voices->setVoiceQuads(grouping == Grouping::Quads || grouping == Grouping::Wide);
+    player.voices->setWideVoiceGroups(grouping == Grouping::Wide);
     player.render(2048, false);
     playNotes(player, overlappingNotes(pc.rate), 80000, true, pc.hostBlock);
     // Keys let go under the sustain pedal, then the pedal: held voices end
@@ -91,12 +95,23 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
               6000, true, pc.hostBlock);
     instance.addMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0.0f, 0.0f);
     playNotes(player, {}, 20000, true, pc.hostBlock);
+    // Eight keys held at once, pressed one frame apart and let go in
+    // another order: calls of five to eight voices.
+    std::vector<TimedNote> chord;
+    for (int k = 0; k < 8; ++k) {
+        chord.push_back({k, 40 + 3 * k, 60 + 8 * k});
+        chord.push_back({6000 + 97 * ((5 * k) % 8), 40 + 3 * k, 0});
+    }
+    std::stable_sort(chord.begin(), chord.end(),
+                     [](const TimedNote& x, const TimedNote& y) { return x.frame < y.frame; });
+    playNotes(player, chord, 12000, true, pc.hostBlock);
     result.left = std::move(player.left);
     result.right = std::move(player.right);
     result.pairedVoices = player.voices->getPairedVoiceCalls();
     result.pairedOscillators = osc->getPairedCalls();
     result.quadVoices = player.voices->getQuadVoiceCalls();
     result.quadOscillators = osc->getQuadCalls();
+    result.wideGroups = player.voices->getWideGroupCalls();
     return result;
 }
 
@@ -132,9 +147,11 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         const Render single = renderCase(pc, preset, Grouping::Single);
         const Render pairs = renderCase(pc, preset, Grouping::Pairs);
         const Render quads = renderCase(pc, preset, Grouping::Quads);
+        const Render wide = renderCase(pc, preset, Grouping::Wide);
         ASSERT_FALSE(single.left.empty());
         EXPECT_EQ(single.pairedVoices, 0u);
         EXPECT_EQ(pairs.quadVoices, 0u);
+        EXPECT_EQ(quads.wideGroups, 0u);
         if (avx && pc.pairs) {
             EXPECT_GT(pairs.pairedVoices, 0u);
             EXPECT_EQ(pairs.pairedOscillators, pairs.pairedVoices);
@@ -143,10 +160,16 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
             EXPECT_GT(quads.quadVoices, 0u);
             EXPECT_EQ(quads.quadOscillators, quads.quadVoices);
             EXPECT_EQ(quads.pairedOscillators, quads.pairedVoices);
+            // The chord's calls take up to eight voices in one pass.
+            EXPECT_GT(wide.wideGroups, 0u);
+            EXPECT_EQ(wide.quadOscillators, wide.quadVoices);
+            EXPECT_EQ(wide.pairedOscillators, wide.pairedVoices);
         }
         EXPECT_TRUE(sameBits(single.left, pairs.left));
         EXPECT_TRUE(sameBits(single.right, pairs.right));
         EXPECT_TRUE(sameBits(single.left, quads.left));
         EXPECT_TRUE(sameBits(single.right, quads.right));
+        EXPECT_TRUE(sameBits(single.left, wide.left));
+        EXPECT_TRUE(sameBits(single.right, wide.right));
     }
 }

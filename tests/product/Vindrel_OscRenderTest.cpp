@@ -1503,13 +1503,15 @@ void patchSteppedVoice(RenderRig& rig)
 
 class VindrelOscRenderPair : public ::testing::TestWithParam<PairCase> {};
 
-// Voices 0 and 1 of one patch (or 0 to 3 for the quad routine): each voice
-// after the first plays another key and velocity and its LFO row runs
-// another way. Renders kBlocks sub-blocks one voice after the other or all in
-// one pass, keeping every voice's output and the gate messages each voice
-// sent. The note start and the silent focus call of the case fall to voice 1
-// (to voice 2 of four: the quad then renders as two pairs). Note starts draw
-// from the process's random generator, which each play starts afresh.
+// Voices 0 and 1 of one patch (or 0 to 2, 3, 5 or 7 for the quad routine):
+// each voice after the first plays another key and velocity and its LFO row
+// runs another way. Renders kBlocks sub-blocks one voice after the other or
+// all in one pass, keeping every voice's output and the gate messages each
+// voice sent. The note start and the silent focus call of the case fall to
+// voice 1 (to the middle voice of more: of four, voice 2, and the quad
+// then renders as two pairs; of eight, voice 4, and the first four share a
+// call while the rest go in smaller groups). Note starts draw from the process's random generator, which each
+// play starts afresh.
 struct PairPlay {
     static constexpr int kBlocks = 120;
 
@@ -1524,18 +1526,18 @@ struct PairPlay {
             r.useDirectRoutine();
         const auto pairRoutine = pc.direct ? &Vindrel_Osc::renderVoicePairDirect : &Vindrel_Osc::renderVoicePairTuned;
         const auto quadRoutine = pc.direct ? &Vindrel_Osc::renderVoiceQuadDirect : &Vindrel_Osc::renderVoiceQuadTuned;
-        const int special = voices == 4 ? 2 : 1;
+        const int special = voices / 2;
         r.playNote(57.0f);
         r.setRow(RenderRig::kVelocityRow, 0.4f);
         std::vector<SecondVoiceEngine> later;
-        later.reserve(3);
+        later.reserve(7);
         for (int v = 1; v < voices; ++v) {
             later.emplace_back(r.rig.engine.data);
             later.back().setRow(RenderRig::kKeyRow, 0.1f * static_cast<float>(v - 1));
             later.back().setRow(RenderRig::kKeyRow + 1, -0.05f * static_cast<float>(v - 1));
             later.back().setRow(RenderRig::kVelocityRow, 0.9f - 0.1f * static_cast<float>(v - 1));
         }
-        EngineData* engines[4] = {&r.rig.engine.data};
+        EngineData* engines[8] = {&r.rig.engine.data};
         for (int v = 1; v < voices; ++v)
             engines[v] = &later[static_cast<std::size_t>(v - 1)].data;
         for (int block = 0; block < kBlocks; ++block) {
@@ -1549,8 +1551,8 @@ struct PairPlay {
             for (int piece : pc.pieces) {
                 if (piece == 0)
                     break;
-                CircuitChainEntry entries[4];
-                CircuitChainEntry* calls[4] = {};
+                CircuitChainEntry entries[8];
+                CircuitChainEntry* calls[8] = {};
                 for (int v = 0; v < voices; ++v) {
                     const int flags = v == special && block == pc.silentFocusAt ? CircuitChainEntry::kSilentFocus : 0;
                     entries[v] = entryOf(v, flags);
@@ -1558,8 +1560,8 @@ struct PairPlay {
                 }
                 int f = first;
                 int n = piece;
-                if (inOnePass && voices == 4) {
-                    quadRoutine(&f, &n, calls, engines);
+                if (inOnePass && voices >= 3) {
+                    quadRoutine(&f, &n, voices, calls, engines);
                 } else if (inOnePass) {
                     pairRoutine(&f, &n, calls[0], engines[0], calls[1], engines[1]);
                 } else {
@@ -1599,17 +1601,20 @@ struct PairPlay {
 
     int voices;
     RenderRig r;
-    std::vector<float> out[4];
-    std::vector<int> gates[4];
+    std::vector<float> out[8];
+    std::vector<int> gates[8];
 };
 
 TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
 {
     // Every sample of every voice, every state they leave, what the instance
     // keeps and each voice's gate messages: the same bits in one pass, for
-    // two voices (the pair routine) and for four (the quad routine).
+    // two voices (the pair routine) and for three to eight (the quad
+    // routine, which packs the voices' heard filter lanes side by side: in a
+    // four-lane vector up to four, in an eight-lane one above, spare lanes
+    // filled).
     const PairCase& pc = GetParam();
-    for (const int voices : {2, 4}) {
+    for (const int voices : {2, 3, 4, 6, 8}) {
         SCOPED_TRACE(::testing::Message() << voices << " voices");
         const PairPlay alone(pc, false, voices);
         const PairPlay paired(pc, true, voices);
@@ -1619,9 +1624,20 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
             EXPECT_EQ(std::memcmp(alone.out[voice].data(), paired.out[voice].data(),
                                   sizeof(float) * alone.out[voice].size()),
                       0);
-            // All of the voice's state but the pointer to its own instance's tuning.
-            const auto* x = reinterpret_cast<const unsigned char*>(alone.r.rig.osc->getVoiceState(voice));
-            const auto* y = reinterpret_cast<const unsigned char*>(paired.r.rig.osc->getVoiceState(voice));
+            // All of the voice's state but the pointer to its own instance's
+            // tuning and the source entries of the second filter, which no
+            // selector can read (a group's loop computes only the first).
+            std::vector<unsigned char> xs(sizeof(OscVoiceState));
+            std::vector<unsigned char> ys(sizeof(OscVoiceState));
+            std::memcpy(xs.data(), alone.r.rig.osc->getVoiceState(voice), xs.size());
+            std::memcpy(ys.data(), paired.r.rig.osc->getVoiceState(voice), ys.size());
+            for (const std::size_t entry : {14u, 15u, 45u, 47u, 49u, 51u}) {
+                const std::size_t at = offsetof(OscVoiceState, sourceBus) + sizeof(float) * entry;
+                std::memset(xs.data() + at, 0, sizeof(float));
+                std::memset(ys.data() + at, 0, sizeof(float));
+            }
+            const unsigned char* x = xs.data();
+            const unsigned char* y = ys.data();
             constexpr std::size_t kTuning = offsetof(OscVoiceState, tuning);
             constexpr std::size_t kAfter = kTuning + sizeof(const float*);
             EXPECT_EQ(std::memcmp(x, y, kTuning), 0);
@@ -1644,15 +1660,15 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
         EXPECT_EQ(a.getSilentFocusCalls(), b.getSilentFocusCalls());
         EXPECT_EQ(b.getSilentFocusCalls() > 0, pc.silentFocusAt >= 0);
         // Most calls shared the pass (the first starts every note, which
-        // renders alone; four voices share it as two pairs); without a heard
-        // filter none did.
+        // renders alone; a call of more voices counts a pair per two voices
+        // and a quad per four); without a heard filter none did.
         const auto calls = static_cast<uint64_t>(
             std::count_if(std::begin(pc.pieces), std::end(pc.pieces), [](int piece) { return piece > 0; }));
         const uint64_t pairsPerCall = static_cast<uint64_t>(voices / 2);
         if (pc.shared && Vindrel_OscKernels::pairedOscillators()) {
             EXPECT_GT(b.getPairedCalls(), PairPlay::kBlocks * calls * pairsPerCall * 3 / 4);
-            if (voices == 4) {
-                EXPECT_GT(b.getQuadCalls(), PairPlay::kBlocks * calls * 3 / 4);
+            if (voices >= 4) {
+                EXPECT_GT(b.getQuadCalls(), PairPlay::kBlocks * calls * static_cast<uint64_t>(voices / 4) * 3 / 4);
             }
         } else {
             EXPECT_EQ(b.getPairedCalls(), 0u);
