@@ -363,6 +363,7 @@ struct Call {
     bool reset = false;
     int firstEntry = 0;         // the call's first control entry
     uint64_t paramsVersion = 0; // preparedParamsVersion of this call
+    bool groupCheck = false;    // a later call of a pair or group: takes the first call's check
     float quantiserSteps = 1.0f;
 
     alignas(16) int32_t sel[kSelectorWords];  // validated selectors
@@ -500,11 +501,17 @@ uint32_t selectorReads(const int32_t* sel, const int* uses) noexcept
 // (requestSelectorCorrection). The words are read from the module's copy of
 // the block (preparedParamsVersion), so a concurrent edit never reaches the
 // fetches unchecked; while that copy is the one the instance's last check
-// read, the call takes that check's result.
+// read, the call takes that check's result. The later calls of a pair or
+// group take the copy the first call compared, without comparing again: they
+// begin one after the other with nothing of this thread writing the block
+// between them (a pair or group runs only while no matrix assignment applies,
+// and the first call's tuning update came before its check), so only another
+// thread's edit could land there, and that edit reaches them at the next call
+// as it would had it come a moment later.
 void checkSelectors(Call& c)
 {
     Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
-    c.paramsVersion = c.osc.preparedParamsVersion(c.p);
+    c.paramsVersion = c.groupCheck && last.filled ? last.paramsVersion : c.osc.preparedParamsVersion(c.p);
     if (last.filled && last.paramsVersion == c.paramsVersion) {
         std::memcpy(c.sel, last.words, sizeof(c.sel));
         std::memcpy(c.uses, last.uses, sizeof(c.uses));
@@ -2615,6 +2622,7 @@ void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, Eng
         return;
     }
     Call cb = makeCall(b, engineB);
+    cb.groupCheck = true;
     const bool bRenders = beginVoice<kDirect>(cb, startChunk, chunkCount, b, engineB);
     if (!bRenders) {
         renderSamples<kDirect>(ca);
@@ -2725,6 +2733,7 @@ void renderVoiceGroup(int* startChunk, int* chunkCount, int count, CircuitChainE
     bool all = true;
     for (int i = 1; i < count; ++i) {
         calls[i].make([&] { return makeCall(v[i], e[i]); });
+        (*calls[i]).groupCheck = true;
         renders[i] = beginVoice<kDirect>(*calls[i], startChunk, chunkCount, v[i], e[i]);
         all = all && renders[i];
     }
