@@ -366,8 +366,11 @@ struct Call {
     bool groupCheck = false;    // a later call of a pair or group: takes the first call's check
     float quantiserSteps = 1.0f;
 
-    alignas(16) int32_t sel[kSelectorWords];  // validated selectors
-    int uses[kSources];
+    // The validated selectors and their use counts: the module's last
+    // selector check, which no other call rewrites while this one lives (the
+    // calls of a pair or group take the first one's check).
+    const int32_t* sel = nullptr;
+    const int* uses = nullptr;
     uint32_t reads = 0;                       // selectorReads of sel and uses
     float key[4] = {};
     float velocity = 0.0f;
@@ -512,30 +515,28 @@ void checkSelectors(Call& c)
 {
     Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
     c.paramsVersion = c.groupCheck && last.filled ? last.paramsVersion : c.osc.preparedParamsVersion(c.p);
+    c.sel = last.words;
+    c.uses = last.uses;
     if (last.filled && last.paramsVersion == c.paramsVersion) {
-        std::memcpy(c.sel, last.words, sizeof(c.sel));
-        std::memcpy(c.uses, last.uses, sizeof(c.uses));
         c.reads = last.reads;
         return;
     }
     const int32_t* read = c.osc.preparedSelectorWords();
-    std::fill_n(c.uses, kSources, 0);
+    std::fill_n(last.uses, kSources, 0);
     // Only a word that became unavailable since the last check asks for a
     // correction: one without a parameter stays as it is.
     bool corrected = false;
     for (int w = 0; w < kSelectorWords; ++w) {
         const int32_t value = read[w];
         const bool valid = Vindrel_Osc::isSelectorAvailable(value);
-        c.sel[w] = valid ? value : kBusNone;
+        last.words[w] = valid ? value : kBusNone;
         corrected = corrected || (!valid && (!last.filled || last.read[w] != value));
         if (!kExcludedSelectors[static_cast<std::size_t>(w)])
-            ++c.uses[c.sel[w]];
+            ++last.uses[last.words[w]];
     }
     if (!last.filled || std::memcmp(last.read, read, sizeof(last.read)) != 0)
         ++last.version;
     std::memcpy(last.read, read, sizeof(last.read));
-    std::memcpy(last.words, c.sel, sizeof(last.words));
-    std::memcpy(last.uses, c.uses, sizeof(last.uses));
     c.reads = selectorReads(c.sel, c.uses);
     last.reads = c.reads;
     last.filled = true;
