@@ -2307,9 +2307,10 @@ private:
 
     bool lagInputs = false;
     bool lagsRest = false;
-    alignas(16) int32_t fm1Selector[4] = {};
-    alignas(16) int32_t fm2Selector[4] = {};
-    alignas(16) int32_t resonanceSelector[4] = {};
+    // Written by prepareStages and prepareRows before anything reads them.
+    alignas(16) int32_t fm1Selector[4];
+    alignas(16) int32_t fm2Selector[4];
+    alignas(16) int32_t resonanceSelector[4];
     bool fm1Inputs = false;
     bool fm2Inputs = false;
     bool resonanceInputs = false;
@@ -2323,8 +2324,8 @@ private:
     float quantiserReciprocal = 1.0f;
     int filterLink = 0;
 
-    const float* controlRows[8] = {};
-    const float* smoothedRows[15] = {};
+    const float* controlRows[8];
+    const float* smoothedRows[15];
     const float (*segments)[4] = nullptr;
 
     __m128 smoothStep[4];
