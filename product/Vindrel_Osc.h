@@ -527,12 +527,14 @@ public:
     bool isSilentFocusPathOn() const noexcept { return silentFocusPath.load(std::memory_order_relaxed); }
     // The render routine's last source selector check: the 82 words as the
     // block held them, the validated selectors the call used and their use
-    // counts. A call whose parameter block is unchanged (the same
-    // preparedParamsVersion) takes them instead of checking again.
+    // counts, and which of the render's stages they read. A call whose
+    // parameter block is unchanged (the same preparedParamsVersion) takes
+    // them instead of checking again.
     struct SelectorCheck {
         alignas(16) int32_t read[Vindrel_OscParams::kSelectorWords];
         alignas(16) int32_t words[Vindrel_OscParams::kSelectorWords];
         int32_t uses[kSourceCount];
+        uint32_t reads;          // what the render's stages read of them (a mask the render defines)
         bool filled;
         uint64_t version;        // counts the checks that found other words
         uint64_t paramsVersion;  // the preparedParamsVersion the check read

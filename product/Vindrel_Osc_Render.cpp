@@ -363,10 +363,15 @@ struct Call {
     bool reset = false;
     int firstEntry = 0;         // the call's first control entry
     uint64_t paramsVersion = 0; // preparedParamsVersion of this call
+    bool groupCheck = false;    // a later call of a pair or group: takes the first call's check
     float quantiserSteps = 1.0f;
 
-    alignas(16) int32_t sel[kSelectorWords];  // validated selectors
-    int uses[kSources];
+    // The validated selectors and their use counts: the module's last
+    // selector check, which no other call rewrites while this one lives (the
+    // calls of a pair or group take the first one's check).
+    const int32_t* sel = nullptr;
+    const int* uses = nullptr;
+    uint32_t reads = 0;                       // selectorReads of sel and uses
     float key[4] = {};
     float velocity = 0.0f;
     float firstNote = 0.0f;
@@ -438,39 +443,102 @@ void resetVoice(Call& c)
     st.tuning = &c.p.filterTuning[0][0];
 }
 
+// Whether a selector reads a filter output (the ladder runs only then).
+bool filterOutputsRead(const int* uses) noexcept
+{
+    return uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
+               uses[kBusLp12] + uses[kBusLp12 + 2] >
+           0;
+}
+
+// What the sample loop's stages read of the validated selectors and their
+// use counts alone: computed with the selector check and kept with it, so a
+// call with the check's selectors takes them as they are.
+enum SelectorRead : uint32_t {
+    kReadsFilterFm1 = 1u << 0,     // a filter FM 1 selector of the heard lanes
+    kReadsFilterFm2 = 1u << 1,
+    kReadsResonance = 1u << 2,     // a resonance selector of the heard lanes
+    kReadsFilter = 1u << 3,        // filterOutputsRead
+    kReadsMultiples = 1u << 4,     // the multiples are heard and have an input
+    kReadsQuantiser = 1u << 5,
+    kReadsInverters = 1u << 6,     // the inverters or rectifiers
+    kReadsSmoothed = 1u << 7,      // a smoothed control source
+    kReadsControlRows = 1u << 8,   // a control-row source
+    kReadsNoise = 1u << 9,         // a noise source, or the ladder
+    kReadsTrigger = 1u << 10,      // the sample-and-hold has a trigger source
+    kReadsBandTap = 1u << 11,      // the ladder's saturated highpass tap
+    kReadsBeyondOscillators = 1u << 12,  // a stage beside the oscillators moves (or the raw waves are read)
+};
+
+uint32_t selectorReads(const int32_t* sel, const int* uses) noexcept
+{
+    const auto heardPair = [sel](int word) { return anySelected(sel + word, 2); };
+    const bool multiples =
+        uses[kBusMultiple] + uses[kBusMultiple + 1] + uses[kBusMultiple + 2] + uses[kBusMultiple + 3] > 0 &&
+        (anySelected(sel + kWordIn1A, 4) || anySelected(sel + kWordIn1B, 4) || anySelected(sel + kWordIn2A, 4) ||
+         anySelected(sel + kWordIn2B, 4));
+    const bool quantiser = uses[kBusQuantiser] > 0;
+    const bool inverters = uses[kBusInverter1] + uses[kBusInverter2] + uses[kBusRectifier1] + uses[kBusRectifier2] > 0;
+    int smoothedUses = 0;  // counts: any of them nonzero
+    for (int first : {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1}) {
+        for (int j = 0; j < 4; ++j)
+            smoothedUses |= uses[first + j];
+    }
+    int rowUses = 0;
+    for (int source : kControlRowBus)
+        rowUses |= uses[source];
+    const bool filter = filterOutputsRead(uses);
+    const bool trigger = sel[kWordTrigger] != kBusNone;
+    const bool beyond = multiples || inverters || quantiser || trigger || (uses[kBusRawWave] | uses[kBusRawWave + 1]) != 0;
+    const auto bit = [](bool on, SelectorRead read) { return on ? static_cast<uint32_t>(read) : 0u; };
+    return bit(heardPair(kWordFilterFm1), kReadsFilterFm1) | bit(heardPair(kWordFilterFm2), kReadsFilterFm2) |
+           bit(heardPair(kWordResonance), kReadsResonance) | bit(filter, kReadsFilter) |
+           bit(multiples, kReadsMultiples) | bit(quantiser, kReadsQuantiser) | bit(inverters, kReadsInverters) |
+           bit(smoothedUses != 0, kReadsSmoothed) | bit(rowUses != 0, kReadsControlRows) |
+           bit((uses[kBusPink] | uses[kBusWhite]) != 0 || filter, kReadsNoise) | bit(trigger, kReadsTrigger) |
+           bit(uses[kBusFilter1 + 1] > 0, kReadsBandTap) | bit(beyond, kReadsBeyondOscillators);
+}
+
 // Selectors naming a source this product does not offer play as "none" from
 // the call's copy; the block keeps them until the main thread corrects them
 // (requestSelectorCorrection). The words are read from the module's copy of
 // the block (preparedParamsVersion), so a concurrent edit never reaches the
 // fetches unchecked; while that copy is the one the instance's last check
-// read, the call takes that check's result.
+// read, the call takes that check's result. The later calls of a pair or
+// group take the copy the first call compared, without comparing again: they
+// begin one after the other with nothing of this thread writing the block
+// between them (a pair or group runs only while no matrix assignment applies,
+// and the first call's tuning update came before its check), so only another
+// thread's edit could land there, and that edit reaches them at the next call
+// as it would had it come a moment later.
 void checkSelectors(Call& c)
 {
     Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
-    c.paramsVersion = c.osc.preparedParamsVersion(c.p);
+    c.paramsVersion = c.groupCheck && last.filled ? last.paramsVersion : c.osc.preparedParamsVersion(c.p);
+    c.sel = last.words;
+    c.uses = last.uses;
     if (last.filled && last.paramsVersion == c.paramsVersion) {
-        std::memcpy(c.sel, last.words, sizeof(c.sel));
-        std::memcpy(c.uses, last.uses, sizeof(c.uses));
+        c.reads = last.reads;
         return;
     }
     const int32_t* read = c.osc.preparedSelectorWords();
-    std::fill_n(c.uses, kSources, 0);
+    std::fill_n(last.uses, kSources, 0);
     // Only a word that became unavailable since the last check asks for a
     // correction: one without a parameter stays as it is.
     bool corrected = false;
     for (int w = 0; w < kSelectorWords; ++w) {
         const int32_t value = read[w];
         const bool valid = Vindrel_Osc::isSelectorAvailable(value);
-        c.sel[w] = valid ? value : kBusNone;
+        last.words[w] = valid ? value : kBusNone;
         corrected = corrected || (!valid && (!last.filled || last.read[w] != value));
         if (!kExcludedSelectors[static_cast<std::size_t>(w)])
-            ++c.uses[c.sel[w]];
+            ++last.uses[last.words[w]];
     }
     if (!last.filled || std::memcmp(last.read, read, sizeof(last.read)) != 0)
         ++last.version;
     std::memcpy(last.read, read, sizeof(last.read));
-    std::memcpy(last.words, c.sel, sizeof(last.words));
-    std::memcpy(last.uses, c.uses, sizeof(last.uses));
+    c.reads = selectorReads(c.sel, c.uses);
+    last.reads = c.reads;
     last.filled = true;
     last.paramsVersion = c.paramsVersion;
     if (corrected)
@@ -490,14 +558,6 @@ void readCallControls(Call& c)
     // Lanes 1 and 3 follow the key row, lanes 2 and 4 the row after it.
     for (int k = 0; k < 4; ++k)
         c.key[k] = (k & 1) == 0 ? keyRow[c.firstEntry] : keyRow2[c.firstEntry];
-}
-
-// Whether a selector reads a filter output (the ladder runs only then).
-bool filterOutputsRead(const int* uses) noexcept
-{
-    return uses[kBusFilter1] + uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] +
-               uses[kBusLp12] + uses[kBusLp12 + 2] >
-           0;
 }
 
 // White noise from a linear congruential generator, pink noise from it by
@@ -1803,37 +1863,28 @@ private:
         std::copy_n(fm1, 4, fm1Selector);
         std::copy_n(fm2, 4, fm2Selector);
         std::copy_n(resonance, 4, resonanceSelector);
-        fm1Inputs = anySelected(fm1Selector, 2);
-        fm2Inputs = anySelected(fm2Selector, 2);
-        filterHeard = filterOutputsRead(uses);
-        multiplesHeard =
-            uses[kBusMultiple] + uses[kBusMultiple + 1] + uses[kBusMultiple + 2] + uses[kBusMultiple + 3] > 0 &&
-            (anySelected(sel + kWordIn1A, 4) || anySelected(sel + kWordIn1B, 4) || anySelected(sel + kWordIn2A, 4) ||
-             anySelected(sel + kWordIn2B, 4));
+        const uint32_t reads = c.reads;
+        const auto readsAny = [reads](uint32_t mask) { return (reads & mask) != 0; };
+        fm1Inputs = readsAny(kReadsFilterFm1);
+        fm2Inputs = readsAny(kReadsFilterFm2);
+        resonanceInputs = readsAny(kReadsResonance);
+        filterHeard = readsAny(kReadsFilter);
+        multiplesHeard = readsAny(kReadsMultiples);
         if (!multiplesHeard)
             std::fill_n(bus + kBusMultiple, 4, 0.0f);
         ringInputs = anySelected(c.ringSelector, 4);
-        quantiserHeard = uses[kBusQuantiser] > 0;
-        invertersHeard = uses[kBusInverter1] + uses[kBusInverter2] + uses[kBusRectifier1] + uses[kBusRectifier2] > 0;
-        int smoothedUses = 0;  // counts: any of them nonzero
-        for (int first : {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1}) {
-            for (int j = 0; j < 4; ++j)
-                smoothedUses |= uses[first + j];
-        }
-        smoothedRead = smoothedUses != 0;
-        int rowUses = 0;
-        for (int source : kControlRowBus)
-            rowUses |= uses[source];
-        controlRowsRead = rowUses != 0;
-        noiseRead = (uses[kBusPink] | uses[kBusWhite]) != 0 || filterHeard;
-        sampleHoldTriggered = sel[kWordTrigger] != kBusNone;
+        quantiserHeard = readsAny(kReadsQuantiser);
+        invertersHeard = readsAny(kReadsInverters);
+        smoothedRead = readsAny(kReadsSmoothed);
+        controlRowsRead = readsAny(kReadsControlRows);
+        noiseRead = readsAny(kReadsNoise);
+        sampleHoldTriggered = readsAny(kReadsTrigger);
         // The saturated highpass tap reaches the selectors only through lane 1's entry.
-        bandTapHeard = uses[kBusFilter1 + 1] > 0;
+        bandTapHeard = readsAny(kReadsBandTap);
         // The sample loop's steps beside the oscillators (rendered ahead),
         // the filter and the outputs have nothing to do while the smoothed
         // sources and ramps also stand still (checked per chunk).
-        oscillatorsAtRest = oscillatorsAhead && !multiplesHeard && !invertersHeard && !quantiserHeard &&
-                            !sampleHoldTriggered && lagsRest && (uses[kBusRawWave] | uses[kBusRawWave + 1]) == 0;
+        oscillatorsAtRest = oscillatorsAhead && lagsRest && !readsAny(kReadsBeyondOscillators);
         oscillatorsOnly = oscillatorsAtRest && !filterHeard && !noiseRead && !controlRowsRead;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
@@ -2093,8 +2144,7 @@ private:
     // sample, so they are computed once here, as the first sample would.
     [[gnu::always_inline]] void prepareSteadyFilter()
     {
-        filterSteady = !kSilent && filterHeard && !fm1Inputs && !fm2Inputs && !ramping &&
-                       !anySelected(resonanceSelector, 2);
+        filterSteady = !kSilent && filterHeard && !fm1Inputs && !fm2Inputs && !ramping && !resonanceInputs;
         if (!filterSteady)
             return;
         const __m128 g = filterCoefficient();
@@ -2257,11 +2307,13 @@ private:
 
     bool lagInputs = false;
     bool lagsRest = false;
-    alignas(16) int32_t fm1Selector[4] = {};
-    alignas(16) int32_t fm2Selector[4] = {};
-    alignas(16) int32_t resonanceSelector[4] = {};
+    // Written by prepareStages and prepareRows before anything reads them.
+    alignas(16) int32_t fm1Selector[4];
+    alignas(16) int32_t fm2Selector[4];
+    alignas(16) int32_t resonanceSelector[4];
     bool fm1Inputs = false;
     bool fm2Inputs = false;
+    bool resonanceInputs = false;
     bool filterHeard = false;
     bool multiplesHeard = false;
     bool ringInputs = false;
@@ -2272,8 +2324,8 @@ private:
     float quantiserReciprocal = 1.0f;
     int filterLink = 0;
 
-    const float* controlRows[8] = {};
-    const float* smoothedRows[15] = {};
+    const float* controlRows[8];
+    const float* smoothedRows[15];
     const float (*segments)[4] = nullptr;
 
     __m128 smoothStep[4];
@@ -2572,6 +2624,7 @@ void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, Eng
         return;
     }
     Call cb = makeCall(b, engineB);
+    cb.groupCheck = true;
     const bool bRenders = beginVoice<kDirect>(cb, startChunk, chunkCount, b, engineB);
     if (!bRenders) {
         renderSamples<kDirect>(ca);
@@ -2682,6 +2735,7 @@ void renderVoiceGroup(int* startChunk, int* chunkCount, int count, CircuitChainE
     bool all = true;
     for (int i = 1; i < count; ++i) {
         calls[i].make([&] { return makeCall(v[i], e[i]); });
+        (*calls[i]).groupCheck = true;
         renders[i] = beginVoice<kDirect>(*calls[i], startChunk, chunkCount, v[i], e[i]);
         all = all && renders[i];
     }

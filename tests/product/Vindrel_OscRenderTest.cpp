@@ -1455,6 +1455,7 @@ struct PairCase {
                                         // (the last: what it leaves in the instance stays)
     bool shared;                        // the calls share one pass (both filters heard)
     bool direct = false;                // the routine of an untuned module
+    void (*edit)(RenderRig&, int block) = nullptr;  // parameter edits before each sub-block
 };
 
 void patchPlain(RenderRig&) {}
@@ -1490,6 +1491,18 @@ void patchSteadyFilter(RenderRig& rig)
     p.resonance[0] = 80.0f;
     p.outSource1 = 12;
     p.outSource2 = 44;
+}
+
+// Edits between calls of the settings the voices keep from call to call
+// (tuning, cutoff, a selector, the resonance): each call of a pair or group
+// hears them as a call of its own does.
+void editBetweenCalls(RenderRig& rig, int block)
+{
+    Vindrel_OscParams& p = rig.params();
+    p.tune[0] = block >= 30 && block < 70 ? 7.0f : 0.0f;
+    p.cutoff[0] = block >= 50 ? 55.0f : 70.0f;
+    p.fmSource[1] = block >= 20 && block < 90 ? 0 : 8;  // "Osc1" to "none" and back
+    p.resonance[0] = block >= 80 ? 20.0f : 60.0f;
 }
 
 // The busy voice with a step pattern whose steps open and close the lane gates.
@@ -1547,6 +1560,8 @@ struct PairPlay {
                 later[static_cast<std::size_t>(v - 1)].setRow(RenderRig::kLfoRow, -lfo / static_cast<float>(v));
             if (block == pc.restartAt)
                 r.restart(special);
+            if (pc.edit != nullptr)
+                pc.edit(r, block);
             int first = 0;
             for (int piece : pc.pieces) {
                 if (piece == 0)
@@ -1687,7 +1702,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"second_note_mid_run", 0, patchSteadyFilter, {2, 2, 0, 0}, 40, -1, true},
                       PairCase{"silent_focus_call", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true},
                       PairCase{"silent_focus_call_direct", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true, true},
-                      PairCase{"sequencer_gates", 0, patchSteppedVoice, {4, 0, 0, 0}, -1, -1, true}),
+                      PairCase{"sequencer_gates", 0, patchSteppedVoice, {4, 0, 0, 0}, -1, -1, true},
+                      PairCase{"edits_between_calls", 0, patchMovingFilter, {2, 2, 0, 0}, -1, -1, true, false,
+                               editBetweenCalls}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 } // namespace
