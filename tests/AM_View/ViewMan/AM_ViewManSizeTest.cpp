@@ -21,8 +21,11 @@
 
 namespace {
 
-// Ten times the input may cost at most this many times the time.
-constexpr double kGrowthBound = 30.0;
+// Ten times the input may cost at most this many times the time. Linear
+// readers measure 10-21 here (the large tree no longer fits in the caches,
+// and other processes share them), and up to 30 on a loaded machine; the
+// quadratic ones gave a hundred and more.
+constexpr double kGrowthBound = 45.0;
 
 double threadSeconds()
 {
