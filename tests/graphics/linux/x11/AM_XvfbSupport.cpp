@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace AM_Test {
@@ -68,7 +69,16 @@ Xvfb::~Xvfb()
         xcb_disconnect(client);
     if (server.pid > 0) {
         ::kill(server.pid, SIGTERM);
-        server.wait(0);
+        // Xvfb now and then misses a SIGTERM that comes between two of its
+        // wake-ups and sleeps on for good: one still there after 10 s is
+        // killed.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.pid > 0 && !server.wait(WNOHANG) && std::chrono::steady_clock::now() < end)
+            ::usleep(10000);
+        if (server.pid > 0) {
+            ::kill(server.pid, SIGKILL);
+            server.wait(0);
+        }
     }
     ::unsetenv("DISPLAY");
 }
