@@ -9,6 +9,7 @@
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -600,5 +601,11 @@ void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry
     if (shows)
         runningStep = static_cast<float>(i);
 
-    smoothSteps(*voice, out, values, g);
+    // A filter at rest on the step it is filled with (band +0, low the step)
+    // gives that step at every value: the fill is already its output. (A low
+    // of -0 with a band of +0 comes only from a restart: a step makes it +0.)
+    if (data->mode == kMapSmooth || data->mode == kMapQuantise || voice->restart != 0 ||
+        std::bit_cast<uint32_t>(voice->band) != 0u ||
+        std::bit_cast<uint32_t>(voice->low) != std::bit_cast<uint32_t>(steps[i]))
+        smoothSteps(*voice, out, values, g);
 }
