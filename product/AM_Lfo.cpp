@@ -154,14 +154,6 @@ AM_Lfo::AM_Lfo(AM_AudioOwner* audioOwner, const char* name, bool extended, bool 
     addFlags(AM_AudioFlagGateChain | AM_AudioFlagMaskActivity);
 }
 
-AM_LfoVoiceRecord* AM_Lfo::voiceRecord(int voice) const
-{
-    if (voiceData == nullptr || voice < 0 || voice >= replicationCount)
-        return nullptr;
-    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(replicationStride) & ~std::ptrdiff_t{3};
-    return reinterpret_cast<AM_LfoVoiceRecord*>(voiceData + voice * step);
-}
-
 const ParamDef* AM_Lfo::getParameterInfo(int index)
 {
     const ParameterTables& tables = parameterTables();

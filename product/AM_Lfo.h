@@ -38,6 +38,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_Random.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // The LFO's global record: 20 words. Type-0 parameters are ints, the others floats.
@@ -181,7 +182,13 @@ public:
                                      float* values) noexcept;
 
     // [any] State for tests and meters.
-    AM_LfoVoiceRecord* voiceRecord(int voice) const;
+    AM_LfoVoiceRecord* voiceRecord(int voice) const
+    {
+        if (voiceData == nullptr || voice < 0 || voice >= replicationCount)
+            return nullptr;
+        const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(replicationStride) & ~std::ptrdiff_t{3};
+        return reinterpret_cast<AM_LfoVoiceRecord*>(voiceData + voice * step);
+    }
     AM_LfoGlobalRecord* ownGlobalRecord() const { return reinterpret_cast<AM_LfoGlobalRecord*>(globalData); }
     float getMeterValue() const { return meterValue; }
     int64_t getLastGateRise() const { return lastGateRise; }
@@ -228,6 +235,8 @@ private:
     T shapeAt(AM_LfoVoiceRecord& voice, int waveform, T position);
     void stepRandomHalf(AM_LfoVoiceRecord& voice, bool secondHalf);
 
+    // [audio] setGateOutput unforced, the unchanged state answered in place.
+    void followGateOutput(bool state, int voice);
     // [audio] A voice's restart at a gate-on (phase 0, fresh random values, fade from 0).
     void restartVoice(AM_LfoVoiceRecord& voice);
     // [audio] The gate output rose less than `chunks` chunks before the engine's current sub-block.

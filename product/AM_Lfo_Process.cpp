@@ -535,6 +535,16 @@ void AM_Lfo::fourStepValues(float start, float increment, int groups, int wavefo
     }
 }
 
+__attribute__((always_inline)) inline void AM_Lfo::followGateOutput(bool state, int voice)
+{
+    const AM_LfoGlobalRecord* g = ownGlobalRecord();
+    if (g == nullptr)
+        return;
+    const AM_LfoVoiceRecord* record = voiceRecord(g->extended != 0 && g->restartMode == kSingleMode ? 0 : voice);
+    if (record != nullptr && (record->gateState != 0) != state)
+        setGateOutput(state, voice, false);
+}
+
 void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     CallSetup call;
@@ -594,7 +604,7 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
     }
     v.phase = phase;
     if (gate != -1)
-        lfo->setGateOutput(gate == 1, call.voiceIndex, false);
+        lfo->followGateOutput(gate == 1, call.voiceIndex);
     lfo->meterValue = v.outputs[0];
     lfo->closeCall(v, call);
 }
