@@ -245,6 +245,19 @@ private:
     float drawUnit();
     float drawBipolar();
 
+    // [audio] cycleIncrement, kept while its inputs stand (the voices of a
+    // call share them unless a frequency modulation moves one).
+    double keptCycleIncrement(int sync, float rateExponent, const EngineData& engine, double scale);
+    struct KeptIncrement {
+        int32_t sync = 0;
+        uint32_t exponentBits = 0;
+        double secondsPerSample = -1.0;  // no engine has it: nothing kept
+        double tempo = 0.0;
+        double scale = 0.0;
+        double increment = 0.0;
+    };
+    KeptIncrement keptIncrement;
+
     float meterValue = 0.0f;
     int64_t lastGateRise = kNoGateRise;
     int32_t pendingRestartVoice = -1;

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -288,6 +289,23 @@ struct SwingSplit {
 
 } // namespace
 
+__attribute__((always_inline)) inline double AM_Lfo::keptCycleIncrement(int sync, float rateExponent,
+                                                                      const EngineData& engine, double scale)
+{
+    KeptIncrement& kept = keptIncrement;
+    const uint32_t bits = std::bit_cast<uint32_t>(rateExponent);
+    if (kept.sync != sync || kept.exponentBits != bits || kept.secondsPerSample != engine.secondsPerSample ||
+        kept.tempo != engine.tempo || kept.scale != scale) {
+        kept.increment = cycleIncrement(sync, rateExponent, engine.secondsPerSample, engine.tempo, scale);
+        kept.sync = sync;
+        kept.exponentBits = bits;
+        kept.secondsPerSample = engine.secondsPerSample;
+        kept.tempo = engine.tempo;
+        kept.scale = scale;
+    }
+    return kept.increment;
+}
+
 bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineData* engine, bool blockRate,
                        CallSetup& call)
 {
@@ -340,7 +358,7 @@ bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineDat
     // 3. Rate with frequency modulation.
     const float exponent = lastRowValue(engine, g->freqModSource, start, count) * g->freqModDepth + g->rate;
     const double scale = blockRate ? static_cast<double>(kStepsPerChunk * count) : 1.0;
-    call.increment = cycleIncrement(g->sync, exponent, engine->secondsPerSample, engine->tempo, scale);
+    call.increment = keptCycleIncrement(g->sync, exponent, *engine, scale);
 
     call.ageBefore = voice->age;
     call.first = voice->age == 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -371,6 +372,45 @@ TEST(LfoModulation, FrequencyModulationAndTheIncrementLimit)
         std::fill_n(rig.engine.row(LfoRig::kModRow), 16, c.row);
         rig.run(0);
         EXPECT_NEAR(rig.voice(0).phase, c.expected, 1e-12);
+    }
+}
+
+// The increment a voice's call takes follows each of its inputs edited
+// between calls of one LFO, whichever voice rendered before.
+TEST(LfoModulation, EachCallTakesTheIncrementOfItsInputs)
+{
+    LfoRig rig;
+    rig.set("Sync", 4);
+    rig.set("FMS1", LfoRig::kModRow);
+    rig.set("FMD1", 1.0f);
+    EngineData& engine = rig.engine.data;
+    struct Edit {
+        const char* what;
+        void (*apply)(LfoRig&);
+    };
+    const Edit edits[] = {
+        {"nothing", [](LfoRig&) {}},
+        {"Rate", [](LfoRig& r) { r.set("Rate", 1.5f); }},
+        {"Sync", [](LfoRig& r) { r.set("Sync", 6); }},
+        {"the FM row", [](LfoRig& r) { std::fill_n(r.engine.row(LfoRig::kModRow), 16, -0.25f); }},
+        {"the tempo", [](LfoRig& r) { r.engine.data.tempo = 97.0; }},
+        {"the sample period", [](LfoRig& r) { r.engine.data.secondsPerSample = 1.0 / 44100.0; }},
+        {"Sync to seconds", [](LfoRig& r) { r.set("Sync", -2); }},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        edit.apply(rig);
+        const AM_LfoGlobalRecord& g = rig.global();
+        const float exponent = rig.engine.row(LfoRig::kModRow)[15] * g.freqModDepth + g.rate;
+        const double d = AM_Lfo::cycleIncrement(g.sync, exponent, engine.secondsPerSample, engine.tempo);
+        for (const int voice : {0, 1}) {
+            double expected = rig.voice(voice).phase;
+            for (int step = 0; step < 16; ++step)
+                expected += d;
+            rig.run(voice);
+            EXPECT_EQ(rig.voice(voice).phase, expected) << "voice " << voice;
+        }
+        rig.nextSubBlock();
     }
 }
 
