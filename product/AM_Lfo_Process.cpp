@@ -172,6 +172,21 @@ public:
         return shaped(voice.fadeLevel) * depth;
     }
 
+    // atStep on a fade level held outside the record (the caller writes it
+    // back); `moving` says whether a later step can still move it: while it
+    // does not, the level stands.
+    [[gnu::always_inline]] float atStep(float& fade, int step, bool& moving) const
+    {
+        if (!active) {
+            moving = false;
+            return 1.0f;
+        }
+        const uint32_t age = ageBefore + static_cast<uint32_t>(step / kStepsPerChunk) + 1;
+        advance(fade, age);
+        moving = fade < 1.0f;
+        return shaped(fade) * depth;
+    }
+
     // The one level of a block-rate call.
     float forCall(AM_LfoVoiceRecord& voice) const
     {
@@ -182,15 +197,16 @@ public:
     }
 
 private:
-    void advance(AM_LfoVoiceRecord& voice, uint32_t age) const
+    void advance(AM_LfoVoiceRecord& voice, uint32_t age) const { advance(voice.fadeLevel, age); }
+    [[gnu::always_inline]] void advance(float& fade, uint32_t age) const
     {
-        if (!(voice.fadeLevel < 1.0f))
+        if (!(fade < 1.0f))
             return;
         if (static_cast<int64_t>(age) < delayChunks) {
-            voice.fadeLevel = 0.0f;
+            fade = 0.0f;
             return;
         }
-        voice.fadeLevel = std::min(1.0f, voice.fadeLevel + increment);
+        fade = std::min(1.0f, fade + increment);
     }
 
     float shaped(float fade) const
@@ -265,9 +281,9 @@ struct SwingSplit {
     {
     }
 
-    [[gnu::always_inline]] void restart(AM_LfoVoiceRecord& voice)
+    // The record's split is `latched` throughout; the caller writes it back.
+    [[gnu::always_inline]] void restart()
     {
-        voice.swingSplit = -1.0;
         latched = -1.0;
         split = pair;
         splitInverse = 1.0 / split;
@@ -275,14 +291,12 @@ struct SwingSplit {
     }
 
     // The position 0..1 in its cycle of pair phase p (0..2).
-    [[gnu::always_inline]] double cyclePosition(double p, AM_LfoVoiceRecord& voice)
+    [[gnu::always_inline]] double cyclePosition(double p)
     {
         if (split > p)
             return p * splitInverse;
-        if (latched <= 0.0) {
-            voice.swingSplit = split;
+        if (latched <= 0.0)
             latched = split;
-        }
         return (p - split) * restInverse;
     }
 };
@@ -573,8 +587,17 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
     const AM_LfoGlobalRecord& g = *call.global;
     const LevelRamp level(call, engine, false, false);
 
+    // The record's running values are held in locals through the steps (the
+    // row stores could alias them in memory) and written back at the end.
+    float symmetryLatch = v.symmetryLatch;
+    double previousPosition = v.previousPosition;
+    float random[4] = {v.random[0], v.random[1], v.random[2], v.random[3]};
+    float fade = v.fadeLevel;
+    bool fadeMoving = true;
+    float gain = 1.0f;
+
     // The phase runs over a pair of cycles, the first O long and the second 2 - O (swing).
-    float symmetry = v.symmetryLatch >= 0.0f ? v.symmetryLatch : g.symmetry * 0.01f;
+    float symmetry = symmetryLatch >= 0.0f ? symmetryLatch : g.symmetry * 0.01f;
     SwingSplit swing(1.0 + 0.005 * static_cast<double>(std::clamp(g.swing, 0.0f, 100.0f)), v.swingSplit);
     double symmetryInverse = 1.0 / static_cast<double>(symmetry);
     double fallInverse = 1.0 / static_cast<double>(1.0f - symmetry);
@@ -584,43 +607,51 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
     double phase = v.phase;
     const double d = call.increment;
     const int first = call.firstElement();
+    float outputs[4] = {};
 
     for (int i = 0; i < call.steps(); ++i) {
         phase += d;
         double x = phase + call.offset;
         if (x > 2.0)
-            swing.restart(v);
+            swing.restart();
         if (phase > 2.0) {
             phase -= 2.0;
-            v.random[2] = lfo->drawBipolar();
-            v.random[3] = lfo->drawBipolar();
+            random[2] = lfo->drawBipolar();
+            random[3] = lfo->drawBipolar();
             x = call.offset + phase;
         }
-        const double c = swing.cyclePosition(x > 2.0 ? x - 2.0 : x, v);
-        if (v.previousPosition >= c) {
+        const double c = swing.cyclePosition(x > 2.0 ? x - 2.0 : x);
+        if (previousPosition >= c) {
             // A new cycle: the random values move on and the symmetry is read again.
-            v.random[0] = v.random[1];
-            v.random[1] = v.random[2];
-            v.random[2] = v.random[3];
-            v.symmetryLatch = -1.0f;
+            random[0] = random[1];
+            random[1] = random[2];
+            random[2] = random[3];
+            symmetryLatch = -1.0f;
             symmetry = g.symmetry * 0.01f;
             symmetryInverse = 1.0 / static_cast<double>(symmetry);
             fallInverse = 1.0 / static_cast<double>(1.0f - symmetry);
         }
-        v.previousPosition = c;
+        previousPosition = c;
 
         float shapes[4];
-        cycleShapes(c, symmetry, symmetryInverse, fallInverse, squareFirst, v.random, shapes);
+        cycleShapes(c, symmetry, symmetryInverse, fallInverse, squareFirst, random, shapes);
         gate = c < static_cast<double>(symmetry) ? 1 : 0;
-        if (gate == 0 && v.symmetryLatch < 0.0f)
-            v.symmetryLatch = symmetry; // held until the next cycle starts
+        if (gate == 0 && symmetryLatch < 0.0f)
+            symmetryLatch = symmetry; // held until the next cycle starts
         for (int k = 0; k < 4; ++k)
-            v.outputs[k] = polar(shapes[k], positive);
-        const float gain = level.atStep(v, i);
+            outputs[k] = polar(shapes[k], positive);
+        if (fadeMoving)
+            gain = level.atStep(fade, i, fadeMoving);
         for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k)
-            call.rows[k][first + i] = v.outputs[k] * gain;
+            call.rows[k][first + i] = outputs[k] * gain;
     }
     v.phase = phase;
+    v.symmetryLatch = symmetryLatch;
+    v.previousPosition = previousPosition;
+    std::copy_n(random, 4, v.random);
+    v.fadeLevel = fade;
+    v.swingSplit = swing.latched;
+    std::copy_n(outputs, 4, v.outputs);
     if (gate != -1)
         lfo->followGateOutput(gate == 1, call.voiceIndex);
     lfo->meterValue = v.outputs[0];

@@ -165,6 +165,32 @@ TEST(LfoFourOutputs, SwingChangesMoveTheSplitOnlyInTheFirstCycle)
     EXPECT_EQ(cycleStarts(square), (std::vector<int>{150, 200, 300, 400}));
 }
 
+// What a call leaves in the record for the next: the split latched in the
+// second cycle of a pair, and the cycle position that tells a new cycle at a
+// call's first step (cycles of 100.25 steps start at steps 101, 201, 301,
+// each the first of a one-chunk call).
+TEST(LfoFourOutputs, TheRunningStateCarriesAcrossCalls)
+{
+    LfoRig swung(hundredStepCycle());
+    withSync(swung, -3);
+    swung.set("Swing", 100.0f);          // cycles of 150 and 50 steps
+    render(swung, 10, 1);                // steps 1..160: 10 into the second cycle, its split latched
+    swung.set("Swing", 50.0f);           // a split of 1.25 would put step 163 in the second half
+    const std::vector<float> square = render(swung, 1, 1);
+    for (int step = 161; step <= 172; ++step)
+        EXPECT_EQ(square[static_cast<std::size_t>(step - 161)], -1.0f) << step;
+
+    LfoConfig config;
+    config.sampleRate = 4010.0f;
+    LfoRig rig(config);
+    withSync(rig, -3);
+    const std::vector<float> random = render(rig, 24, 2, {1, 1, 1, 1});
+    for (std::size_t step = 1; step < random.size(); ++step)
+        EXPECT_LT(std::fabs(random[step] - random[step - 1]), 0.05f) << "step " << step + 1;
+    for (std::size_t held = 175; held < random.size(); held += 100) // each cycle holds a value of its own
+        EXPECT_NE(random[held - 1], random[held - 101]) << "step " << held;
+}
+
 TEST(LfoFourOutputs, SymmetryChangesWaitForTheNextCycleInTheSecondPart)
 {
     LfoRig rig(hundredStepCycle());
