@@ -131,7 +131,6 @@ struct AM_Lfo::CallSetup {
     double increment = 0.0;      // cycles per control step (per call in the block-rate routine)
     double offset = 0.0;         // Phse as a fraction of a cycle
     uint32_t ageBefore = 0;      // chunks since the restart, before this call
-    int delayChunks = 0;
     float depthLevel = 1.0f;     // the depth modulation's level
     float* rows[AM_LfoVoiceRecord::kRows] = {};
     int rowCount = 1;
@@ -139,6 +138,21 @@ struct AM_Lfo::CallSetup {
     int steps() const { return kStepsPerChunk * count; }
     int firstElement() const { return kStepsPerChunk * start; }
 };
+
+namespace {
+
+// The wait before the fade-in, in whole chunks.
+int delayInChunks(const AM_LfoGlobalRecord& g, const EngineData& engine)
+{
+    const float delayChunks = g.delayTimeScale * engine.sampleRate * g.delay * 0.01f * 0.0625f;
+    if (!(delayChunks > 0.0f))
+        return 0;
+    if (delayChunks >= static_cast<float>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(delayChunks);
+}
+
+} // namespace
 
 // The level of the call's values: the fade-in shaped by the fade curve, times
 // the depth modulation. The fade rises by a fixed amount per control step, the
@@ -148,11 +162,13 @@ class AM_Lfo::LevelRamp {
 public:
     LevelRamp(const CallSetup& call, const EngineData* engine, bool linearAllowed, bool perCall)
         : active(call.extended), curve(call.global->fadeCurve), depth(call.depthLevel),
-          delayChunks(call.delayChunks), ageBefore(call.ageBefore), count(call.count)
+          ageBefore(call.ageBefore), count(call.count)
     {
-        if (!active)
+        // A fade at full level (or NaN) stays there: the wait and the rise are not needed.
+        if (!active || !(call.voice->fadeLevel < 1.0f))
             return;
         const AM_LfoGlobalRecord& g = *call.global;
+        delayChunks = delayInChunks(g, *engine);
         const float a = g.delay * g.fadeTimeScale * 0.01f;
         const float fadeSeconds = (linearAllowed && g.fadeTimeLinear != 0)
                                       ? 4.0f * a + engine->inverseSampleRate
@@ -221,7 +237,7 @@ private:
     bool active;
     int32_t curve;
     float depth;
-    int delayChunks;
+    int delayChunks = 0;
     uint32_t ageBefore;
     int count;
     float increment = 0.0f;
@@ -229,16 +245,6 @@ private:
 
 namespace {
 
-// The wait before the fade-in, in whole chunks.
-int delayInChunks(const AM_LfoGlobalRecord& g, const EngineData& engine)
-{
-    const float delayChunks = g.delayTimeScale * engine.sampleRate * g.delay * 0.01f * 0.0625f;
-    if (!(delayChunks > 0.0f))
-        return 0;
-    if (delayChunks >= static_cast<float>(INT_MAX))
-        return INT_MAX;
-    return static_cast<int>(delayChunks);
-}
 
 // The four shapes at cycle position c of a cycle that rises for `symmetry`:
 // triangle, square, random (glided between random[0] and random[1] while it
@@ -382,9 +388,8 @@ bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineDat
     if (voice->syncPending != 0)
         resyncToSong(*voice, call, *engine, scale);
 
-    // 5. Age, 6. the wait before the fade-in, in chunks.
+    // 5. Age (the wait before the fade-in counts its chunks).
     voice->age += static_cast<uint32_t>(count);
-    call.delayChunks = delayInChunks(*g, *engine);
 
     call.offset = static_cast<double>(0.01f * g->phaseOffset);
     if (call.extended) {
