@@ -326,8 +326,9 @@ __attribute__((always_inline)) inline double AM_Lfo::keptCycleIncrement(int sync
     return kept.increment;
 }
 
-bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry, EngineData* engine, bool blockRate,
-                       CallSetup& call)
+__attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int count, CircuitChainEntry* entry,
+                                                         EngineData* engine, bool blockRate,
+                                                         CallSetup& call)
 {
     if (entry == nullptr || engine == nullptr || entry->voiceData == nullptr || entry->globalData == nullptr ||
         engine->controlBus == nullptr)
