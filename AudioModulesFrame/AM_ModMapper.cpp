@@ -446,7 +446,7 @@ bool AM_ModMapper::takeFreshBank()
     return true;
 }
 
-void AM_ModMapper::updateFrontBank(int count)
+[[gnu::always_inline]] inline void AM_ModMapper::updateFrontBank(int count)
 {
     ModMapperData* data = getMapperData();
     if (data == nullptr || data->frontBank == nullptr || banks[0] == nullptr)
@@ -540,19 +540,9 @@ bool AM_ModMapper::showsStep(int voice, int64_t stamp)
     return shows;
 }
 
-void AM_ModMapper::mapVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
-{
-    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || engine == nullptr)
-        return;
-    auto* mapper = static_cast<AM_ModMapper*>(entry->member);
-    if (mapper == nullptr)
-        return;
-    const int start = std::clamp(*startChunk, 0, 4);
-    const int count = std::clamp(*chunkCount, 0, 4 - start);
-    mapper->renderVoice(start, count, entry, engine);
-}
 
-void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine)
+[[gnu::always_inline]] inline void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry* entry,
+                                                              EngineData* engine)
 {
     auto* data = static_cast<ModMapperData*>(entry->globalData);
     auto* voice = static_cast<ModMapperVoiceData*>(entry->voiceData);
@@ -608,4 +598,16 @@ void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry
         std::bit_cast<uint32_t>(voice->band) != 0u ||
         std::bit_cast<uint32_t>(voice->low) != std::bit_cast<uint32_t>(steps[i]))
         smoothSteps(*voice, out, values, g);
+}
+
+void AM_ModMapper::mapVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || engine == nullptr)
+        return;
+    auto* mapper = static_cast<AM_ModMapper*>(entry->member);
+    if (mapper == nullptr)
+        return;
+    const int start = std::clamp(*startChunk, 0, 4);
+    const int count = std::clamp(*chunkCount, 0, 4 - start);
+    mapper->renderVoice(start, count, entry, engine);
 }
