@@ -190,51 +190,37 @@ struct TapGlide {
     double at(int frame) const noexcept { return start + step * (frame + 1); }
 };
 
-// The line loop over the work buffer: glide, three taps (the centre one
-// alone without `sides`), mix, filtered write.
-template <bool sides>
-void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
-{
-    Lumo_DelayLine& line = voice.line;
-    float* data = line.data;
-    const auto mask = static_cast<uint32_t>(line.mask);
-    uint32_t w = static_cast<uint32_t>(line.writeIndex) & mask;
-
-    const TapGlide left(voice.position[Lumo_Delay::kLeftTap], s.target[Lumo_Delay::kLeftTap], lineFrames);
-    const TapGlide center(voice.position[Lumo_Delay::kCenterTap], s.target[Lumo_Delay::kCenterTap], lineFrames);
-    const TapGlide right(voice.position[Lumo_Delay::kRightTap], s.target[Lumo_Delay::kRightTap], lineFrames);
-
-    const float centerMix = Lumo_Delay::kMixLevel * s.centerLevel;
-    const float g = s.lowPassCoefficient;
-    const float a = s.highPassGain;
-    const float d = s.highPassFeedback;
-    float lowPass = voice.filter[1];
-    float highPassIn = voice.filter[2];
-    float highPassOut = voice.filter[3];
-
-    float* work = voice.work[0].lane;
+// The mix and the filtered write of one line frame, given its tap values.
+struct LineWriter {
+    float* work;
+    float* data;
+    uint32_t mask;
+    uint32_t w;
+    float dryLevel;
+    float sideLevel;
+    float centerMix;
+    float feedback;
+    float g;
+    float a;
+    float d;
+    float lowPass;
+    float highPassIn;
+    float highPassOut;
     float peak = 0.0f;
-    for (int i = 0; i < lineFrames; ++i) {
-        float tapLeft = 0.0f;
-        float tapCenter;
-        float tapRight = 0.0f;
-        if constexpr (sides) {
-            const __m128 taps = readTaps(data, w, mask, left.at(i), center.at(i), right.at(i));
-            tapLeft = _mm_cvtss_f32(taps);
-            tapCenter = _mm_cvtss_f32(_mm_shuffle_ps(taps, taps, _MM_SHUFFLE(1, 1, 1, 1)));
-            tapRight = _mm_cvtss_f32(_mm_movehl_ps(taps, taps));
-        } else {
-            tapCenter = readCenterTap(data, w, mask, center.at(i));
-        }
 
-        float* frame = work + 2 * i;
-        const float xLeft = frame[0];
-        const float xRight = frame[1];
-        frame[0] = s.dryLevel * xLeft + s.sideLevel * tapLeft + centerMix * tapCenter;
-        frame[1] = s.dryLevel * xRight + s.sideLevel * tapRight + centerMix * tapCenter;
+    void frame(int i, float tapLeft, float tapCenter, float tapRight) noexcept
+    {
+        float* pair = work + 2 * i;
+        const float xLeft = pair[0];
+        const float xRight = pair[1];
+        pair[0] = dryLevel * xLeft + sideLevel * tapLeft + centerMix * tapCenter;
+        pair[1] = dryLevel * xRight + sideLevel * tapRight + centerMix * tapCenter;
+        feed(Lumo_Delay::kMixLevel * (xLeft + xRight) + feedback * tapCenter);
+    }
 
-        // One-pole low-pass, then a bilinear one-pole high-pass, into the line.
-        const float u = Lumo_Delay::kMixLevel * (xLeft + xRight) + s.feedback * tapCenter;
+    // One-pole low-pass, then a bilinear one-pole high-pass, into the line.
+    void feed(float u) noexcept
+    {
         lowPass = u + g * (lowPass - u);
         const float y = flushTiny(a * (lowPass - highPassIn) + d * highPassOut);
         highPassIn = lowPass;
@@ -243,15 +229,156 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
         data[w] = y;
         w = (w + 1u) & mask;
     }
-    line.writeIndex = static_cast<int32_t>(w);
+};
+
+// The most line frames of one call (four chunks at twice the rate).
+constexpr int kMaxLineFrames = 2 * 64;
+
+// Whether every read of the tap over the call comes before any frame the
+// call writes: the window P..P + 3 back never reaches a frame written
+// earlier in the call (P at least lineFrames) nor wraps round to one (P at
+// most the line size - 3). The glide is monotonic, so its ends decide.
+bool readsPrecedeWrites(const TapGlide& glide, int lineFrames) noexcept
+{
+    const double lowest = std::min(glide.at(0), glide.at(lineFrames - 1));
+    const double highest = std::max(glide.at(0), glide.at(lineFrames - 1));
+    return lowest >= lineFrames && highest < static_cast<double>(Lumo_Delay::kLineFrames - 2);
+}
+
+// One tap's cubic over a whole call, four line frames to a vector, by
+// readTaps' operations on each lane; only where readsPrecedeWrites holds,
+// so the line is read as it stands before the call. Four frames of one whole
+// position read four overlapping windows: the oldest samples of the four
+// are one load, the next ones the load one frame on, and so on.
+void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
+                float* out) noexcept
+{
+    const __m128d start = _mm_set1_pd(glide.start);
+    const __m128d step = _mm_set1_pd(glide.step);
+    const __m128 half = _mm_set1_ps(0.5f);
+    for (int i = 0; i < lineFrames; i += 4) {
+        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, _mm_setr_pd(i + 1, i + 2)));
+        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, _mm_setr_pd(i + 3, i + 4)));
+        const __m128i wholeLow = _mm_cvttpd_epi32(low);
+        const __m128i wholeHigh = _mm_cvttpd_epi32(high);
+        const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(low, _mm_cvtepi32_pd(wholeLow))),
+                                       _mm_cvtpd_ps(_mm_sub_pd(high, _mm_cvtepi32_pd(wholeHigh))));
+        alignas(16) int32_t whole[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(whole), _mm_unpacklo_epi64(wholeLow, wholeHigh));
+        const uint32_t first = (writeIndex + static_cast<uint32_t>(i) - static_cast<uint32_t>(whole[0]) - 3u) & mask;
+        __m128 older;
+        __m128 s1;
+        __m128 s0;
+        __m128 newer;
+        if (whole[0] == whole[3] && first <= mask - 6u) {
+            older = _mm_loadu_ps(data + first);
+            s1 = _mm_loadu_ps(data + first + 1);
+            s0 = _mm_loadu_ps(data + first + 2);
+            newer = _mm_loadu_ps(data + first + 3);
+        } else {
+            __m128 window[4];
+            for (int m = 0; m < 4; ++m)
+                window[m] = fetchTap(data, (writeIndex + static_cast<uint32_t>(i + m)) & mask, mask, whole[m]).samples;
+            older = window[0];
+            s1 = window[1];
+            s0 = window[2];
+            newer = window[3];
+            _MM_TRANSPOSE4_PS(older, s1, s0, newer);
+        }
+        const __m128 slope = _mm_mul_ps(half, _mm_sub_ps(s1, newer));
+        const __m128 curve = _mm_sub_ps(
+            _mm_add_ps(_mm_sub_ps(newer, _mm_mul_ps(_mm_set1_ps(2.5f), s0)), _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
+            _mm_mul_ps(half, older));
+        const __m128 kink = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(older, newer)),
+                                       _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)));
+        const __m128 cubic = _mm_add_ps(curve, _mm_mul_ps(f, kink));
+        _mm_storeu_ps(out + i, _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic)))));
+    }
+}
+
+// The mix of a whole call whose taps were read ahead, four line frames at a
+// time, by LineWriter::frame's operations on each lane (the sides' taps 0
+// without `sides`); `feed` takes each frame's input to the line's filters.
+template <bool sides>
+void mixRun(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFrames, float* feed) noexcept
+{
+    const __m128 dry = _mm_set1_ps(writer.dryLevel);
+    const __m128 side = _mm_set1_ps(writer.sideLevel);
+    const __m128 centerMix = _mm_set1_ps(writer.centerMix);
+    const __m128 mixLevel = _mm_set1_ps(Lumo_Delay::kMixLevel);
+    const __m128 feedback = _mm_set1_ps(writer.feedback);
+    for (int i = 0; i < lineFrames; i += 4) {
+        float* pairs = writer.work + 2 * i;
+        const __m128 x0 = _mm_load_ps(pairs);
+        const __m128 x1 = _mm_load_ps(pairs + 4);
+        const __m128 tapLeft = sides ? _mm_load_ps(taps[0] + i) : _mm_setzero_ps();
+        const __m128 tapCenter = _mm_load_ps(taps[1] + i);
+        const __m128 tapRight = sides ? _mm_load_ps(taps[2] + i) : _mm_setzero_ps();
+        const __m128 centre0 = _mm_unpacklo_ps(tapCenter, tapCenter);
+        const __m128 centre1 = _mm_unpackhi_ps(tapCenter, tapCenter);
+        _mm_store_ps(pairs, _mm_add_ps(_mm_add_ps(_mm_mul_ps(dry, x0), _mm_mul_ps(side, _mm_unpacklo_ps(tapLeft, tapRight))),
+                                       _mm_mul_ps(centerMix, centre0)));
+        _mm_store_ps(pairs + 4, _mm_add_ps(_mm_add_ps(_mm_mul_ps(dry, x1), _mm_mul_ps(side, _mm_unpackhi_ps(tapLeft, tapRight))),
+                                           _mm_mul_ps(centerMix, centre1)));
+        const __m128 xLeft = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 xRight = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_store_ps(feed + i, _mm_add_ps(_mm_mul_ps(mixLevel, _mm_add_ps(xLeft, xRight)), _mm_mul_ps(feedback, tapCenter)));
+    }
+}
+
+// The line loop over the work buffer: glide, three taps (the centre one
+// alone without `sides`), mix, filtered write. While no read of the call
+// meets a frame it writes (the taps far back, as they are but for tempos
+// past the line's length), the taps are read for the whole call first, a
+// vector of frames at a time; otherwise frame by frame.
+template <bool sides>
+void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
+{
+    Lumo_DelayLine& line = voice.line;
+    const auto mask = static_cast<uint32_t>(line.mask);
+    const TapGlide left(voice.position[Lumo_Delay::kLeftTap], s.target[Lumo_Delay::kLeftTap], lineFrames);
+    const TapGlide center(voice.position[Lumo_Delay::kCenterTap], s.target[Lumo_Delay::kCenterTap], lineFrames);
+    const TapGlide right(voice.position[Lumo_Delay::kRightTap], s.target[Lumo_Delay::kRightTap], lineFrames);
+    LineWriter writer{voice.work[0].lane, line.data, mask, static_cast<uint32_t>(line.writeIndex) & mask,
+                      s.dryLevel, s.sideLevel, Lumo_Delay::kMixLevel * s.centerLevel, s.feedback,
+                      s.lowPassCoefficient, s.highPassGain, s.highPassFeedback, voice.filter[1], voice.filter[2],
+                      voice.filter[3]};
+    const float* data = line.data;
+    const uint32_t w = writer.w;
+
+    const bool ahead = lineFrames % 4 == 0 && lineFrames <= kMaxLineFrames && readsPrecedeWrites(center, lineFrames) &&
+                       (!sides || (readsPrecedeWrites(left, lineFrames) && readsPrecedeWrites(right, lineFrames)));
+    if (ahead) {
+        alignas(16) float taps[3][kMaxLineFrames];
+        readTapRun(data, w, mask, center, lineFrames, taps[1]);
+        if constexpr (sides) {
+            readTapRun(data, w, mask, left, lineFrames, taps[0]);
+            readTapRun(data, w, mask, right, lineFrames, taps[2]);
+        }
+        alignas(16) float feed[kMaxLineFrames];
+        mixRun<sides>(writer, taps, lineFrames, feed);
+        for (int i = 0; i < lineFrames; ++i)
+            writer.feed(feed[i]);
+    } else {
+        for (int i = 0; i < lineFrames; ++i) {
+            if constexpr (sides) {
+                const __m128 taps = readTaps(data, writer.w, mask, left.at(i), center.at(i), right.at(i));
+                writer.frame(i, _mm_cvtss_f32(taps), _mm_cvtss_f32(_mm_shuffle_ps(taps, taps, _MM_SHUFFLE(1, 1, 1, 1))),
+                             _mm_cvtss_f32(_mm_movehl_ps(taps, taps)));
+            } else {
+                writer.frame(i, 0.0f, readCenterTap(data, writer.w, mask, center.at(i)), 0.0f);
+            }
+        }
+    }
+    line.writeIndex = static_cast<int32_t>(writer.w);
     voice.quietLineFrames =
-        peak < Lumo_Delay::kQuietLevel ? std::min(line.size, voice.quietLineFrames + lineFrames) : 0;
+        writer.peak < Lumo_Delay::kQuietLevel ? std::min(line.size, voice.quietLineFrames + lineFrames) : 0;
     voice.position[Lumo_Delay::kLeftTap] = static_cast<float>(left.at(lineFrames - 1));
     voice.position[Lumo_Delay::kCenterTap] = static_cast<float>(center.at(lineFrames - 1));
     voice.position[Lumo_Delay::kRightTap] = static_cast<float>(right.at(lineFrames - 1));
-    voice.filter[1] = flushTiny(lowPass);
-    voice.filter[2] = flushTiny(highPassIn);
-    voice.filter[3] = flushTiny(highPassOut);
+    voice.filter[1] = flushTiny(writer.lowPass);
+    voice.filter[2] = flushTiny(writer.highPassIn);
+    voice.filter[3] = flushTiny(writer.highPassOut);
 }
 
 // The taps' glide of a skipped call, ending where runLine's would.
