@@ -256,9 +256,15 @@ void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const Tap
     const __m128d start = _mm_set1_pd(glide.start);
     const __m128d step = _mm_set1_pd(glide.step);
     const __m128 half = _mm_set1_ps(0.5f);
+    // Frame numbers plus one as doubles (exact), as TapGlide::at takes them.
+    __m128d lowFrames = _mm_setr_pd(1.0, 2.0);
+    __m128d highFrames = _mm_setr_pd(3.0, 4.0);
+    const __m128d four = _mm_set1_pd(4.0);
     for (int i = 0; i < lineFrames; i += 4) {
-        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, _mm_setr_pd(i + 1, i + 2)));
-        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, _mm_setr_pd(i + 3, i + 4)));
+        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, lowFrames));
+        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, highFrames));
+        lowFrames = _mm_add_pd(lowFrames, four);
+        highFrames = _mm_add_pd(highFrames, four);
         const __m128i wholeLow = _mm_cvttpd_epi32(low);
         const __m128i wholeHigh = _mm_cvttpd_epi32(high);
         const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(low, _mm_cvtepi32_pd(wholeLow))),
