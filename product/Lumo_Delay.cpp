@@ -412,6 +412,60 @@ void runDry(Lumo_DelayVoice& voice, float dryLevel, int lineFrames) noexcept
         _mm_store_ps(work + 4 * v, _mm_mul_ps(_mm_load_ps(work + 4 * v), gain));
 }
 
+// The filters' part of Lumo_Delay::computeSettings: from LP, HP and the rate only.
+void deriveFilters(const float* values, float sampleRate, float inverseSampleRate, Lumo_Delay::CallSettings& s) noexcept
+{
+    const float highPass = values[Lumo_Delay::kHighPass] * 0.01f;
+    const float lowPass = values[Lumo_Delay::kLowPass] * 0.01f;
+    // One-pole low-pass: p = b - sqrt(b^2 - 1), b = 2 - cos w, half the power
+    // at twice lowPassHz (w is taken at the engine rate, the filter runs at
+    // the line rate); faded out above 75.
+    s.lowPassHz = 110.0f * fastExp2((70.0f * lowPass + 80.0f - 69.0f) / 12.0f);
+    const float w = std::min(kPi, kTwoPi * s.lowPassHz * inverseSampleRate);
+    const float b = 2.0f - std::cos(w);
+    const float p = b - std::sqrt(b * b - 1.0f);
+    s.lowPassCoefficient = lowPass <= 0.75f ? p : fadedLowPass(lowPass, s.lowPassHz, b);
+
+    // One-pole high-pass by the bilinear transform, cut-off held in [10, 8000] Hz.
+    const float shape = 1.0f - highPass;
+    float cutoff = 110.0f * fastExp2((110.0f * (1.0f - shape * shape) - 69.0f) / 12.0f);
+    cutoff = std::max(10.0f, std::min(8000.0f, cutoff));
+    s.highPassHz = cutoff;
+    const float omega = kTwoPi * cutoff;
+    const float twoRate = 2.0f * sampleRate;
+    s.highPassGain = twoRate / (twoRate + omega);
+    s.highPassFeedback = (twoRate - omega) / (twoRate + omega);
+}
+
+// The call's settings, the filters' taken from the record's memo while LP,
+// HP and the rate stand still (the same values computeSettings derives).
+Lumo_Delay::CallSettings callSettings(Lumo_DelayVoice& voice, const float* values, const EngineData& engine,
+                                      int lineFrames) noexcept
+{
+    Lumo_DelayFilterMemo& memo = voice.filterMemo;
+    const float key[4] = {values[Lumo_Delay::kLowPass], values[Lumo_Delay::kHighPass], engine.sampleRate,
+                          engine.inverseSampleRate};
+    const bool kept = memo.valid != 0 && std::memcmp(memo.key, key, sizeof(key)) == 0;
+    Lumo_Delay::CallSettings s = Lumo_Delay::computeSettings(values, engine.sampleRate, engine.inverseSampleRate,
+                                                             engine.tempo, voice.wowPhase, lineFrames, !kept);
+    if (kept) {
+        s.lowPassHz = memo.settings[0];
+        s.lowPassCoefficient = memo.settings[1];
+        s.highPassHz = memo.settings[2];
+        s.highPassGain = memo.settings[3];
+        s.highPassFeedback = memo.settings[4];
+    } else {
+        std::memcpy(memo.key, key, sizeof(key));
+        memo.settings[0] = s.lowPassHz;
+        memo.settings[1] = s.lowPassCoefficient;
+        memo.settings[2] = s.highPassHz;
+        memo.settings[3] = s.highPassGain;
+        memo.settings[4] = s.highPassFeedback;
+        memo.valid = 1;
+    }
+    return s;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -536,6 +590,7 @@ void Lumo_Delay::initData(EngineData*)
         record->lineMemory = nullptr;
         record->line = Lumo_DelayLine{};
         record->wowPhase = 0.0f;
+        record->filterMemo.valid = 0;
     }
     auto* memory = static_cast<float*>(allocateSharedData(kLineFrames * static_cast<int>(sizeof(float))));
     first->lineMemory = memory;
@@ -544,14 +599,13 @@ void Lumo_Delay::initData(EngineData*)
 }
 
 Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float sampleRate, float inverseSampleRate,
-                                                     double tempoBpm, float wowPhase, int lineFrames) noexcept
+                                                     double tempoBpm, float wowPhase, int lineFrames,
+                                                     bool withFilters) noexcept
 {
     CallSettings s{};
     s.sideLevel = values[kSideVolume] * 0.01f;
     s.centerLevel = values[kCenterVolume] * 0.01f;
     s.feedback = values[kFeedback] * 0.01f;
-    const float highPass = values[kHighPass] * 0.01f;
-    const float lowPass = values[kLowPass] * 0.01f;
     s.dryLevel = values[kDry] * 0.01f;
     const float wow = values[kWow] * 0.005f;
 
@@ -573,24 +627,8 @@ Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float 
     s.target[kCenterTap] = limitTap(values[kCenterDelay] * t + 115.0f * depth * std::sin(kTwoPi * (phase + 0.33f)));
     s.target[kRightTap] = limitTap(values[kRightDelay] * t + 150.0f * depth * std::sin(kTwoPi * (phase + 0.66f)));
 
-    // One-pole low-pass: p = b - sqrt(b^2 - 1), b = 2 - cos w, half the power
-    // at twice lowPassHz (w is taken at the engine rate, the filter runs at
-    // the line rate); faded out above 75.
-    s.lowPassHz = 110.0f * fastExp2((70.0f * lowPass + 80.0f - 69.0f) / 12.0f);
-    const float w = std::min(kPi, kTwoPi * s.lowPassHz * inverseSampleRate);
-    const float b = 2.0f - std::cos(w);
-    const float p = b - std::sqrt(b * b - 1.0f);
-    s.lowPassCoefficient = lowPass <= 0.75f ? p : fadedLowPass(lowPass, s.lowPassHz, b);
-
-    // One-pole high-pass by the bilinear transform, cut-off held in [10, 8000] Hz.
-    const float shape = 1.0f - highPass;
-    float cutoff = 110.0f * fastExp2((110.0f * (1.0f - shape * shape) - 69.0f) / 12.0f);
-    cutoff = std::max(10.0f, std::min(8000.0f, cutoff));
-    s.highPassHz = cutoff;
-    const float omega = kTwoPi * cutoff;
-    const float twoRate = 2.0f * sampleRate;
-    s.highPassGain = twoRate / (twoRate + omega);
-    s.highPassFeedback = (twoRate - omega) / (twoRate + omega);
+    if (withFilters)
+        deriveFilters(values, sampleRate, inverseSampleRate, s);
     return s;
 }
 
@@ -622,7 +660,7 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
     if (voice.resetFlag == 0 && voice.line.data != nullptr && voice.quietLineFrames >= voice.line.size && silent) {
         // A silent line and no input: everything the call would write is below -120 dBFS.
         const CallSettings s = computeSettings(values, engine->sampleRate, engine->inverseSampleRate,
-                                               engine->tempo, voice.wowPhase, lineFrames);
+                                               engine->tempo, voice.wowPhase, lineFrames, false);
         voice.wowPhase = s.wowPhase;
         glideTaps(voice, s, lineFrames);
         voice.line.writeIndex = (voice.line.writeIndex + lineFrames) & voice.line.mask;
@@ -633,8 +671,7 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
     // The whole input is read here, before the output is written.
     interpolate(voice, engine->channel(input) + offset, engine->channel(input + 1) + offset, frames);
 
-    const CallSettings s = computeSettings(values, engine->sampleRate, engine->inverseSampleRate, engine->tempo,
-                                           voice.wowPhase, lineFrames);
+    const CallSettings s = callSettings(voice, values, *engine, lineFrames);
     voice.wowPhase = s.wowPhase;
 
     if (voice.resetFlag != 0) {

@@ -446,6 +446,37 @@ TEST(LumoDelay, FilterCoefficients)
 // After reset() the next call starts from empty line, filters and resampler
 // states with the taps on their targets: the rig then renders exactly what a
 // fresh delay renders, and the first call is the dry signal alone.
+// The line's filters follow a change of LP or HP from the next call on: a
+// delay whose first (silent) call ran at another value sounds as one that
+// had the new value from the start.
+TEST(LumoDelay, TheFiltersFollowAChangeOfLowPassOrHighPassAtTheNextCall)
+{
+    // Long enough for the left tap's first echo (two sixteenths, 12,000 frames).
+    const std::vector<float> left = noise(64 * 220, 3);
+    const std::vector<float> right = noise(64 * 220, 4);
+    const std::vector<float> silence(64, 0.0f);
+    const struct {
+        Lumo_Delay::Parameter parameter;
+        float before;
+        float after;
+    } cases[] = {{Lumo_Delay::kLowPass, 100.0f, 30.0f}, {Lumo_Delay::kLowPass, 20.0f, 90.0f},
+                 {Lumo_Delay::kHighPass, 0.0f, 60.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "parameter " << c.parameter << ": " << c.before << " -> " << c.after);
+        auto render = [&](float first) {
+            DelayRig rig;
+            rig.set(c.parameter, first);
+            std::vector<float> outLeft, outRight;
+            rig.render(silence.data(), silence.data(), outLeft, outRight);
+            rig.set(c.parameter, c.after);
+            rig.renderStream(left, right, outLeft, outRight);
+            outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+            return outLeft;
+        };
+        EXPECT_EQ(render(c.before), render(c.after));
+    }
+}
+
 TEST(LumoDelay, ResetStartsOverExceptForTheWowPhase)
 {
     const std::vector<float> left = noise(64 * 400, 1);
