@@ -394,13 +394,15 @@ void glideTaps(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int li
         voice.position[tap] = static_cast<float>(TapGlide(voice.position[tap], s.target[tap], lineFrames).at(lineFrames - 1));
 }
 
+// Whether every sample of both channels is 0 (or -0), four at a time (frames: a multiple of 16).
 bool silentInput(const float* left, const float* right, int frames) noexcept
 {
-    for (int k = 0; k < frames; ++k) {
-        if (left[k] != 0.0f || right[k] != 0.0f)
-            return false;
+    __m128 sounding = _mm_setzero_ps();
+    for (int k = 0; k < frames; k += 4) {
+        sounding = _mm_or_ps(sounding, _mm_cmpneq_ps(_mm_loadu_ps(left + k), _mm_setzero_ps()));
+        sounding = _mm_or_ps(sounding, _mm_cmpneq_ps(_mm_loadu_ps(right + k), _mm_setzero_ps()));
     }
-    return true;
+    return _mm_movemask_ps(sounding) == 0;
 }
 
 // A record without line memory passes the interpolated input at the dry level.
