@@ -2,9 +2,9 @@
 
 #include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "product/Vindrel_OscKernels.h"
 
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -245,61 +245,127 @@ bool readsPrecedeWrites(const TapGlide& glide, int lineFrames) noexcept
     return lowest >= lineFrames && highest < static_cast<double>(Lumo_Delay::kLineFrames - 2);
 }
 
-// One tap's cubic over a whole call, four line frames to a vector, by
-// readTaps' operations on each lane; only where readsPrecedeWrites holds,
-// so the line is read as it stands before the call. Four frames of one whole
-// position read four overlapping windows: the oldest samples of the four
-// are one load, the next ones the load one frame on, and so on.
+// One tap's cubic at four line frames from i on (frame numbers plus one in
+// lowFrames and highFrames, as TapGlide::at takes them), by readTaps'
+// operations on each lane; only where readsPrecedeWrites holds, so the line
+// is read as it stands before the call. Four frames of one whole position
+// read four overlapping windows: the oldest samples of the four are one
+// load, the next ones the load one frame on, and so on.
+inline void tapGroup(const float* data, uint32_t writeIndex, uint32_t mask, __m128d start, __m128d step,
+                     __m128d lowFrames, __m128d highFrames, int i, float* out) noexcept
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, lowFrames));
+    const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, highFrames));
+    const __m128i wholeLow = _mm_cvttpd_epi32(low);
+    const __m128i wholeHigh = _mm_cvttpd_epi32(high);
+    const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(low, _mm_cvtepi32_pd(wholeLow))),
+                                   _mm_cvtpd_ps(_mm_sub_pd(high, _mm_cvtepi32_pd(wholeHigh))));
+    alignas(16) int32_t whole[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(whole), _mm_unpacklo_epi64(wholeLow, wholeHigh));
+    const uint32_t first = (writeIndex + static_cast<uint32_t>(i) - static_cast<uint32_t>(whole[0]) - 3u) & mask;
+    __m128 older;
+    __m128 s1;
+    __m128 s0;
+    __m128 newer;
+    if (whole[0] == whole[3] && first <= mask - 6u) {
+        older = _mm_loadu_ps(data + first);
+        s1 = _mm_loadu_ps(data + first + 1);
+        s0 = _mm_loadu_ps(data + first + 2);
+        newer = _mm_loadu_ps(data + first + 3);
+    } else {
+        __m128 window[4];
+        for (int m = 0; m < 4; ++m)
+            window[m] = fetchTap(data, (writeIndex + static_cast<uint32_t>(i + m)) & mask, mask, whole[m]).samples;
+        older = window[0];
+        s1 = window[1];
+        s0 = window[2];
+        newer = window[3];
+        _MM_TRANSPOSE4_PS(older, s1, s0, newer);
+    }
+    const __m128 slope = _mm_mul_ps(half, _mm_sub_ps(s1, newer));
+    const __m128 curve = _mm_sub_ps(
+        _mm_add_ps(_mm_sub_ps(newer, _mm_mul_ps(_mm_set1_ps(2.5f), s0)), _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
+        _mm_mul_ps(half, older));
+    const __m128 kink =
+        _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(older, newer)), _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)));
+    const __m128 cubic = _mm_add_ps(curve, _mm_mul_ps(f, kink));
+    _mm_storeu_ps(out + i, _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic)))));
+}
+
+// One tap's cubic over a whole call, four line frames to a vector.
 void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
                 float* out) noexcept
 {
     const __m128d start = _mm_set1_pd(glide.start);
     const __m128d step = _mm_set1_pd(glide.step);
-    const __m128 half = _mm_set1_ps(0.5f);
-    // Frame numbers plus one as doubles (exact), as TapGlide::at takes them.
     __m128d lowFrames = _mm_setr_pd(1.0, 2.0);
     __m128d highFrames = _mm_setr_pd(3.0, 4.0);
     const __m128d four = _mm_set1_pd(4.0);
     for (int i = 0; i < lineFrames; i += 4) {
-        const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, lowFrames));
-        const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, highFrames));
+        tapGroup(data, writeIndex, mask, start, step, lowFrames, highFrames, i, out);
         lowFrames = _mm_add_pd(lowFrames, four);
         highFrames = _mm_add_pd(highFrames, four);
-        const __m128i wholeLow = _mm_cvttpd_epi32(low);
-        const __m128i wholeHigh = _mm_cvttpd_epi32(high);
-        const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(low, _mm_cvtepi32_pd(wholeLow))),
-                                       _mm_cvtpd_ps(_mm_sub_pd(high, _mm_cvtepi32_pd(wholeHigh))));
-        alignas(16) int32_t whole[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(whole), _mm_unpacklo_epi64(wholeLow, wholeHigh));
-        const uint32_t first = (writeIndex + static_cast<uint32_t>(i) - static_cast<uint32_t>(whole[0]) - 3u) & mask;
-        __m128 older;
-        __m128 s1;
-        __m128 s0;
-        __m128 newer;
-        if (whole[0] == whole[3] && first <= mask - 6u) {
-            older = _mm_loadu_ps(data + first);
-            s1 = _mm_loadu_ps(data + first + 1);
-            s0 = _mm_loadu_ps(data + first + 2);
-            newer = _mm_loadu_ps(data + first + 3);
-        } else {
-            __m128 window[4];
-            for (int m = 0; m < 4; ++m)
-                window[m] = fetchTap(data, (writeIndex + static_cast<uint32_t>(i + m)) & mask, mask, whole[m]).samples;
-            older = window[0];
-            s1 = window[1];
-            s0 = window[2];
-            newer = window[3];
-            _MM_TRANSPOSE4_PS(older, s1, s0, newer);
-        }
-        const __m128 slope = _mm_mul_ps(half, _mm_sub_ps(s1, newer));
-        const __m128 curve = _mm_sub_ps(
-            _mm_add_ps(_mm_sub_ps(newer, _mm_mul_ps(_mm_set1_ps(2.5f), s0)), _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
-            _mm_mul_ps(half, older));
-        const __m128 kink = _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(older, newer)),
-                                       _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)));
-        const __m128 cubic = _mm_add_ps(curve, _mm_mul_ps(f, kink));
-        _mm_storeu_ps(out + i, _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic)))));
     }
+}
+
+// readTapRun eight line frames to a vector (lineFrames a multiple of 8):
+// each lane does tapGroup's operations, the same bits; a group whose eight
+// frames span two whole positions or the line's end is read as two of
+// tapGroup's.
+[[gnu::target("avx")]] void readTapRunWide(const float* data, uint32_t writeIndex, uint32_t mask,
+                                           const TapGlide& glide, int lineFrames, float* out) noexcept
+{
+    const __m256d start = _mm256_set1_pd(glide.start);
+    const __m256d step = _mm256_set1_pd(glide.step);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    __m256d lowFrames = _mm256_setr_pd(1.0, 2.0, 3.0, 4.0);
+    __m256d highFrames = _mm256_setr_pd(5.0, 6.0, 7.0, 8.0);
+    const __m256d eight = _mm256_set1_pd(8.0);
+    for (int i = 0; i < lineFrames; i += 8) {
+        const __m256d low = _mm256_add_pd(start, _mm256_mul_pd(step, lowFrames));
+        const __m256d high = _mm256_add_pd(start, _mm256_mul_pd(step, highFrames));
+        const __m128i wholeLow = _mm256_cvttpd_epi32(low);
+        const __m128i wholeHigh = _mm256_cvttpd_epi32(high);
+        const int32_t whole = _mm_cvtsi128_si32(wholeLow);
+        const uint32_t first = (writeIndex + static_cast<uint32_t>(i) - static_cast<uint32_t>(whole) - 3u) & mask;
+        if (whole != _mm_extract_epi32(wholeHigh, 3) || first > mask - 10u) {
+            tapGroup(data, writeIndex, mask, _mm256_castpd256_pd128(start), _mm256_castpd256_pd128(step),
+                     _mm256_castpd256_pd128(lowFrames), _mm256_extractf128_pd(lowFrames, 1), i, out);
+            tapGroup(data, writeIndex, mask, _mm256_castpd256_pd128(start), _mm256_castpd256_pd128(step),
+                     _mm256_castpd256_pd128(highFrames), _mm256_extractf128_pd(highFrames, 1), i + 4, out);
+        } else {
+            const __m256 f = _mm256_insertf128_ps(
+                _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(low, _mm256_cvtepi32_pd(wholeLow)))),
+                _mm256_cvtpd_ps(_mm256_sub_pd(high, _mm256_cvtepi32_pd(wholeHigh))), 1);
+            const __m256 older = _mm256_loadu_ps(data + first);
+            const __m256 s1 = _mm256_loadu_ps(data + first + 1);
+            const __m256 s0 = _mm256_loadu_ps(data + first + 2);
+            const __m256 newer = _mm256_loadu_ps(data + first + 3);
+            const __m256 slope = _mm256_mul_ps(half, _mm256_sub_ps(s1, newer));
+            const __m256 curve = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(newer, _mm256_mul_ps(_mm256_set1_ps(2.5f), s0)),
+                                                             _mm256_mul_ps(_mm256_set1_ps(2.0f), s1)),
+                                               _mm256_mul_ps(half, older));
+            const __m256 kink = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(older, newer)),
+                                              _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(s0, s1)));
+            const __m256 cubic = _mm256_add_ps(curve, _mm256_mul_ps(f, kink));
+            _mm256_storeu_ps(out + i,
+                             _mm256_add_ps(s0, _mm256_mul_ps(f, _mm256_add_ps(slope, _mm256_mul_ps(f, cubic)))));
+        }
+        lowFrames = _mm256_add_pd(lowFrames, eight);
+        highFrames = _mm256_add_pd(highFrames, eight);
+    }
+}
+
+// The eight-lane read runs where the processor path runs eight-lane kernels
+// (asked at each call: the path is decided while the module loads).
+void readTapRuns(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
+                 float* out) noexcept
+{
+    if (lineFrames % 8 == 0 && Vindrel_OscKernels::pairedOscillators())
+        readTapRunWide(data, writeIndex, mask, glide, lineFrames, out);
+    else
+        readTapRun(data, writeIndex, mask, glide, lineFrames, out);
 }
 
 // The mix of a whole call whose taps were read ahead, four line frames at a
@@ -356,10 +422,10 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
                        (!sides || (readsPrecedeWrites(left, lineFrames) && readsPrecedeWrites(right, lineFrames)));
     if (ahead) {
         alignas(16) float taps[3][kMaxLineFrames];
-        readTapRun(data, w, mask, center, lineFrames, taps[1]);
+        readTapRuns(data, w, mask, center, lineFrames, taps[1]);
         if constexpr (sides) {
-            readTapRun(data, w, mask, left, lineFrames, taps[0]);
-            readTapRun(data, w, mask, right, lineFrames, taps[2]);
+            readTapRuns(data, w, mask, left, lineFrames, taps[0]);
+            readTapRuns(data, w, mask, right, lineFrames, taps[2]);
         }
         alignas(16) float feed[kMaxLineFrames];
         mixRun<sides>(writer, taps, lineFrames, feed);

@@ -267,11 +267,13 @@ TEST(LumoDelay, EchoesArriveOneSixteenthApart)
 // only while no tap reads a frame the call itself writes. Taps standing still
 // (no wow) sound the same whatever the call's length, so one-chunk calls
 // (32 line frames, read ahead from a tap at 32 on) and four-chunk calls (128)
-// render the same bits with taps near, below and past each call's length.
+// render the same bits with taps near, below and past each call's length,
+// on every processor path.
 TEST(LumoDelay, TapsShorterThanTheCallReadWhatTheCallWrote)
 {
-    const std::vector<float> left = noise(64 * 40, 11);
-    const std::vector<float> right = noise(64 * 40, 12);
+    // Past the line's end (262,144 line frames), where a read window wraps round.
+    const std::vector<float> left = noise(64 * 2100, 11);
+    const std::vector<float> right = noise(64 * 2100, 12);
     auto render = [&](double sixteenth, bool sides, int chunksPerCall) {
         DelayRig rig;
         rig.engine.data.tempo = 48000.0 * 60.0 / (2.0 * sixteenth);
