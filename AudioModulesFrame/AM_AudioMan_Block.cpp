@@ -12,6 +12,8 @@
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -43,11 +45,45 @@ float fadeGainOf(std::uint64_t word)
 // Zero, subnormal, infinite and NaN samples (exponent bits all 0 or all 1) become +0.0.
 void sanitize(float* samples, int count)
 {
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+    const __m128i exponentBits = _mm_set1_epi32(0x7f800000);
+    for (; i + 4 <= count; i += 4) {
+        const __m128i word = _mm_castps_si128(_mm_loadu_ps(samples + i));
+        const __m128i exponent = _mm_and_si128(word, exponentBits);
+        const __m128i bad = _mm_or_si128(_mm_cmpeq_epi32(exponent, _mm_setzero_si128()),
+                                         _mm_cmpeq_epi32(exponent, exponentBits));
+        _mm_storeu_ps(samples + i, _mm_castsi128_ps(_mm_andnot_si128(bad, word)));
+    }
+    for (; i < count; ++i) {
         const std::uint32_t exponent = std::bit_cast<std::uint32_t>(samples[i]) & 0x7f800000u;
         if (exponent == 0 || exponent == 0x7f800000u)
             samples[i] = 0.0f;
     }
+}
+
+// The largest |samples[i] * gains[i]| of a chunk (a NaN product counts for nothing).
+float loudestProduct(const float* samples, const float* gains)
+{
+    static_assert(kChunk % 4 == 0, "whole vectors per chunk");
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 peaks = _mm_setzero_ps();
+    for (int i = 0; i < kChunk; i += 4) {
+        const __m128 product = _mm_mul_ps(_mm_loadu_ps(samples + i), _mm_loadu_ps(gains + i));
+        peaks = _mm_max_ps(_mm_and_ps(product, magnitude), peaks);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+}
+
+// target[i] = samples[i] * gains[i] for i < count.
+void scaleInto(float* target, const float* samples, const float* gains, int count)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps(target + i, _mm_mul_ps(_mm_loadu_ps(samples + i), _mm_loadu_ps(gains + i)));
+    for (; i < count; ++i)
+        target[i] = samples[i] * gains[i];
 }
 
 void copyOrZero(float* target, const float* source, int count)
@@ -797,8 +833,7 @@ float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, c
         float* buffer = engine.channel(out.buffer);
         if (plan.sanitize)
             ::sanitize(buffer, kChunk);
-        for (int i = 0; i < kChunk; ++i)
-            peak = std::max(peak, std::fabs(buffer[i] * gains[i]));
+        peak = std::max(peak, loudestProduct(buffer, gains));
         if (out.host == nullptr || (plan.mono && lane == 1))
             continue;
         float* host = out.host + run.delivered;
@@ -811,16 +846,13 @@ float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, c
                 host[fifoCount + i] = (buffer[i] + other[i]) * gains[i];
         } else {
             std::memcpy(host, out.fifo, static_cast<std::size_t>(fifoCount) * sizeof(float));
-            for (int i = 0; i < fresh; ++i)
-                host[fifoCount + i] = buffer[i] * gains[i];
+            scaleInto(host + fifoCount, buffer, gains, fresh);
         }
     }
     // The FIFOs are refilled after every lane has read them (the mono sum reads both).
     for (int lane = 0; lane < plan.outputCount; ++lane) {
         const LatencyPlan::OutputLane& out = plan.outputs[lane];
-        const float* buffer = engine.channel(out.buffer);
-        for (int i = fresh; i < kChunk; ++i)
-            out.fifo[i - fresh] = buffer[i] * gains[i];
+        scaleInto(out.fifo, engine.channel(out.buffer) + fresh, gains + fresh, kChunk - fresh);
     }
     run.delivered += fifoCount + fresh;
     run.fifoCount = kChunk - fresh;

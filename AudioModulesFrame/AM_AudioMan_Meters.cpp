@@ -11,12 +11,35 @@
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "ObjectLibrary/AM_Logger.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
 // ---------------------------------------------------------------------------
 // Level meters
+
+namespace {
+
+// Four lanes of the first `summed` samples (a multiple of 4): lane k sums
+// the squares of samples k, k + 4, ... in order and holds their largest
+// magnitude (a NaN counts for nothing).
+void sumSquaresAndPeaks(const float* samples, std::uint32_t summed, float* sums, float* peaks)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 sum = _mm_setzero_ps();
+    __m128 peak = _mm_setzero_ps();
+    for (std::uint32_t i = 0; i < summed; i += 4) {
+        const __m128 x = _mm_loadu_ps(samples + i);
+        sum = _mm_add_ps(sum, _mm_mul_ps(x, x));
+        peak = _mm_max_ps(_mm_and_ps(x, magnitude), peak);
+    }
+    _mm_store_ps(sums, sum);
+    _mm_store_ps(peaks, peak);
+}
+
+} // namespace
 
 void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
 {
@@ -47,14 +70,9 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
             // Leaky RMS follower: sqrt(0.03 * mean square) + 0.93 * previous;
             // a steady RMS v settles at sqrt(0.03) * v / 0.07.
             const std::uint32_t summed = frames & ~3u;
-            float sums[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            float peaks[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            for (std::uint32_t i = 0; i < summed; i += 4) {
-                for (std::uint32_t lane = 0; lane < 4; ++lane) {
-                    sums[lane] += samples[i + lane] * samples[i + lane];
-                    peaks[lane] = std::max(peaks[lane], std::fabs(samples[i + lane]));
-                }
-            }
+            alignas(16) float sums[4];
+            alignas(16) float peaks[4];
+            sumSquaresAndPeaks(samples, summed, sums, peaks);
             blockPeak = std::max(blockPeak, std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3])));
             const float squares = (sums[0] + sums[1]) + (sums[2] + sums[3]);
             // The mean over the samples summed: a block of N = 4k + r frames

@@ -6,6 +6,8 @@
 #include "ObjectLibrary/AM_FormattedText.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 
@@ -196,6 +198,18 @@ void AM_MainLoopCircuit::handleController(int type, int, int, float, float value
     state->step[controller] = 0.0f;
 }
 
+namespace {
+
+// A controller at its target with no step (neither of them -0.0): every
+// smoothing road writes its value and leaves it and the step as they are.
+bool atRest(float current, float target, float step) noexcept
+{
+    const auto bits = std::bit_cast<std::uint32_t>(current);
+    return bits == std::bit_cast<std::uint32_t>(target) && bits != 0x80000000u && std::bit_cast<std::uint32_t>(step) == 0u;
+}
+
+} // namespace
+
 void AM_MainLoopCircuit::smoothControllers(ControllerState& state, const Room& room, int startChunk,
                                            int chunkCount, EngineData* engine, bool routineB)
 {
@@ -210,7 +224,10 @@ void AM_MainLoopCircuit::smoothControllers(ControllerState& state, const Room& r
         float& current = state.current[k];
         float& step = state.step[k];
         const float target = state.target[k];
-        if (values > 0) {
+        if (values > 0 && atRest(current, target, step)) {
+            if (canWrite && rowValid)
+                std::fill_n(engine->controlRow(row) + first, values, current);
+        } else if (values > 0) {
             const float difference = target - current;
             // Adaptive step: fast for small moves, slower as the jump grows.
             auto adaptive = [&]() {

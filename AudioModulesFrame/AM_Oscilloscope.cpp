@@ -107,6 +107,7 @@ void* AM_Oscilloscope::getParameterData(int index)
         return nullptr;
     }
     std::atomic_ref<float>(update).store(0.0f, std::memory_order_relaxed);
+    std::atomic_ref<int32_t>(plotRead).store(1, std::memory_order_relaxed);
     OscilloscopeVoiceData* block = getScopeVoiceData(0);
     const OscilloscopeData* data = getScopeData();
     if (block == nullptr || data == nullptr)
@@ -300,6 +301,27 @@ struct ScopeInput {
 
 } // namespace
 
+int AM_Oscilloscope::followReader(int frames, const OscilloscopeData& data, float sampleRate) noexcept
+{
+    std::atomic_ref<int32_t> read(plotRead);
+    if (read.load(std::memory_order_relaxed) != 0) {
+        read.store(0, std::memory_order_relaxed);
+        unreadFrames = 0;
+        resting = false;
+    }
+    if (resting)
+        return 0;
+    unreadFrames += frames;
+    const int perColumn = samplesPerColumn(data.frequency, sampleRate);
+    const int64_t sweepFrames = int64_t{kColumns} * perColumn * (data.input == kInputModSource ? 4 : 1);
+    if (unreadFrames <= static_cast<int64_t>(std::max(sampleRate, 1.0f)) + 2 * sweepFrames)
+        return perColumn;
+    // Whatever shows the plot from now on reads it at its next tick and wakes the capture.
+    resting = true;
+    std::atomic_ref<float>(update).store(1.0f, std::memory_order_relaxed);
+    return 0;
+}
+
 void AM_Oscilloscope::capture(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     auto* data = static_cast<OscilloscopeData*>(entry->globalData);
@@ -307,7 +329,12 @@ void AM_Oscilloscope::capture(int startChunk, int chunkCount, CircuitChainEntry*
     if (data == nullptr || block == nullptr)
         return;
 
-    const int perColumn = samplesPerColumn(data->frequency, engine->sampleRate);
+    // Only the first block is ever shown: its calls count the time since the last read.
+    const int perColumn = entry->voiceData == voiceData ? followReader(chunkCount * 16, *data, engine->sampleRate)
+                          : resting                     ? 0
+                                                        : samplesPerColumn(data->frequency, engine->sampleRate);
+    if (perColumn == 0)
+        return;
     const float gain = std::exp2(data->scale);
     const float arming = data->crossing1 * 0.01f;
     const float firing = data->crossing2 * 0.01f;

@@ -14,11 +14,17 @@
 //   value is then dropped, so nothing is ever stored outside the 512 columns.
 // - Buffered mode alternates the two display sets at each sweep start and the
 //   editor reads the finished one; continuous mode always writes set 0.
+// - Rest: the capture serves only a reader of the plot. Once no read of
+//   Plot has come for a second and two sweeps' length, the capture rests and
+//   raises Update, so that a display shown later (it reads the plot when
+//   Update is set) reads at its next tick; the first call after a read
+//   captures again, with the sweep state and any reset a note start asked for
+//   meanwhile as the rest left them.
 // - Threads: capture and note starts run on the audio thread. The editor calls
 //   getParameterData(4) from its own thread and reads the 1536 bytes without a
 //   lock while the audio thread may be writing them: a torn read only shows a
-//   partly updated display for one frame. Update, the reset request and the
-//   writing set are accessed atomically (relaxed).
+//   partly updated display for one frame. Update, the reset request, the
+//   writing set and the read mark are accessed atomically (relaxed).
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 
@@ -88,9 +94,10 @@ public:
     int getParameterOptions(int index, const FixedString32** names) override;
     // [any] The value addresses; Plot (4) has none.
     void* getParameterValuePointer(int index) override;
-    // [editor thread] Plot (4): clears Update and answers the 1536 bytes of the
-    // finished set of the first voice block. Other ids print a message and
-    // answer none.
+    // [editor thread] Plot (4): clears Update, notes the read (a resting
+    // capture runs again from the next call) and answers the 1536 bytes of
+    // the finished set of the first voice block. Other ids print a message
+    // and answer none.
     void* getParameterData(int index) override;
     // [main] Mode takes the new value (an int, the storage format).
     void parameterChanged(int index, const void* value) override;
@@ -114,6 +121,8 @@ public:
     // --- state access (editor, tests) ------------------------------------------
     // [any] 1.0 when new display data is ready.
     float getUpdate() const;
+    // [audio] Whether the capture rests, no reader having read the plot for a while.
+    bool isResting() const noexcept { return resting; }
     OscilloscopeData* getScopeData() const { return reinterpret_cast<OscilloscopeData*>(globalData); }
     // Voice v's block (none outside the voices or before assignData).
     OscilloscopeVoiceData* getScopeVoiceData(int voice) const;
@@ -124,6 +133,12 @@ private:
     void forEachBlock(Visit visit);
     void requestReset(OscilloscopeVoiceData* block);
     void capture(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] Counts the frames since the plot was last read: the samples per
+    // column, or 0 while the capture rests.
+    int followReader(int frames, const OscilloscopeData& data, float sampleRate) noexcept;
 
     float update = 0.0f;
+    int32_t plotRead = 0;      // set by each read of the plot, taken by the audio thread
+    int64_t unreadFrames = 0;  // [audio] frames of the first block since that read
+    bool resting = false;      // [audio]
 };

@@ -2,9 +2,9 @@
 
 #include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "product/Vindrel_OscKernels.h"
 
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -190,51 +190,37 @@ struct TapGlide {
     double at(int frame) const noexcept { return start + step * (frame + 1); }
 };
 
-// The line loop over the work buffer: glide, three taps (the centre one
-// alone without `sides`), mix, filtered write.
-template <bool sides>
-void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
-{
-    Lumo_DelayLine& line = voice.line;
-    float* data = line.data;
-    const auto mask = static_cast<uint32_t>(line.mask);
-    uint32_t w = static_cast<uint32_t>(line.writeIndex) & mask;
-
-    const TapGlide left(voice.position[Lumo_Delay::kLeftTap], s.target[Lumo_Delay::kLeftTap], lineFrames);
-    const TapGlide center(voice.position[Lumo_Delay::kCenterTap], s.target[Lumo_Delay::kCenterTap], lineFrames);
-    const TapGlide right(voice.position[Lumo_Delay::kRightTap], s.target[Lumo_Delay::kRightTap], lineFrames);
-
-    const float centerMix = Lumo_Delay::kMixLevel * s.centerLevel;
-    const float g = s.lowPassCoefficient;
-    const float a = s.highPassGain;
-    const float d = s.highPassFeedback;
-    float lowPass = voice.filter[1];
-    float highPassIn = voice.filter[2];
-    float highPassOut = voice.filter[3];
-
-    float* work = voice.work[0].lane;
+// The mix and the filtered write of one line frame, given its tap values.
+struct LineWriter {
+    float* work;
+    float* data;
+    uint32_t mask;
+    uint32_t w;
+    float dryLevel;
+    float sideLevel;
+    float centerMix;
+    float feedback;
+    float g;
+    float a;
+    float d;
+    float lowPass;
+    float highPassIn;
+    float highPassOut;
     float peak = 0.0f;
-    for (int i = 0; i < lineFrames; ++i) {
-        float tapLeft = 0.0f;
-        float tapCenter;
-        float tapRight = 0.0f;
-        if constexpr (sides) {
-            const __m128 taps = readTaps(data, w, mask, left.at(i), center.at(i), right.at(i));
-            tapLeft = _mm_cvtss_f32(taps);
-            tapCenter = _mm_cvtss_f32(_mm_shuffle_ps(taps, taps, _MM_SHUFFLE(1, 1, 1, 1)));
-            tapRight = _mm_cvtss_f32(_mm_movehl_ps(taps, taps));
-        } else {
-            tapCenter = readCenterTap(data, w, mask, center.at(i));
-        }
 
-        float* frame = work + 2 * i;
-        const float xLeft = frame[0];
-        const float xRight = frame[1];
-        frame[0] = s.dryLevel * xLeft + s.sideLevel * tapLeft + centerMix * tapCenter;
-        frame[1] = s.dryLevel * xRight + s.sideLevel * tapRight + centerMix * tapCenter;
+    void frame(int i, float tapLeft, float tapCenter, float tapRight) noexcept
+    {
+        float* pair = work + 2 * i;
+        const float xLeft = pair[0];
+        const float xRight = pair[1];
+        pair[0] = dryLevel * xLeft + sideLevel * tapLeft + centerMix * tapCenter;
+        pair[1] = dryLevel * xRight + sideLevel * tapRight + centerMix * tapCenter;
+        feed(Lumo_Delay::kMixLevel * (xLeft + xRight) + feedback * tapCenter);
+    }
 
-        // One-pole low-pass, then a bilinear one-pole high-pass, into the line.
-        const float u = Lumo_Delay::kMixLevel * (xLeft + xRight) + s.feedback * tapCenter;
+    // One-pole low-pass, then a bilinear one-pole high-pass, into the line.
+    void feed(float u) noexcept
+    {
         lowPass = u + g * (lowPass - u);
         const float y = flushTiny(a * (lowPass - highPassIn) + d * highPassOut);
         highPassIn = lowPass;
@@ -243,15 +229,228 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
         data[w] = y;
         w = (w + 1u) & mask;
     }
-    line.writeIndex = static_cast<int32_t>(w);
+};
+
+// The most line frames of one call (four chunks at twice the rate).
+constexpr int kMaxLineFrames = 2 * 64;
+
+// Whether every read of the tap over the call comes before any frame the
+// call writes: the window P..P + 3 back never reaches a frame written
+// earlier in the call (P at least lineFrames) nor wraps round to one (P at
+// most the line size - 3). The glide is monotonic, so its ends decide.
+bool readsPrecedeWrites(const TapGlide& glide, int lineFrames) noexcept
+{
+    const double lowest = std::min(glide.at(0), glide.at(lineFrames - 1));
+    const double highest = std::max(glide.at(0), glide.at(lineFrames - 1));
+    return lowest >= lineFrames && highest < static_cast<double>(Lumo_Delay::kLineFrames - 2);
+}
+
+// One tap's cubic at four line frames from i on (frame numbers plus one in
+// lowFrames and highFrames, as TapGlide::at takes them), by readTaps'
+// operations on each lane; only where readsPrecedeWrites holds, so the line
+// is read as it stands before the call. Four frames of one whole position
+// read four overlapping windows: the oldest samples of the four are one
+// load, the next ones the load one frame on, and so on.
+inline void tapGroup(const float* data, uint32_t writeIndex, uint32_t mask, __m128d start, __m128d step,
+                     __m128d lowFrames, __m128d highFrames, int i, float* out) noexcept
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, lowFrames));
+    const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, highFrames));
+    const __m128i wholeLow = _mm_cvttpd_epi32(low);
+    const __m128i wholeHigh = _mm_cvttpd_epi32(high);
+    const __m128 f = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(low, _mm_cvtepi32_pd(wholeLow))),
+                                   _mm_cvtpd_ps(_mm_sub_pd(high, _mm_cvtepi32_pd(wholeHigh))));
+    alignas(16) int32_t whole[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(whole), _mm_unpacklo_epi64(wholeLow, wholeHigh));
+    const uint32_t first = (writeIndex + static_cast<uint32_t>(i) - static_cast<uint32_t>(whole[0]) - 3u) & mask;
+    __m128 older;
+    __m128 s1;
+    __m128 s0;
+    __m128 newer;
+    if (whole[0] == whole[3] && first <= mask - 6u) {
+        older = _mm_loadu_ps(data + first);
+        s1 = _mm_loadu_ps(data + first + 1);
+        s0 = _mm_loadu_ps(data + first + 2);
+        newer = _mm_loadu_ps(data + first + 3);
+    } else {
+        __m128 window[4];
+        for (int m = 0; m < 4; ++m)
+            window[m] = fetchTap(data, (writeIndex + static_cast<uint32_t>(i + m)) & mask, mask, whole[m]).samples;
+        older = window[0];
+        s1 = window[1];
+        s0 = window[2];
+        newer = window[3];
+        _MM_TRANSPOSE4_PS(older, s1, s0, newer);
+    }
+    const __m128 slope = _mm_mul_ps(half, _mm_sub_ps(s1, newer));
+    const __m128 curve = _mm_sub_ps(
+        _mm_add_ps(_mm_sub_ps(newer, _mm_mul_ps(_mm_set1_ps(2.5f), s0)), _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
+        _mm_mul_ps(half, older));
+    const __m128 kink =
+        _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(older, newer)), _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)));
+    const __m128 cubic = _mm_add_ps(curve, _mm_mul_ps(f, kink));
+    _mm_storeu_ps(out + i, _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic)))));
+}
+
+// One tap's cubic over a whole call, four line frames to a vector.
+void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
+                float* out) noexcept
+{
+    const __m128d start = _mm_set1_pd(glide.start);
+    const __m128d step = _mm_set1_pd(glide.step);
+    __m128d lowFrames = _mm_setr_pd(1.0, 2.0);
+    __m128d highFrames = _mm_setr_pd(3.0, 4.0);
+    const __m128d four = _mm_set1_pd(4.0);
+    for (int i = 0; i < lineFrames; i += 4) {
+        tapGroup(data, writeIndex, mask, start, step, lowFrames, highFrames, i, out);
+        lowFrames = _mm_add_pd(lowFrames, four);
+        highFrames = _mm_add_pd(highFrames, four);
+    }
+}
+
+// readTapRun eight line frames to a vector (lineFrames a multiple of 8):
+// each lane does tapGroup's operations, the same bits; a group whose eight
+// frames span two whole positions or the line's end is read as two of
+// tapGroup's.
+[[gnu::target("avx")]] void readTapRunWide(const float* data, uint32_t writeIndex, uint32_t mask,
+                                           const TapGlide& glide, int lineFrames, float* out) noexcept
+{
+    const __m256d start = _mm256_set1_pd(glide.start);
+    const __m256d step = _mm256_set1_pd(glide.step);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    __m256d lowFrames = _mm256_setr_pd(1.0, 2.0, 3.0, 4.0);
+    __m256d highFrames = _mm256_setr_pd(5.0, 6.0, 7.0, 8.0);
+    const __m256d eight = _mm256_set1_pd(8.0);
+    for (int i = 0; i < lineFrames; i += 8) {
+        const __m256d low = _mm256_add_pd(start, _mm256_mul_pd(step, lowFrames));
+        const __m256d high = _mm256_add_pd(start, _mm256_mul_pd(step, highFrames));
+        const __m128i wholeLow = _mm256_cvttpd_epi32(low);
+        const __m128i wholeHigh = _mm256_cvttpd_epi32(high);
+        const int32_t whole = _mm_cvtsi128_si32(wholeLow);
+        const uint32_t first = (writeIndex + static_cast<uint32_t>(i) - static_cast<uint32_t>(whole) - 3u) & mask;
+        if (whole != _mm_extract_epi32(wholeHigh, 3) || first > mask - 10u) {
+            tapGroup(data, writeIndex, mask, _mm256_castpd256_pd128(start), _mm256_castpd256_pd128(step),
+                     _mm256_castpd256_pd128(lowFrames), _mm256_extractf128_pd(lowFrames, 1), i, out);
+            tapGroup(data, writeIndex, mask, _mm256_castpd256_pd128(start), _mm256_castpd256_pd128(step),
+                     _mm256_castpd256_pd128(highFrames), _mm256_extractf128_pd(highFrames, 1), i + 4, out);
+        } else {
+            const __m256 f = _mm256_insertf128_ps(
+                _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(low, _mm256_cvtepi32_pd(wholeLow)))),
+                _mm256_cvtpd_ps(_mm256_sub_pd(high, _mm256_cvtepi32_pd(wholeHigh))), 1);
+            const __m256 older = _mm256_loadu_ps(data + first);
+            const __m256 s1 = _mm256_loadu_ps(data + first + 1);
+            const __m256 s0 = _mm256_loadu_ps(data + first + 2);
+            const __m256 newer = _mm256_loadu_ps(data + first + 3);
+            const __m256 slope = _mm256_mul_ps(half, _mm256_sub_ps(s1, newer));
+            const __m256 curve = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(newer, _mm256_mul_ps(_mm256_set1_ps(2.5f), s0)),
+                                                             _mm256_mul_ps(_mm256_set1_ps(2.0f), s1)),
+                                               _mm256_mul_ps(half, older));
+            const __m256 kink = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(older, newer)),
+                                              _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(s0, s1)));
+            const __m256 cubic = _mm256_add_ps(curve, _mm256_mul_ps(f, kink));
+            _mm256_storeu_ps(out + i,
+                             _mm256_add_ps(s0, _mm256_mul_ps(f, _mm256_add_ps(slope, _mm256_mul_ps(f, cubic)))));
+        }
+        lowFrames = _mm256_add_pd(lowFrames, eight);
+        highFrames = _mm256_add_pd(highFrames, eight);
+    }
+}
+
+// The eight-lane read runs where the processor path runs eight-lane kernels
+// (asked at each call: the path is decided while the module loads).
+void readTapRuns(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
+                 float* out) noexcept
+{
+    if (lineFrames % 8 == 0 && Vindrel_OscKernels::pairedOscillators())
+        readTapRunWide(data, writeIndex, mask, glide, lineFrames, out);
+    else
+        readTapRun(data, writeIndex, mask, glide, lineFrames, out);
+}
+
+// The mix of a whole call whose taps were read ahead, four line frames at a
+// time, by LineWriter::frame's operations on each lane (the sides' taps 0
+// without `sides`); `feed` takes each frame's input to the line's filters.
+template <bool sides>
+void mixRun(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFrames, float* feed) noexcept
+{
+    const __m128 dry = _mm_set1_ps(writer.dryLevel);
+    const __m128 side = _mm_set1_ps(writer.sideLevel);
+    const __m128 centerMix = _mm_set1_ps(writer.centerMix);
+    const __m128 mixLevel = _mm_set1_ps(Lumo_Delay::kMixLevel);
+    const __m128 feedback = _mm_set1_ps(writer.feedback);
+    for (int i = 0; i < lineFrames; i += 4) {
+        float* pairs = writer.work + 2 * i;
+        const __m128 x0 = _mm_load_ps(pairs);
+        const __m128 x1 = _mm_load_ps(pairs + 4);
+        const __m128 tapLeft = sides ? _mm_load_ps(taps[0] + i) : _mm_setzero_ps();
+        const __m128 tapCenter = _mm_load_ps(taps[1] + i);
+        const __m128 tapRight = sides ? _mm_load_ps(taps[2] + i) : _mm_setzero_ps();
+        const __m128 centre0 = _mm_unpacklo_ps(tapCenter, tapCenter);
+        const __m128 centre1 = _mm_unpackhi_ps(tapCenter, tapCenter);
+        _mm_store_ps(pairs, _mm_add_ps(_mm_add_ps(_mm_mul_ps(dry, x0), _mm_mul_ps(side, _mm_unpacklo_ps(tapLeft, tapRight))),
+                                       _mm_mul_ps(centerMix, centre0)));
+        _mm_store_ps(pairs + 4, _mm_add_ps(_mm_add_ps(_mm_mul_ps(dry, x1), _mm_mul_ps(side, _mm_unpackhi_ps(tapLeft, tapRight))),
+                                           _mm_mul_ps(centerMix, centre1)));
+        const __m128 xLeft = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 xRight = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm_store_ps(feed + i, _mm_add_ps(_mm_mul_ps(mixLevel, _mm_add_ps(xLeft, xRight)), _mm_mul_ps(feedback, tapCenter)));
+    }
+}
+
+// The line loop over the work buffer: glide, three taps (the centre one
+// alone without `sides`), mix, filtered write. While no read of the call
+// meets a frame it writes (the taps far back, as they are but for tempos
+// past the line's length), the taps are read for the whole call first, a
+// vector of frames at a time; otherwise frame by frame.
+template <bool sides>
+void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
+{
+    Lumo_DelayLine& line = voice.line;
+    const auto mask = static_cast<uint32_t>(line.mask);
+    const TapGlide left(voice.position[Lumo_Delay::kLeftTap], s.target[Lumo_Delay::kLeftTap], lineFrames);
+    const TapGlide center(voice.position[Lumo_Delay::kCenterTap], s.target[Lumo_Delay::kCenterTap], lineFrames);
+    const TapGlide right(voice.position[Lumo_Delay::kRightTap], s.target[Lumo_Delay::kRightTap], lineFrames);
+    LineWriter writer{voice.work[0].lane, line.data, mask, static_cast<uint32_t>(line.writeIndex) & mask,
+                      s.dryLevel, s.sideLevel, Lumo_Delay::kMixLevel * s.centerLevel, s.feedback,
+                      s.lowPassCoefficient, s.highPassGain, s.highPassFeedback, voice.filter[1], voice.filter[2],
+                      voice.filter[3]};
+    const float* data = line.data;
+    const uint32_t w = writer.w;
+
+    const bool ahead = lineFrames % 4 == 0 && lineFrames <= kMaxLineFrames && readsPrecedeWrites(center, lineFrames) &&
+                       (!sides || (readsPrecedeWrites(left, lineFrames) && readsPrecedeWrites(right, lineFrames)));
+    if (ahead) {
+        alignas(16) float taps[3][kMaxLineFrames];
+        readTapRuns(data, w, mask, center, lineFrames, taps[1]);
+        if constexpr (sides) {
+            readTapRuns(data, w, mask, left, lineFrames, taps[0]);
+            readTapRuns(data, w, mask, right, lineFrames, taps[2]);
+        }
+        alignas(16) float feed[kMaxLineFrames];
+        mixRun<sides>(writer, taps, lineFrames, feed);
+        for (int i = 0; i < lineFrames; ++i)
+            writer.feed(feed[i]);
+    } else {
+        for (int i = 0; i < lineFrames; ++i) {
+            if constexpr (sides) {
+                const __m128 taps = readTaps(data, writer.w, mask, left.at(i), center.at(i), right.at(i));
+                writer.frame(i, _mm_cvtss_f32(taps), _mm_cvtss_f32(_mm_shuffle_ps(taps, taps, _MM_SHUFFLE(1, 1, 1, 1))),
+                             _mm_cvtss_f32(_mm_movehl_ps(taps, taps)));
+            } else {
+                writer.frame(i, 0.0f, readCenterTap(data, writer.w, mask, center.at(i)), 0.0f);
+            }
+        }
+    }
+    line.writeIndex = static_cast<int32_t>(writer.w);
     voice.quietLineFrames =
-        peak < Lumo_Delay::kQuietLevel ? std::min(line.size, voice.quietLineFrames + lineFrames) : 0;
+        writer.peak < Lumo_Delay::kQuietLevel ? std::min(line.size, voice.quietLineFrames + lineFrames) : 0;
     voice.position[Lumo_Delay::kLeftTap] = static_cast<float>(left.at(lineFrames - 1));
     voice.position[Lumo_Delay::kCenterTap] = static_cast<float>(center.at(lineFrames - 1));
     voice.position[Lumo_Delay::kRightTap] = static_cast<float>(right.at(lineFrames - 1));
-    voice.filter[1] = flushTiny(lowPass);
-    voice.filter[2] = flushTiny(highPassIn);
-    voice.filter[3] = flushTiny(highPassOut);
+    voice.filter[1] = flushTiny(writer.lowPass);
+    voice.filter[2] = flushTiny(writer.highPassIn);
+    voice.filter[3] = flushTiny(writer.highPassOut);
 }
 
 // The taps' glide of a skipped call, ending where runLine's would.
@@ -261,13 +460,15 @@ void glideTaps(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int li
         voice.position[tap] = static_cast<float>(TapGlide(voice.position[tap], s.target[tap], lineFrames).at(lineFrames - 1));
 }
 
+// Whether every sample of both channels is 0 (or -0), four at a time (frames: a multiple of 16).
 bool silentInput(const float* left, const float* right, int frames) noexcept
 {
-    for (int k = 0; k < frames; ++k) {
-        if (left[k] != 0.0f || right[k] != 0.0f)
-            return false;
+    __m128 sounding = _mm_setzero_ps();
+    for (int k = 0; k < frames; k += 4) {
+        sounding = _mm_or_ps(sounding, _mm_cmpneq_ps(_mm_loadu_ps(left + k), _mm_setzero_ps()));
+        sounding = _mm_or_ps(sounding, _mm_cmpneq_ps(_mm_loadu_ps(right + k), _mm_setzero_ps()));
     }
-    return true;
+    return _mm_movemask_ps(sounding) == 0;
 }
 
 // A record without line memory passes the interpolated input at the dry level.
@@ -277,6 +478,60 @@ void runDry(Lumo_DelayVoice& voice, float dryLevel, int lineFrames) noexcept
     float* work = voice.work[0].lane;
     for (int v = 0; v < lineFrames / 2; ++v)
         _mm_store_ps(work + 4 * v, _mm_mul_ps(_mm_load_ps(work + 4 * v), gain));
+}
+
+// The filters' part of Lumo_Delay::computeSettings: from LP, HP and the rate only.
+void deriveFilters(const float* values, float sampleRate, float inverseSampleRate, Lumo_Delay::CallSettings& s) noexcept
+{
+    const float highPass = values[Lumo_Delay::kHighPass] * 0.01f;
+    const float lowPass = values[Lumo_Delay::kLowPass] * 0.01f;
+    // One-pole low-pass: p = b - sqrt(b^2 - 1), b = 2 - cos w, half the power
+    // at twice lowPassHz (w is taken at the engine rate, the filter runs at
+    // the line rate); faded out above 75.
+    s.lowPassHz = 110.0f * fastExp2((70.0f * lowPass + 80.0f - 69.0f) / 12.0f);
+    const float w = std::min(kPi, kTwoPi * s.lowPassHz * inverseSampleRate);
+    const float b = 2.0f - std::cos(w);
+    const float p = b - std::sqrt(b * b - 1.0f);
+    s.lowPassCoefficient = lowPass <= 0.75f ? p : fadedLowPass(lowPass, s.lowPassHz, b);
+
+    // One-pole high-pass by the bilinear transform, cut-off held in [10, 8000] Hz.
+    const float shape = 1.0f - highPass;
+    float cutoff = 110.0f * fastExp2((110.0f * (1.0f - shape * shape) - 69.0f) / 12.0f);
+    cutoff = std::max(10.0f, std::min(8000.0f, cutoff));
+    s.highPassHz = cutoff;
+    const float omega = kTwoPi * cutoff;
+    const float twoRate = 2.0f * sampleRate;
+    s.highPassGain = twoRate / (twoRate + omega);
+    s.highPassFeedback = (twoRate - omega) / (twoRate + omega);
+}
+
+// The call's settings, the filters' taken from the record's memo while LP,
+// HP and the rate stand still (the same values computeSettings derives).
+Lumo_Delay::CallSettings callSettings(Lumo_DelayVoice& voice, const float* values, const EngineData& engine,
+                                      int lineFrames) noexcept
+{
+    Lumo_DelayFilterMemo& memo = voice.filterMemo;
+    const float key[4] = {values[Lumo_Delay::kLowPass], values[Lumo_Delay::kHighPass], engine.sampleRate,
+                          engine.inverseSampleRate};
+    const bool kept = memo.valid != 0 && std::memcmp(memo.key, key, sizeof(key)) == 0;
+    Lumo_Delay::CallSettings s = Lumo_Delay::computeSettings(values, engine.sampleRate, engine.inverseSampleRate,
+                                                             engine.tempo, voice.wowPhase, lineFrames, !kept);
+    if (kept) {
+        s.lowPassHz = memo.settings[0];
+        s.lowPassCoefficient = memo.settings[1];
+        s.highPassHz = memo.settings[2];
+        s.highPassGain = memo.settings[3];
+        s.highPassFeedback = memo.settings[4];
+    } else {
+        std::memcpy(memo.key, key, sizeof(key));
+        memo.settings[0] = s.lowPassHz;
+        memo.settings[1] = s.lowPassCoefficient;
+        memo.settings[2] = s.highPassHz;
+        memo.settings[3] = s.highPassGain;
+        memo.settings[4] = s.highPassFeedback;
+        memo.valid = 1;
+    }
+    return s;
 }
 
 } // namespace
@@ -403,6 +658,7 @@ void Lumo_Delay::initData(EngineData*)
         record->lineMemory = nullptr;
         record->line = Lumo_DelayLine{};
         record->wowPhase = 0.0f;
+        record->filterMemo.valid = 0;
     }
     auto* memory = static_cast<float*>(allocateSharedData(kLineFrames * static_cast<int>(sizeof(float))));
     first->lineMemory = memory;
@@ -411,14 +667,13 @@ void Lumo_Delay::initData(EngineData*)
 }
 
 Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float sampleRate, float inverseSampleRate,
-                                                     double tempoBpm, float wowPhase, int lineFrames) noexcept
+                                                     double tempoBpm, float wowPhase, int lineFrames,
+                                                     bool withFilters) noexcept
 {
     CallSettings s{};
     s.sideLevel = values[kSideVolume] * 0.01f;
     s.centerLevel = values[kCenterVolume] * 0.01f;
     s.feedback = values[kFeedback] * 0.01f;
-    const float highPass = values[kHighPass] * 0.01f;
-    const float lowPass = values[kLowPass] * 0.01f;
     s.dryLevel = values[kDry] * 0.01f;
     const float wow = values[kWow] * 0.005f;
 
@@ -440,24 +695,8 @@ Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float 
     s.target[kCenterTap] = limitTap(values[kCenterDelay] * t + 115.0f * depth * std::sin(kTwoPi * (phase + 0.33f)));
     s.target[kRightTap] = limitTap(values[kRightDelay] * t + 150.0f * depth * std::sin(kTwoPi * (phase + 0.66f)));
 
-    // One-pole low-pass: p = b - sqrt(b^2 - 1), b = 2 - cos w, half the power
-    // at twice lowPassHz (w is taken at the engine rate, the filter runs at
-    // the line rate); faded out above 75.
-    s.lowPassHz = 110.0f * fastExp2((70.0f * lowPass + 80.0f - 69.0f) / 12.0f);
-    const float w = std::min(kPi, kTwoPi * s.lowPassHz * inverseSampleRate);
-    const float b = 2.0f - std::cos(w);
-    const float p = b - std::sqrt(b * b - 1.0f);
-    s.lowPassCoefficient = lowPass <= 0.75f ? p : fadedLowPass(lowPass, s.lowPassHz, b);
-
-    // One-pole high-pass by the bilinear transform, cut-off held in [10, 8000] Hz.
-    const float shape = 1.0f - highPass;
-    float cutoff = 110.0f * fastExp2((110.0f * (1.0f - shape * shape) - 69.0f) / 12.0f);
-    cutoff = std::max(10.0f, std::min(8000.0f, cutoff));
-    s.highPassHz = cutoff;
-    const float omega = kTwoPi * cutoff;
-    const float twoRate = 2.0f * sampleRate;
-    s.highPassGain = twoRate / (twoRate + omega);
-    s.highPassFeedback = (twoRate - omega) / (twoRate + omega);
+    if (withFilters)
+        deriveFilters(values, sampleRate, inverseSampleRate, s);
     return s;
 }
 
@@ -489,7 +728,7 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
     if (voice.resetFlag == 0 && voice.line.data != nullptr && voice.quietLineFrames >= voice.line.size && silent) {
         // A silent line and no input: everything the call would write is below -120 dBFS.
         const CallSettings s = computeSettings(values, engine->sampleRate, engine->inverseSampleRate,
-                                               engine->tempo, voice.wowPhase, lineFrames);
+                                               engine->tempo, voice.wowPhase, lineFrames, false);
         voice.wowPhase = s.wowPhase;
         glideTaps(voice, s, lineFrames);
         voice.line.writeIndex = (voice.line.writeIndex + lineFrames) & voice.line.mask;
@@ -500,8 +739,7 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
     // The whole input is read here, before the output is written.
     interpolate(voice, engine->channel(input) + offset, engine->channel(input + 1) + offset, frames);
 
-    const CallSettings s = computeSettings(values, engine->sampleRate, engine->inverseSampleRate, engine->tempo,
-                                           voice.wowPhase, lineFrames);
+    const CallSettings s = callSettings(voice, values, *engine, lineFrames);
     voice.wowPhase = s.wowPhase;
 
     if (voice.resetFlag != 0) {

@@ -52,6 +52,13 @@ struct Lumo_DelayLine {
     int32_t writeIndex = 0;  // next frame to write; the newest sample is at writeIndex - 1
 };
 
+// The filter settings of the last call and the LP, HP, rate and inverse rate they came from.
+struct Lumo_DelayFilterMemo {
+    float key[4];
+    float settings[5];  // low-pass Hz and coefficient, high-pass Hz, gain and feedback
+    int32_t valid;
+};
+
 // The delay's voice record (at most Lumo_Delay::kVoiceDataBytes).
 struct alignas(16) Lumo_DelayVoice {
     static constexpr int kWorkVectors = 128;
@@ -70,6 +77,7 @@ struct alignas(16) Lumo_DelayVoice {
     // Line frames written in a row below kQuietLevel (capped at the line size):
     // once the whole line is that quiet and the input is silent, a call is skipped.
     int32_t quietLineFrames;
+    Lumo_DelayFilterMemo filterMemo;
 };
 
 class Lumo_Delay : public AM_AudioObject {
@@ -143,9 +151,10 @@ public:
 
     // [any] The values one call of lineFrames line frames derives from the
     // 11 parameter values, the engine rate and the tempo; wowPhase is the phase
-    // before the call.
+    // before the call. Without withFilters the five filter values stay 0.
     static CallSettings computeSettings(const float* values, float sampleRate, float inverseSampleRate,
-                                        double tempoBpm, float wowPhase, int lineFrames) noexcept;
+                                        double tempoBpm, float wowPhase, int lineFrames,
+                                        bool withFilters = true) noexcept;
 
     // [any] The static parameter table (11 rows).
     static const ParamDef* parameterTable() noexcept;

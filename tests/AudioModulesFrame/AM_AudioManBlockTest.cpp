@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -159,6 +161,34 @@ TEST_F(BlockRoutine, MonoOutputSumsBothChannelsAtHalfGain)
     EXPECT_FLOAT_EQ(rig->getOutputGain(), 0.5f);
     for (int t = 256; t < 512; ++t)
         ASSERT_FLOAT_EQ(rig->output[0][static_cast<std::size_t>(t)], 0.25f) << t;
+}
+
+// The base-latency path hands the host +0.0 for every sample that is not a
+// normal number (NaN, the infinities, subnormals, -0.0), every other sample
+// as it was rendered.
+TEST_F(BlockRoutine, SamplesThatAreNotNormalNumbersReachTheHostAsZero)
+{
+    const struct {
+        float rendered;
+        float heard;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f}, {std::numeric_limits<float>::infinity(), 0.0f},
+        {-std::numeric_limits<float>::infinity(), 0.0f}, {1e-40f, 0.0f},
+        {-0.0f, 0.0f},                                   {0.25f, 0.25f},
+        {-3.0f, -3.0f},                                  {std::numeric_limits<float>::min(), std::numeric_limits<float>::min()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rendered);
+        rig->beginShutdown();
+        rig = make();
+        rig->setOption(1, 1);
+        rig->source->mode = StubSource::kConstant;
+        rig->source->constant = c.rendered;
+        rig->renderBlocks({256, 100});
+        for (std::size_t t = 256; t < 356; ++t)
+            for (const std::vector<float>& channel : rig->output)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(channel[t]), std::bit_cast<std::uint32_t>(c.heard)) << t;
+    }
 }
 
 TEST_F(BlockRoutine, LayoutVariantsKeepTheFifoBookkeeping)

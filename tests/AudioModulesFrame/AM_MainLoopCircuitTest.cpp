@@ -202,6 +202,34 @@ TEST_F(MainLoop, SmoothingLandsOnItsTarget)
     EXPECT_EQ(engine.busValues[1], 0.25f);
 }
 
+// A controller that has reached its target writes that value in every later
+// chunk, whatever the routine and the smoothing.
+TEST_F(MainLoop, ASettledControllerHoldsItsValueInEveryLaterChunk)
+{
+    const struct {
+        int selector;
+        int mode;
+    } cases[] = {{0, 0}, {1, 0}, {1, 1}, {1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "routine " << c.selector << ", smoothing " << c.mode);
+        main->setRoutineSelector(c.selector);
+        engine.data.midiControlSmoothing = c.mode;
+        head.putMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0.0f, 0.25f * static_cast<float>(c.mode + 1));
+        const float target = main->getControllerState()->target[AM_MainLoopCircuit::kModWheel];
+        for (int subBlock = 0; subBlock < 2000 && main->getControllerState()->current[0] != target; ++subBlock)
+            runSubBlock();
+        ASSERT_EQ(main->getControllerState()->current[0], target);
+        for (int subBlock = 0; subBlock < 3; ++subBlock) {
+            std::fill_n(modWheelRow(), 16, 9.0f);
+            engine.busValues[0] = 9.0f;
+            runSubBlock();
+            for (int i = 0; i < 16; ++i)
+                ASSERT_EQ(modWheelRow()[i], target) << i;
+            EXPECT_EQ(engine.busValues[0], target);
+        }
+    }
+}
+
 TEST_F(MainLoop, OutputLevelAndFixedOutput)
 {
     EXPECT_EQ(main->getOutputLevel(), 100.0f); // the catalogue wrote the default

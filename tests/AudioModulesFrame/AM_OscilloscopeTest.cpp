@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -271,6 +272,50 @@ TEST_F(Oscilloscope, NoteStartClearsBothSetsAndSweepsAtOnce)
     EXPECT_EQ(block().sets[0].mean[100], 127);
     for (int column = 0; column < 512; ++column)
         ASSERT_EQ(block().sets[1].mean[column], 127) << column;
+}
+
+// Nobody reads the plot: a second and two sweeps on, the capture rests (the
+// sweep stands still) and raises Update, so that a display shown later reads
+// the plot; the read wakes it at the next call, and a note start that came
+// while it rested clears the sets and sweeps at once then. A display that
+// reads now and then keeps it awake, and a slow sweep waits longer.
+TEST_F(Oscilloscope, RestsWhileNoOneReadsThePlotAndWakesAtTheNextRead)
+{
+    constexpr int kRestAfterSubBlocks = (48000 + 2 * 512) / 64;
+    noteStart(0);
+    feedConstant(0.5f, 0.5f, kRestAfterSubBlocks);
+    EXPECT_FALSE(scope->isResting());
+    EXPECT_EQ(block().column, 512);
+    std::atomic_ref<float>(*static_cast<float*>(scope->getParameterValuePointer(AM_Oscilloscope::kParamUpdate)))
+        .store(0.0f);
+    feedConstant(0.5f, 0.5f);
+    ASSERT_TRUE(scope->isResting());
+    EXPECT_EQ(scope->getUpdate(), 1.0f) << "a display shown now reads the plot";
+
+    noteStart(0);
+    feedConstant(-0.5f, -0.5f, 100);
+    EXPECT_EQ(block().column, 512) << "the sweep stands still";
+    EXPECT_EQ(block().sets[0].mean[0], 191);
+
+    ASSERT_NE(scope->getParameterData(AM_Oscilloscope::kParamPlot), nullptr);
+    feedConstant(-0.5f, -0.5f);
+    EXPECT_FALSE(scope->isResting());
+    EXPECT_EQ(block().column, 64) << "the note start's sweep, at once";
+    EXPECT_EQ(block().sets[0].mean[0], 64);
+
+    for (int subBlock = 0; subBlock < 3 * kRestAfterSubBlocks; ++subBlock) {
+        if (subBlock % 500 == 0)
+            scope->getParameterData(AM_Oscilloscope::kParamPlot);
+        feedConstant(0.0f, 0.0f);
+        ASSERT_FALSE(scope->isResting()) << subBlock;
+    }
+
+    data().frequency = 2.0f;  // 375 samples a column: a sweep of 4 s
+    scope->getParameterData(AM_Oscilloscope::kParamPlot);
+    feedConstant(0.0f, 0.0f, 48000 * 8 / 64);
+    EXPECT_FALSE(scope->isResting()) << "8 s unread, within a second and two sweeps";
+    feedConstant(0.0f, 0.0f, 48000 / 64 + 1);
+    EXPECT_TRUE(scope->isResting());
 }
 
 TEST_F(Oscilloscope, WrongDataIdPrintsAndAnswersNone)

@@ -263,6 +263,53 @@ TEST(LumoDelay, EchoesArriveOneSixteenthApart)
         ASSERT_EQ(outLeft[i], 0.0f) << i;
 }
 
+// A call may read its taps for all its frames before it writes the line
+// only while no tap reads a frame the call itself writes. Taps standing still
+// (no wow) sound the same whatever the call's length, so one-chunk calls
+// (32 line frames, read ahead from a tap at 32 on) and four-chunk calls (128)
+// render the same bits with taps near, below and past each call's length,
+// on every processor path.
+TEST(LumoDelay, TapsShorterThanTheCallReadWhatTheCallWrote)
+{
+    // Past the line's end (262,144 line frames), where a read window wraps round.
+    const std::vector<float> left = noise(64 * 2100, 11);
+    const std::vector<float> right = noise(64 * 2100, 12);
+    auto render = [&](double sixteenth, bool sides, int chunksPerCall) {
+        DelayRig rig;
+        rig.engine.data.tempo = 48000.0 * 60.0 / (2.0 * sixteenth);
+        rig.set(Lumo_Delay::kLeftDelay, 1.0f);
+        rig.set(Lumo_Delay::kRightDelay, 2.0f);
+        rig.set(Lumo_Delay::kCenterDelay, 3.0f);
+        rig.set(Lumo_Delay::kSideVolume, sides ? 60.0f : 0.0f);
+        rig.set(Lumo_Delay::kCenterVolume, 50.0f);
+        rig.set(Lumo_Delay::kFeedback, 70.0f);
+        rig.set(Lumo_Delay::kWow, 0.0f);
+        std::vector<float> out;
+        for (std::size_t at = 0; at + 64 <= left.size(); at += 64) {
+            std::copy_n(left.data() + at, 64, rig.engine.channel(kInputLeft));
+            std::copy_n(right.data() + at, 64, rig.engine.channel(kInputLeft + 1));
+            CircuitChainEntry call = rig.entry(kInputLeft, kOutputLeft);
+            for (int first = 0; first < 4; first += chunksPerCall) {
+                int start = first;
+                int count = chunksPerCall;
+                call.routine(&start, &count, &call, &rig.engine.data);
+            }
+            out.insert(out.end(), rig.engine.channel(kOutputLeft), rig.engine.channel(kOutputLeft) + 64);
+            out.insert(out.end(), rig.engine.channel(kOutputLeft + 1), rig.engine.channel(kOutputLeft + 1) + 64);
+        }
+        return out;
+    };
+    for (const double sixteenth : {5.0, 20.0, 31.5, 43.0, 60.0, 127.25, 128.0, 300.0}) {
+        for (const bool sides : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "sixteenth " << sixteenth << " line frames, sides " << sides);
+            const std::vector<float> whole = render(sixteenth, sides, 4);
+            const std::vector<float> chunked = render(sixteenth, sides, 1);
+            ASSERT_EQ(whole.size(), chunked.size());
+            EXPECT_EQ(std::memcmp(whole.data(), chunked.data(), whole.size() * sizeof(float)), 0);
+        }
+    }
+}
+
 // A tap at position P delays by P + 1 line frames (line frames run at twice
 // the rate): at a tempo whose sixteenth is 11999 line frames the left echo is
 // the dry signal 6000 frames later, at 0.7071 of its level (the line's input
@@ -401,6 +448,37 @@ TEST(LumoDelay, FilterCoefficients)
 // After reset() the next call starts from empty line, filters and resampler
 // states with the taps on their targets: the rig then renders exactly what a
 // fresh delay renders, and the first call is the dry signal alone.
+// The line's filters follow a change of LP or HP from the next call on: a
+// delay whose first (silent) call ran at another value sounds as one that
+// had the new value from the start.
+TEST(LumoDelay, TheFiltersFollowAChangeOfLowPassOrHighPassAtTheNextCall)
+{
+    // Long enough for the left tap's first echo (two sixteenths, 12,000 frames).
+    const std::vector<float> left = noise(64 * 220, 3);
+    const std::vector<float> right = noise(64 * 220, 4);
+    const std::vector<float> silence(64, 0.0f);
+    const struct {
+        Lumo_Delay::Parameter parameter;
+        float before;
+        float after;
+    } cases[] = {{Lumo_Delay::kLowPass, 100.0f, 30.0f}, {Lumo_Delay::kLowPass, 20.0f, 90.0f},
+                 {Lumo_Delay::kHighPass, 0.0f, 60.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "parameter " << c.parameter << ": " << c.before << " -> " << c.after);
+        auto render = [&](float first) {
+            DelayRig rig;
+            rig.set(c.parameter, first);
+            std::vector<float> outLeft, outRight;
+            rig.render(silence.data(), silence.data(), outLeft, outRight);
+            rig.set(c.parameter, c.after);
+            rig.renderStream(left, right, outLeft, outRight);
+            outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+            return outLeft;
+        };
+        EXPECT_EQ(render(c.before), render(c.after));
+    }
+}
+
 TEST(LumoDelay, ResetStartsOverExceptForTheWowPhase)
 {
     const std::vector<float> left = noise(64 * 400, 1);

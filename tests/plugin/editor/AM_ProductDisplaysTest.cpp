@@ -219,6 +219,27 @@ TEST_F(ProductDisplays, TheScopeDrawsEveryHit)
     cairo_surface_destroy(silent);
 }
 
+// While no page shows the scope its capture rests; shown again, it draws the
+// hit that plays then within the first three blocks (32 ms, a frame at 30
+// frames a second), not the picture it last showed.
+TEST_F(ProductDisplays, TheScopeShownAgainDrawsTheHitThatPlaysThenAtOnce)
+{
+    AM_ViewControl* scope = find("Scope1 Plot");
+    ASSERT_NE(scope, nullptr);
+    bridge->setPage(8);
+    play(6, 36);
+    play(200);  // the hit's last sweep
+    cairo_surface_t* shown = scopePicture(*viewMan, *scope);
+    bridge->setPage(1);
+    play(300);  // three seconds on another page: the capture rests
+    bridge->setPage(8);
+    play(3, 48);
+    cairo_surface_t* during = scopePicture(*viewMan, *scope);
+    EXPECT_GT(pictureDifference(shown, during), 2000) << "the new hit, not the picture last shown";
+    cairo_surface_destroy(shown);
+    cairo_surface_destroy(during);
+}
+
 // At 150 % and 200 % the scope's trace reaches the right end of its frame;
 // before, its picture was made at the wrong size and filled a corner.
 TEST_F(ProductDisplays, TheScopeFillsItsFrameAtEverySize)
