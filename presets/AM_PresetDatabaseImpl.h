@@ -65,10 +65,18 @@
 //   waits on the file longer than 100 ms at a time); what it cannot finish
 //   (busy, damaged) is left in `openStatus` and taken up by the scan start,
 //   which retries the same way and, when still busy, ends in state 5 with
-//   the start pending: the timer tick (or another scan call) tries again
-//   with the same budget until the open completes. Nothing is thrown. A
-//   current file needs no write lock to start, so a process that starts
-//   during another one's long write phase does not wait for it.
+//   the start pending. A pending start is tried again with the same budget
+//   by a thread of its own ("tarvo db start"), with backoff, until the
+//   open completes, so a database that nothing ticks (a second copy of the
+//   module, no editor open) still becomes ready. While that thread runs it
+//   owns the start: the connection, the tag model, the search lists and the
+//   scan and follower threads are its own until it ends (the lists use them
+//   only in states 2, 3 and 6, which it sets last); it announces nothing
+//   (the next tick does). The tick leaves a pending start to it; another
+//   scan call or a rescan stops it and tries at once; the destructor stops
+//   it first. Nothing is thrown. A current file needs no write lock to
+//   start, so a process that starts during another one's long write phase
+//   does not wait for it.
 // - Damage (AM_PresetDatabase_Repair.cpp): a bounded quick check at open,
 //   any damage met by the schema step, and any SQLITE_CORRUPT or
 //   SQLITE_NOTADB met later (confirmed by a quick check of the main file)
@@ -348,6 +356,7 @@ public:
 
     /// [main] Tells every delegate handleDatabaseClosing; the preset manager
     /// calls it before it releases the database. Each receiver removes itself.
+    /// A pending start is no longer retried by the start retry.
     void notifyDelegatesClosing();
 
     /// [main] Calls `call` on every registered delegate in registration order
@@ -586,7 +595,7 @@ public:
     const bool inMemory;                              // opened on ":memory:" (or standing in for the file)
     const std::string connectionName;                 // what both connections open (file or memdb URI)
     AM_Sqlite::Database connection;                   // the main thread's connection
-    Database::OpenStatus openStatus;                  // [main] what the open (or the last start) left
+    std::atomic<Database::OpenStatus> openStatus;     // what the open (or the last start) left; set by the start
     std::vector<SearchPath> searchPaths;              // preset folders; [main], not changed while a scan runs
     AM_Tags::Description tags;                        // loaded by the scan start after tagsDB is attached
     TagNameIndex tagIndex;                            // name look-ups over `tags`
@@ -656,6 +665,24 @@ private:
     // One start attempt with `timeouts`; the body of scan().
     bool attemptStart(const StartupTimeouts& timeouts);
     bool endStartPending(bool busy);
+    // [main] A start attempt made here; a start left pending goes on
+    // without the tick (retryStartOnItsOwn). Stops a retry running first.
+    bool attemptStartHere(const StartupTimeouts& timeouts);
+    // [main] Starts the thread that retries a pending start (logged when
+    // no thread can be made: the tick retries then).
+    void retryStartOnItsOwn();
+    // [start retry] Waits for each attempt's turn (endStartPending's
+    // backoff) and tries again until the start is no longer pending or a
+    // stop is requested.
+    void runStartRetries() noexcept;
+    // [main] Stops the start retry and waits for it (an attempt under way
+    // ends first, within its budget).
+    void stopStartRetryAndWait();
+    // [main] Whether a start retry still runs, and so owns the start; one
+    // that ended is joined here.
+    bool startRetryRuns();
+    // Sets `state` and, on the main thread, announces it.
+    void enterStartState(std::int32_t value);
     // Moves a damaged file aside (when this process may) or follows a file
     // another process replaced, and opens the file at the path again. False
     // when neither can be done now (the start then stays pending).
@@ -770,13 +797,18 @@ private:
     std::shared_ptr<const ScanClock> scanClock_;            // [main] set while no scan runs
     std::atomic<std::uint64_t> folderCacheGeneration_{0};   // raised by each folder-cache rebuild
 
-    // Start-up and damage; all [main].
+    // Start-up and damage: [main], or the start retry's while it runs.
     const std::string filePath_;                            // as given to the constructor
     FileIdentity fileIdentity_;                             // of the file `connection` is on
     std::optional<StartArguments> startArguments_;          // set by the first scan call
     std::chrono::steady_clock::time_point startDeadline_;   // of the running start's retries
     int startBusyTimeoutMs_ = 0;                            // of the running start
     bool startPending_ = false;                             // a start met a busy or damaged file
+    std::thread startRetryThread_;                          // retries a pending start (retryStartOnItsOwn)
+    StopSignal stopStartRetry_;                             // stop request to the start retry
+    std::atomic<bool> startRetryEnded_{false};              // the start retry returned (joined by the main thread)
+    bool startOffMainThread_ = false;                       // the start retry runs the start: nothing announced
+    bool closing_ = false;                                  // notifyDelegatesClosing ran: no retry starts
     std::chrono::steady_clock::time_point nextStartAttempt_;
     std::chrono::milliseconds startRetryDelay_{1000};       // doubles up to 30 s
     std::chrono::milliseconds settledPollInterval_{0};      // setSettledPollInterval
