@@ -179,7 +179,8 @@ public:
     void runScan(std::int32_t databaseOrigin, bool verbose, bool holdOff, ScanType type);
 
     /// [main] The part of the timer tick that follows the scan: while no scan
-    /// of this process runs, retries a pending start when it is due, repairs
+    /// of this process runs and no start retry has the start, retries a
+    /// pending start when it is due (the start retry's own), repairs
     /// a damaged file or reopens one another process replaced (both restart
     /// the start), reaps a finished scan thread, tries the scan lock
     /// when another process held it (taking over and rescanning when that
@@ -249,7 +250,8 @@ public:
         int budgetMs = 0;      // every attempt of one start, backoff sleeps included
     };
     /// [any] The budget of the constructor and of scan(): short, since both
-    /// run on the host's main thread (a busy file is taken up by the tick).
+    /// run on the host's main thread (a busy file is taken up by the start
+    /// retry).
     static StartupTimeouts startupTimeouts() noexcept;
     /// [tests] Replaces startupTimeouts() for the whole process; a budget
     /// below 0 restores the built-in one. Not while a database starts.
@@ -690,8 +692,9 @@ private:
     void reopenConnection(bool create);
     // The tick's watch: runs a pending start when it is due; damage met
     // since the last look (confirmed by a quick check) or a file replaced at
-    // the path restarts the start. True when it ran a start. `now` ignores
-    // the spacing of the attempts and checks (a rescan asked for).
+    // the path restarts the start. True when it ran a start, or when the
+    // start retry has the start. `now` ignores the spacing of the attempts
+    // and checks (a rescan asked for), stopping the start retry first.
     bool followFileTrouble(bool now);
     bool damageConfirmed();
     // Writes carriedMarks_ into main.favDump (created when missing); the

@@ -43,11 +43,13 @@ namespace {
 // Short: the start runs on the host's main thread, which must never wait
 // for another connection longer than 100 ms at a time. A file another
 // process holds (a long write phase, a locked rollback journal) leaves the
-// start busy at once; the timer tick completes it later.
+// start busy at once; the start retry completes it later.
 constexpr int kStartupBusyTimeoutMs = 10;
 constexpr int kStartupBudgetMs = 60;
-// A start retried from the timer tick waits no longer.
-constexpr Database::Impl::StartupTimeouts kTickRetryTimeouts{kStartupBusyTimeoutMs, kStartupBudgetMs};
+// A start retried (by the start retry, or the tick when no thread could be
+// made) waits no longer: the main thread may wait for an attempt under way
+// when it takes the start back.
+constexpr Database::Impl::StartupTimeouts kRetryTimeouts{kStartupBusyTimeoutMs, kStartupBudgetMs};
 constexpr std::chrono::milliseconds kLongestStartRetryDelay{30000};
 constexpr std::chrono::milliseconds kFirstBusyRetry{20};
 constexpr std::chrono::milliseconds kLongestBusyRetry{1000};
@@ -477,7 +479,7 @@ bool Database::Impl::followFileTrouble(bool now)
     const Clock::time_point time = Clock::now();
     if (startPending_) {
         if (now || time >= nextStartAttempt_)
-            attemptStartHere(kTickRetryTimeouts);
+            attemptStartHere(kRetryTimeouts);
         return true;
     }
     if (inMemory)
@@ -487,7 +489,7 @@ bool Database::Impl::followFileTrouble(bool now)
         seenDamageCount_ = damage;
         if (damageConfirmed()) {
             openStatus = OpenStatus::damaged;
-            attemptStartHere(kTickRetryTimeouts);
+            attemptStartHere(kRetryTimeouts);
             return true;
         }
         nextDamageCheck_ = time + kDamageCheckSpacing;
@@ -497,7 +499,7 @@ bool Database::Impl::followFileTrouble(bool now)
         const FileIdentity atPath = identityOf(filePath_);
         if (atPath.exists && atPath != fileIdentity_) {
             reopenPending_ = true;
-            attemptStartHere(kTickRetryTimeouts);
+            attemptStartHere(kRetryTimeouts);
             return true;
         }
     }
@@ -553,7 +555,7 @@ void Database::Impl::runStartRetries() noexcept
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextStartAttempt_ - Clock::now());
         if (stopStartRetry_.waitFor(std::max(wait, std::chrono::milliseconds(0))))
             return;
-        attemptStart(kTickRetryTimeouts);
+        attemptStart(kRetryTimeouts);
         if (!startPending_)
             return;
     }
