@@ -219,6 +219,12 @@ public:
     /// of the last delegate. Not on the scan thread itself.
     void stopScanAndWait();
 
+    /// [main] Stops the start retry and waits for it (an attempt under way
+    /// ends first, within its budget); a pending start stays pending, for
+    /// the tick or the next scan call. The destructor, a closing database
+    /// and every start made on the main thread call it first.
+    void stopStartRetryAndWait();
+
     /// [main] Follows another holder's scan without the timer: a preset
     /// list registers without a timer list, and nothing else may tick this
     /// database. A thread of its own reads the scan column on a connection
@@ -677,9 +683,6 @@ private:
     // backoff) and tries again until the start is no longer pending or a
     // stop is requested.
     void runStartRetries() noexcept;
-    // [main] Stops the start retry and waits for it (an attempt under way
-    // ends first, within its budget).
-    void stopStartRetryAndWait();
     // [main] Whether a start retry still runs, and so owns the start; one
     // that ended is joined here.
     bool startRetryRuns();
