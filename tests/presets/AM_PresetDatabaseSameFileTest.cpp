@@ -147,4 +147,21 @@ TEST(PresetDatabasePendingStart, ADatabaseDestroyedWhileItsStartIsPendingStopsTr
     database.reset();
 }
 
+TEST(PresetDatabasePendingStart, APendingStartGoesOnOnceTheLastViewHasLeft)
+{
+    Library library;
+    library.write("Kick.z2o", presetText(""));
+    auto database = library.open();
+    Database::Impl& impl = implOf(*database);
+    AM_PresetTest::StateRecorder view;
+    impl.addDelegate(&view, nullptr);
+    std::optional<HeldWrite> held(std::in_place, library.databaseFile);
+    EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
+    EXPECT_EQ(impl.state, ScanState::rebuilding);
+    // The last view leaving stops the scans, not the start.
+    impl.removeDelegate(&view);
+    held.reset();
+    EXPECT_TRUE(readyWithin20s(*database, false));
+}
+
 } // namespace
