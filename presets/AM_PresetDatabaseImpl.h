@@ -395,7 +395,9 @@ public:
     /// changes asked for, and announces a changed state. Called by the timer
     /// list of each editor; without an editor the preset manager (or an
     /// adapter's main-thread timer) calls it, so the preset lists still learn
-    /// of a finished scan. Always true. Errors are logged.
+    /// of a finished scan. While the start retry runs it does nothing; the
+    /// first tick after it announces what it left. Always true. Errors are
+    /// logged.
     bool onTimerTick() override;
     /// [main] A settled database (ready, announced, nothing due here) polls
     /// the file at most once per interval; ticks between return at once. 0
