@@ -120,6 +120,7 @@ TEST_P(PresetDatabaseBusyStart, AStartThatMetTheFileBusyIsTriedAgainOnceTheFileI
     held.reset();
 
     ASSERT_TRUE(readyWithin20s(*second, tick));
+    Library::waitForScan(*second); // the scan thread sets the result after the state
     EXPECT_TRUE(impl.holdsScanLock());
     EXPECT_EQ(impl.lastScanResult, AM_Presets::ScanResult::completed);
     EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), 20);
