@@ -231,6 +231,8 @@ Database::Impl::FileIdentity Database::Impl::identityOf(const std::string& fileP
 
 Database::Impl::~Impl()
 {
+    // No start is tried on a database going away.
+    stopStartRetryAndWait();
     writeDueMarksFile();
     if (observer) {
         observer->removeListener(this);

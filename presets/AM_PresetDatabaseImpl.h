@@ -65,10 +65,18 @@
 //   waits on the file longer than 100 ms at a time); what it cannot finish
 //   (busy, damaged) is left in `openStatus` and taken up by the scan start,
 //   which retries the same way and, when still busy, ends in state 5 with
-//   the start pending: the timer tick (or another scan call) tries again
-//   with the same budget until the open completes. Nothing is thrown. A
-//   current file needs no write lock to start, so a process that starts
-//   during another one's long write phase does not wait for it.
+//   the start pending. A pending start is tried again with the same budget
+//   by a thread of its own ("tarvo db start"), with backoff, until the
+//   open completes, so a database that nothing ticks (a second copy of the
+//   module, no editor open) still becomes ready. While that thread runs it
+//   owns the start: the connection, the tag model, the search lists and the
+//   scan and follower threads are its own until it ends (the lists use them
+//   only in states 2, 3 and 6, which it sets last); it announces nothing
+//   (the next tick does). The tick leaves a pending start to it; another
+//   scan call or a rescan stops it and tries at once; the destructor stops
+//   it first. Nothing is thrown. A current file needs no write lock to
+//   start, so a process that starts during another one's long write phase
+//   does not wait for it.
 // - Damage (AM_PresetDatabase_Repair.cpp): a bounded quick check at open,
 //   any damage met by the schema step, and any SQLITE_CORRUPT or
 //   SQLITE_NOTADB met later (confirmed by a quick check of the main file)
@@ -171,7 +179,8 @@ public:
     void runScan(std::int32_t databaseOrigin, bool verbose, bool holdOff, ScanType type);
 
     /// [main] The part of the timer tick that follows the scan: while no scan
-    /// of this process runs, retries a pending start when it is due, repairs
+    /// of this process runs and no start retry has the start, retries a
+    /// pending start when it is due (the start retry's own), repairs
     /// a damaged file or reopens one another process replaced (both restart
     /// the start), reaps a finished scan thread, tries the scan lock
     /// when another process held it (taking over and rescanning when that
@@ -210,6 +219,12 @@ public:
     /// of the last delegate. Not on the scan thread itself.
     void stopScanAndWait();
 
+    /// [main] Stops the start retry and waits for it (an attempt under way
+    /// ends first, within its budget); a pending start stays pending, for
+    /// the tick or the next scan call. The destructor, a closing database
+    /// and every start made on the main thread call it first.
+    void stopStartRetryAndWait();
+
     /// [main] Follows another holder's scan without the timer: a preset
     /// list registers without a timer list, and nothing else may tick this
     /// database. A thread of its own reads the scan column on a connection
@@ -241,7 +256,8 @@ public:
         int budgetMs = 0;      // every attempt of one start, backoff sleeps included
     };
     /// [any] The budget of the constructor and of scan(): short, since both
-    /// run on the host's main thread (a busy file is taken up by the tick).
+    /// run on the host's main thread (a busy file is taken up by the start
+    /// retry).
     static StartupTimeouts startupTimeouts() noexcept;
     /// [tests] Replaces startupTimeouts() for the whole process; a budget
     /// below 0 restores the built-in one. Not while a database starts.
@@ -348,6 +364,7 @@ public:
 
     /// [main] Tells every delegate handleDatabaseClosing; the preset manager
     /// calls it before it releases the database. Each receiver removes itself.
+    /// A pending start is no longer retried by the start retry.
     void notifyDelegatesClosing();
 
     /// [main] Calls `call` on every registered delegate in registration order
@@ -378,7 +395,9 @@ public:
     /// changes asked for, and announces a changed state. Called by the timer
     /// list of each editor; without an editor the preset manager (or an
     /// adapter's main-thread timer) calls it, so the preset lists still learn
-    /// of a finished scan. Always true. Errors are logged.
+    /// of a finished scan. While the start retry runs it does nothing; the
+    /// first tick after it announces what it left. Always true. Errors are
+    /// logged.
     bool onTimerTick() override;
     /// [main] A settled database (ready, announced, nothing due here) polls
     /// the file at most once per interval; ticks between return at once. 0
@@ -586,7 +605,7 @@ public:
     const bool inMemory;                              // opened on ":memory:" (or standing in for the file)
     const std::string connectionName;                 // what both connections open (file or memdb URI)
     AM_Sqlite::Database connection;                   // the main thread's connection
-    Database::OpenStatus openStatus;                  // [main] what the open (or the last start) left
+    std::atomic<Database::OpenStatus> openStatus;     // what the open (or the last start) left; set by the start
     std::vector<SearchPath> searchPaths;              // preset folders; [main], not changed while a scan runs
     AM_Tags::Description tags;                        // loaded by the scan start after tagsDB is attached
     TagNameIndex tagIndex;                            // name look-ups over `tags`
@@ -656,6 +675,21 @@ private:
     // One start attempt with `timeouts`; the body of scan().
     bool attemptStart(const StartupTimeouts& timeouts);
     bool endStartPending(bool busy);
+    // [main] A start attempt made here; a start left pending goes on
+    // without the tick (retryStartOnItsOwn). Stops a retry running first.
+    bool attemptStartHere(const StartupTimeouts& timeouts);
+    // [main] Starts the thread that retries a pending start (logged when
+    // no thread can be made: the tick retries then).
+    void retryStartOnItsOwn();
+    // [start retry] Waits for each attempt's turn (endStartPending's
+    // backoff) and tries again until the start is no longer pending or a
+    // stop is requested.
+    void runStartRetries() noexcept;
+    // [main] Whether a start retry still runs, and so owns the start; one
+    // that ended is joined here.
+    bool startRetryRuns();
+    // Sets `state` and, on the main thread, announces it.
+    void enterStartState(std::int32_t value);
     // Moves a damaged file aside (when this process may) or follows a file
     // another process replaced, and opens the file at the path again. False
     // when neither can be done now (the start then stays pending).
@@ -663,8 +697,9 @@ private:
     void reopenConnection(bool create);
     // The tick's watch: runs a pending start when it is due; damage met
     // since the last look (confirmed by a quick check) or a file replaced at
-    // the path restarts the start. True when it ran a start. `now` ignores
-    // the spacing of the attempts and checks (a rescan asked for).
+    // the path restarts the start. True when it ran a start, or when the
+    // start retry has the start. `now` ignores the spacing of the attempts
+    // and checks (a rescan asked for), stopping the start retry first.
     bool followFileTrouble(bool now);
     bool damageConfirmed();
     // Writes carriedMarks_ into main.favDump (created when missing); the
@@ -770,13 +805,18 @@ private:
     std::shared_ptr<const ScanClock> scanClock_;            // [main] set while no scan runs
     std::atomic<std::uint64_t> folderCacheGeneration_{0};   // raised by each folder-cache rebuild
 
-    // Start-up and damage; all [main].
+    // Start-up and damage: [main], or the start retry's while it runs.
     const std::string filePath_;                            // as given to the constructor
     FileIdentity fileIdentity_;                             // of the file `connection` is on
     std::optional<StartArguments> startArguments_;          // set by the first scan call
     std::chrono::steady_clock::time_point startDeadline_;   // of the running start's retries
     int startBusyTimeoutMs_ = 0;                            // of the running start
     bool startPending_ = false;                             // a start met a busy or damaged file
+    std::thread startRetryThread_;                          // retries a pending start (retryStartOnItsOwn)
+    StopSignal stopStartRetry_;                             // stop request to the start retry
+    std::atomic<bool> startRetryEnded_{false};              // the start retry returned (joined by the main thread)
+    bool startOffMainThread_ = false;                       // the start retry runs the start: nothing announced
+    bool closing_ = false;                                  // notifyDelegatesClosing ran: no retry starts
     std::chrono::steady_clock::time_point nextStartAttempt_;
     std::chrono::milliseconds startRetryDelay_{1000};       // doubles up to 30 s
     std::chrono::milliseconds settledPollInterval_{0};      // setSettledPollInterval

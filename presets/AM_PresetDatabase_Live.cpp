@@ -34,6 +34,10 @@ bool isKnownKind(std::int32_t kind)
 
 bool Database::Impl::onTimerTick()
 {
+    // A start the retry has under way owns the connection; the tick after
+    // it announces what it left.
+    if (startRetryRuns())
+        return true;
     // The cheap check first: a settled database has nothing to tell until the
     // file changes, which the slow poll below notices within the interval.
     const bool settled = state == ScanState::ready && announcedState == ScanState::ready && !scanning &&

@@ -99,8 +99,12 @@ void Database::Impl::removeDelegate(DatabaseUpdatesDelegate* delegate)
     }
     releaseTimerList(timerList);
     if (delegateCount() == 0) {
-        // No view of the database remains: no scan outlives them.
+        // No view of the database remains: no scan outlives them. A pending
+        // start goes on trying (as the tick would), after the stop.
+        stopStartRetryAndWait();
         stopScanAndWait();
+        if (startPending_)
+            retryStartOnItsOwn();
     }
 }
 
@@ -169,6 +173,9 @@ void Database::Impl::announceIfChanged(std::int32_t value)
 
 void Database::Impl::notifyDelegatesClosing()
 {
+    // A closing database tries no start any more.
+    closing_ = true;
+    stopStartRetryAndWait();
     broadcast([this](DatabaseUpdatesDelegate& delegate) { delegate.handleDatabaseClosing(&owner); });
 }
 

@@ -21,12 +21,15 @@
 #include "platform/AM_OutsideFile.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <pthread.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -40,11 +43,13 @@ namespace {
 // Short: the start runs on the host's main thread, which must never wait
 // for another connection longer than 100 ms at a time. A file another
 // process holds (a long write phase, a locked rollback journal) leaves the
-// start busy at once; the timer tick completes it later.
+// start busy at once; the start retry completes it later.
 constexpr int kStartupBusyTimeoutMs = 10;
 constexpr int kStartupBudgetMs = 60;
-// A start retried from the timer tick waits no longer.
-constexpr Database::Impl::StartupTimeouts kTickRetryTimeouts{kStartupBusyTimeoutMs, kStartupBudgetMs};
+// A start retried (by the start retry, or the tick when no thread could be
+// made) waits no longer: the main thread may wait for an attempt under way
+// when it takes the start back.
+constexpr Database::Impl::StartupTimeouts kRetryTimeouts{kStartupBusyTimeoutMs, kStartupBudgetMs};
 constexpr std::chrono::milliseconds kLongestStartRetryDelay{30000};
 constexpr std::chrono::milliseconds kFirstBusyRetry{20};
 constexpr std::chrono::milliseconds kLongestBusyRetry{1000};
@@ -59,6 +64,8 @@ constexpr std::chrono::seconds kIdentityCheckSpacing{1};
 constexpr std::chrono::seconds kRepairSpacing{60};
 // A damaged file larger than this is not copied into memory to repair its header.
 constexpr std::uintmax_t kMaxRepairCopyBytes = 256u << 20;
+// Thread names hold 15 characters and the terminating zero.
+constexpr char kStartRetryThreadName[] = "tarvo db start";
 
 std::atomic<int> testBusyTimeoutMs{0};
 std::atomic<int> testBudgetMs{-1};
@@ -465,10 +472,14 @@ bool Database::Impl::followFileTrouble(bool now)
 {
     if (!startArguments_)
         return false;
+    if (now)
+        stopStartRetryAndWait();
+    else if (startRetryRuns())
+        return true; // the retry has the start; the tick waits for it
     const Clock::time_point time = Clock::now();
     if (startPending_) {
         if (now || time >= nextStartAttempt_)
-            attemptStart(kTickRetryTimeouts);
+            attemptStartHere(kRetryTimeouts);
         return true;
     }
     if (inMemory)
@@ -478,7 +489,7 @@ bool Database::Impl::followFileTrouble(bool now)
         seenDamageCount_ = damage;
         if (damageConfirmed()) {
             openStatus = OpenStatus::damaged;
-            attemptStart(kTickRetryTimeouts);
+            attemptStartHere(kRetryTimeouts);
             return true;
         }
         nextDamageCheck_ = time + kDamageCheckSpacing;
@@ -488,7 +499,7 @@ bool Database::Impl::followFileTrouble(bool now)
         const FileIdentity atPath = identityOf(filePath_);
         if (atPath.exists && atPath != fileIdentity_) {
             reopenPending_ = true;
-            attemptStart(kTickRetryTimeouts);
+            attemptStartHere(kRetryTimeouts);
             return true;
         }
     }
@@ -509,6 +520,74 @@ bool Database::Impl::endStartPending(bool busy)
     lastScanResult = ScanResult::failed;
     state = ScanState::rebuilding;
     return false;
+}
+
+bool Database::Impl::attemptStartHere(const StartupTimeouts& timeouts)
+{
+    stopStartRetryAndWait();
+    const bool holdsLock = attemptStart(timeouts);
+    if (startPending_)
+        retryStartOnItsOwn();
+    return holdsLock;
+}
+
+void Database::Impl::retryStartOnItsOwn()
+{
+    if (inMemory || closing_ || startRetryThread_.joinable())
+        return;
+    startRetryEnded_ = false;
+    startOffMainThread_ = true;
+    try {
+        startRetryThread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), kStartRetryThreadName);
+            runStartRetries();
+            startRetryEnded_.store(true, std::memory_order_release);
+        });
+    } catch (const std::system_error& error) {
+        startOffMainThread_ = false;
+        logMessage("preset database %s: the start is tried again only by the timer: %s", filePath_, error.what());
+    }
+}
+
+void Database::Impl::runStartRetries() noexcept
+{
+    for (;;) {
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextStartAttempt_ - Clock::now());
+        if (stopStartRetry_.waitFor(std::max(wait, std::chrono::milliseconds(0))))
+            return;
+        attemptStart(kRetryTimeouts);
+        if (!startPending_)
+            return;
+    }
+}
+
+void Database::Impl::stopStartRetryAndWait()
+{
+    if (!startRetryThread_.joinable())
+        return;
+    stopStartRetry_.request();
+    startRetryThread_.join();
+    stopStartRetry_.clear();
+    startOffMainThread_ = false;
+}
+
+bool Database::Impl::startRetryRuns()
+{
+    if (!startRetryThread_.joinable())
+        return false;
+    if (!startRetryEnded_.load(std::memory_order_acquire))
+        return true;
+    startRetryThread_.join();
+    startOffMainThread_ = false;
+    return false;
+}
+
+void Database::Impl::enterStartState(std::int32_t value)
+{
+    if (startOffMainThread_)
+        state = value; // the next tick announces it
+    else
+        announceState(value);
 }
 
 } // namespace AM_Presets

@@ -251,7 +251,8 @@ std::int32_t Database::Impl::resumeScan(bool dumpMarks)
 
 std::int32_t Database::Impl::pollScanState()
 {
-    if (scanning)
+    // A start the retry has under way may start the scan thread.
+    if (scanning || startRetryRuns())
         return state;
     if (scanThread.joinable())
         scanThread.join();

@@ -90,6 +90,8 @@ void createGlobals(const AM_Sqlite::Database& connection, bool inMemory)
 bool Database::Impl::scan(const fs::path& tagDescription, const fs::path& nksMapping, bool verbose, bool force,
                           bool holdOff)
 {
+    // A start the retry has under way is taken back.
+    stopStartRetryAndWait();
     if (state != ScanState::none && !startPending_) {
         if (savedSearches)
             savedSearches->load();
@@ -99,7 +101,7 @@ bool Database::Impl::scan(const fs::path& tagDescription, const fs::path& nksMap
         return false;
     }
     startArguments_ = StartArguments{tagDescription, nksMapping, verbose, force, holdOff};
-    return attemptStart(startupTimeouts());
+    return attemptStartHere(startupTimeouts());
 }
 
 bool Database::Impl::attemptStart(const StartupTimeouts& timeouts)
@@ -389,11 +391,12 @@ bool Database::Impl::becomeScanner(std::int32_t origin, bool schemaCreated, bool
     }
     if (schemaCreated) {
         retryWhileBusy(startDeadline_, [this] { setScanState(ScanColumn::firstBuild); });
-        announceState(ScanState::rebuilding);
+        enterStartState(ScanState::rebuilding);
     } else {
         retryWhileBusy(startDeadline_, [this] { setScanState(ScanColumn::scanning); });
-        announceState(startState);
+        // The marks are saved before the state lets the lists at the library.
         dumpFavourites(verbose);
+        enterStartState(startState);
     }
     startScanThread(origin, verbose, holdOff, ScanType::full);
     return true;

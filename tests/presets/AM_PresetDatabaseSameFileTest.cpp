@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -18,11 +19,11 @@ using AM_Presets::ScanState;
 using AM_PresetTest::Library;
 using AM_PresetTest::presetText;
 
-// Waits (ticking `database` when asked) until it is ready; false after 10 s.
-bool readyWithin10s(Database& database, bool tick)
+// Waits (ticking `database` when asked) until it is ready; false after 20 s.
+bool readyWithin20s(Database& database, bool tick)
 {
     Database::Impl& impl = implOf(database);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < end) {
         if (tick)
             impl.onTimerTick();
@@ -59,7 +60,7 @@ TEST_P(PresetDatabaseSameFile, TheSecondDatabaseBecomesReadyOnceTheFirstOnesScan
     EXPECT_FALSE(impl.holdsScanLock());
     EXPECT_FALSE(impl.scanThread.joinable());
 
-    EXPECT_TRUE(readyWithin10s(*second, param.tickSecond));
+    EXPECT_TRUE(readyWithin20s(*second, param.tickSecond));
     EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), 20);
     // The first one's thread ends after it committed the scan column.
     Library::waitForScan(*first);
@@ -76,5 +77,92 @@ INSTANTIATE_TEST_SUITE_P(, PresetDatabaseSameFile,
                              return std::string(info.param.duringFirstBuild ? "DuringTheFirstBuild" : "AfterTheScan") +
                                     (info.param.tickSecond ? "Ticked" : "NotTicked");
                          });
+
+// A write transaction on the database file, held by a connection of the
+// test (as another process's start writing the schema of a new library).
+class HeldWrite {
+public:
+    explicit HeldWrite(const std::string& file) : holder_(file)
+    {
+        holder_.exec("BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS main.heldByTheTest(x);");
+    }
+    ~HeldWrite() { release(); }
+    void release()
+    {
+        if (holder_.inAutocommit())
+            return;
+        holder_.exec("COMMIT;");
+    }
+
+private:
+    AM_Sqlite::Database holder_;
+};
+
+// A second database's start meets the file busy and is left pending; once
+// the file is free it gets through by itself, ticked or not. It then scans
+// the new library, and the first database, started after it, follows that
+// scan, untouched by any tick as well.
+class PresetDatabaseBusyStart : public testing::TestWithParam<bool> {};
+
+TEST_P(PresetDatabaseBusyStart, AStartThatMetTheFileBusyIsTriedAgainOnceTheFileIsFree)
+{
+    const bool tick = GetParam();
+    Library library;
+    for (int i = 0; i < 20; ++i)
+        library.write("Preset " + std::to_string(i) + ".z2o", presetText(""));
+    auto first = library.open();
+    std::optional<HeldWrite> held(std::in_place, library.databaseFile);
+
+    auto second = library.open();
+    Database::Impl& impl = implOf(*second);
+    EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
+    EXPECT_EQ(impl.state, ScanState::rebuilding);
+    held.reset();
+
+    ASSERT_TRUE(readyWithin20s(*second, tick));
+    Library::waitForScan(*second); // the scan thread sets the result after the state
+    EXPECT_TRUE(impl.holdsScanLock());
+    EXPECT_EQ(impl.lastScanResult, AM_Presets::ScanResult::completed);
+    EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), 20);
+
+    Database::Impl& firstImpl = implOf(*first);
+    EXPECT_FALSE(firstImpl.scan(library.tagDescription, library.nksMapping, false, false, false));
+    EXPECT_TRUE(readyWithin20s(*first, false));
+    EXPECT_FALSE(firstImpl.holdsScanLock());
+}
+
+INSTANTIATE_TEST_SUITE_P(, PresetDatabaseBusyStart, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Ticked" : "NotTicked");
+                         });
+
+TEST(PresetDatabasePendingStart, ADatabaseDestroyedWhileItsStartIsPendingStopsTrying)
+{
+    Library library;
+    library.write("Kick.z2o", presetText(""));
+    HeldWrite held(library.databaseFile);
+    auto database = library.open();
+    EXPECT_FALSE(implOf(*database).scan(library.tagDescription, library.nksMapping, false, false, false));
+    EXPECT_EQ(implOf(*database).state, ScanState::rebuilding);
+    // Gone while the file is still held: the retry ends with it, at once.
+    database.reset();
+}
+
+TEST(PresetDatabasePendingStart, APendingStartGoesOnOnceTheLastViewHasLeft)
+{
+    Library library;
+    library.write("Kick.z2o", presetText(""));
+    auto database = library.open();
+    Database::Impl& impl = implOf(*database);
+    AM_PresetTest::StateRecorder view;
+    impl.addDelegate(&view, nullptr);
+    std::optional<HeldWrite> held(std::in_place, library.databaseFile);
+    EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
+    EXPECT_EQ(impl.state, ScanState::rebuilding);
+    // The last view leaving stops the scans, not the start.
+    impl.removeDelegate(&view);
+    held.reset();
+    EXPECT_TRUE(readyWithin20s(*database, false));
+}
 
 } // namespace

@@ -110,6 +110,9 @@ bool Library::scanAndWait(AM_Presets::Database& database, const Library& library
 
 void Library::waitForScan(AM_Presets::Database& database)
 {
+    // A start retried meanwhile may start the scan thread: it is taken back
+    // first (the tick or a rescan takes a start still pending up again).
+    implOf(database).stopStartRetryAndWait();
     if (implOf(database).scanThread.joinable())
         implOf(database).scanThread.join();
 }

@@ -63,7 +63,8 @@ public:
     /// Runs the scan start and waits for the scan thread it started.
     static bool scanAndWait(AM_Presets::Database& database, const Library& library, bool force = false,
                             bool holdOff = false);
-    /// Waits for the running scan thread (if any) to end.
+    /// Waits for the running scan thread (if any) to end, after stopping a
+    /// start retry that runs.
     static void waitForScan(AM_Presets::Database& database);
 
     fs::path folder;         // the preset folder of the search path "Local"
