@@ -259,9 +259,10 @@ void AM_VoiceCircuit::selectVoice(CircuitChainEntry& entry, const VoiceRecord& v
 void AM_VoiceCircuit::runGroupPart(VoiceGroup& group, int i, int from, int to, EngineData* engine)
 {
     const AM_CircuitHeader* header = getHeader();
+    const MemberSpan span = memberSpan(*group.voices[i], group.position, group.frames, engine, false,
+                                       group.isFocus[i], false);
     for (int p = from; p < to; ++p)
-        runMember(header->entries[header->order[p]], p, *group.voices[i], group.position, group.frames, engine,
-                  false, group.isFocus[i], false, group.carried[i]);
+        runMember(header->entries[header->order[p]], p, span, group.carried[i]);
 }
 
 [[gnu::always_inline]] inline

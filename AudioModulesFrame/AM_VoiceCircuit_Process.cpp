@@ -806,34 +806,59 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
 [[gnu::flatten]] void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
                                      bool focus, bool watched)
 {
-    AM_CircuitHeader* header = getHeader();
-    const VoiceCircuitParams* params = getParams();
-    if (header == nullptr || header->entries == nullptr || params == nullptr)
+    const AM_CircuitHeader* header = getHeader();
+    if (header == nullptr || header->entries == nullptr || getParams() == nullptr)
         return;
     int32_t carried = 0;
     bool ran = false;
     // Nobody hears or watches a silent focus voice: a member told so keeps
     // only what a later note and its modulation outputs read.
-    const bool unwatchedSilence = silent && focus && !watched;
-    for (int p = 0; p < header->orderCount; ++p) {
-        const int index = header->order[p];
-        if (index < 0 || index >= header->entryCount)
+    const MemberSpan span = memberSpan(voice, position, frames, engine, silent, focus, silent && focus && !watched);
+    // The order list and entries stand while the chain runs (only this
+    // thread's applyPendingChanges changes them, before the chain).
+    CircuitChainEntry* const entries = header->entries;
+    const int32_t* const order = header->order;
+    const int orderCount = header->orderCount;
+    const unsigned entryCount = static_cast<unsigned>(std::max(0, header->entryCount));
+    for (int p = 0; p < orderCount; ++p) {
+        const auto index = static_cast<unsigned>(order[p]);
+        if (index >= entryCount)
             break;
-        ran |= runMember(header->entries[index], p, voice, position, frames, engine, silent, focus, unwatchedSilence,
-                         carried);
+        ran |= runMember(entries[index], p, span, carried);
     }
     endMemberChain(voice, ran, carried);
+}
+
+AM_VoiceCircuit::MemberSpan AM_VoiceCircuit::memberSpan(const VoiceRecord& voice, int position, int frames,
+                                                        EngineData* engine, bool silent, bool focus,
+                                                        bool unwatchedSilence) const
+{
+    return MemberSpan{ModOutputRows(engine, position, frames),
+                      engine,
+                      static_cast<std::ptrdiff_t>(voice.index) * getParams()->replicationStride,
+                      position,
+                      frames,
+                      voice.index,
+                      silent,
+                      focus,
+                      unwatchedSilence};
 }
 
 CircuitChainEntry AM_VoiceCircuit::memberCall(const CircuitChainEntry& member, const VoiceRecord& voice,
                                               int32_t carried) const
 {
+    return memberCall(member, voice.index, static_cast<std::ptrdiff_t>(voice.index) * getParams()->replicationStride,
+                      carried);
+}
+
+CircuitChainEntry AM_VoiceCircuit::memberCall(const CircuitChainEntry& member, int voiceIndex,
+                                              std::ptrdiff_t voiceOffset, int32_t carried)
+{
     constexpr int32_t kCallBits = CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus;
     CircuitChainEntry work = member;
     if (member.voiceData != nullptr)
-        work.voiceData = static_cast<uint8_t*>(member.voiceData) +
-                         static_cast<std::ptrdiff_t>(voice.index) * getParams()->replicationStride;
-    work.voiceIndex = static_cast<uint8_t>(voice.index);
+        work.voiceData = static_cast<uint8_t*>(member.voiceData) + voiceOffset;
+    work.voiceIndex = static_cast<uint8_t>(voiceIndex);
     work.flags = (member.flags & ~kCallBits) | carried;
     return work;
 }
@@ -852,29 +877,28 @@ void AM_VoiceCircuit::memberDone(CircuitChainEntry& member, const CircuitChainEn
     }
 }
 
-bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, VoiceRecord& voice, int position,
-                                int frames, EngineData* engine, bool silent, bool focus, bool unwatchedSilence,
+bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span,
                                 int32_t& carried)
 {
-    if (member.member == nullptr || (silent && !member.member->hasModOutputs()))
+    if (member.member == nullptr || (span.silent && !member.member->hasModOutputs()))
         return false;
-    CircuitChainEntry work = memberCall(member, voice, carried);
-    if (unwatchedSilence && member.fading == 0 && member.member->getAttachedView() == nullptr)
+    CircuitChainEntry work = memberCall(member, span.voiceIndex, span.voiceOffset, carried);
+    if (span.unwatchedSilence && member.fading == 0 && member.member->getAttachedView() == nullptr)
         work.flags |= CircuitChainEntry::kSilentFocus;
-    int start = position;
-    int count = frames;
-    if (!silent && orderPosition < AM_CircuitHeader::kListSize && inUseByPosition[orderPosition] != 0) {
-        renderIsolatedModule(this, &start, &count, &work, engine);
+    int start = span.position;
+    int count = span.frames;
+    if (!span.silent && orderPosition < AM_CircuitHeader::kListSize && inUseByPosition[orderPosition] != 0) {
+        renderIsolatedModule(this, &start, &count, &work, span.engine);
     } else if (member.fading != 0) {
-        runChainEntry(&start, &count, &work, engine);
-        takeModOutputValues(member.member, position, frames, engine);
+        runChainEntry(&start, &count, &work, span.engine);
+        span.rows.take(member.member);
     } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
-        member.routine(&start, &count, &work, engine);
-        takeModOutputValues(member.member, position, frames, engine);
+        member.routine(&start, &count, &work, span.engine);
+        span.rows.take(member.member);
     } else {
         return false;
     }
-    memberDone(member, work, focus, carried);
+    memberDone(member, work, span.focus, carried);
     return true;
 }
 
