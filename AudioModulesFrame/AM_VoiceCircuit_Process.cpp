@@ -146,11 +146,57 @@ struct OutputWriter {
             for (int i = 0; i < values; ++i)
                 value = valueAt(i);
         }
+        keep(output, value);
+    }
+
+    // An output whose every value of the span is `value`: one store a frame.
+    [[gnu::always_inline]] void constant(int output, float value) const
+    {
+        if (output >= outputs)
+            return;
+        if (output < kFirstSelectedOutput || rowRead(*engine, container, base + output)) {
+            if (float* row = bus.row(base + output))
+                fillSpan(row + first, values, value);
+        }
+        keep(output, value);
+    }
+
+    [[gnu::always_inline]] void keep(int output, float value) const
+    {
         if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
             lastValues[base + output] = value;
         bus.setCurrentValue(base + output, value);
     }
 };
+
+// Output 0, the gate: the fade's gain squared, the gain falling by the fade
+// step each value. A step of 0 (no fade) leaves the value standing: the span
+// takes it once.
+void writeGate(const OutputWriter& write, VoiceRecord& voice)
+{
+    float fadeGain = voice.fadeGain;
+    const float fadeStep = voice.fadeStep;
+    auto fadeValue = [&](int) {
+        const float value = fadeGain * fadeGain;
+        fadeGain = std::max(0.0f, fadeGain - fadeStep);
+        return value;
+    };
+    if (fadeStep == 0.0f && fadeGain >= 0.0f && write.outputs > 0)
+        write.constant(0, fadeValue(0));
+    else
+        write(0, fadeValue);
+    voice.fadeGain = fadeGain;
+}
+
+// Whether the first `count` values hold the same bits.
+bool sameBits(const float* at, int count)
+{
+    const uint32_t first = std::bit_cast<uint32_t>(at[0]);
+    uint32_t differ = 0;
+    for (int i = 1; i < count; ++i)
+        differ |= std::bit_cast<uint32_t>(at[i]) ^ first;
+    return differ == 0;
+}
 
 } // namespace
 
@@ -703,25 +749,23 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 
     // The running values are kept in locals: the rows could alias the voice
     // record, so its fields would be stored and reloaded every value.
-    float fadeGain = voice.fadeGain;
-    const float fadeStep = voice.fadeStep;
-    write(0, [&](int) {
-        const float value = fadeGain * fadeGain;
-        fadeGain = std::max(0.0f, fadeGain - fadeStep);
-        return value;
-    });
-    voice.fadeGain = fadeGain;
-    write(1, [value = voice.velocity](int) { return value; });
+    writeGate(write, voice);
+    write.constant(1, voice.velocity);
     {
         static constexpr float kPressureStepLimit[3] = {0.01f, 0.0015f, 0.0004f};
         const float limit = kPressureStepLimit[std::clamp(static_cast<int>(engine->midiControlSmoothing), 0, 2)];
         const float target = state.polyPressure[std::clamp(static_cast<int>(voice.entry().key1), 0, kKeys - 1)];
         const float step = std::clamp((target - voice.pressure) / static_cast<float>(values), -limit, limit);
         float pressure = voice.pressure;
-        write(2, [&](int) {
+        auto pressureValue = [&](int) {
             pressure += step;
             return pressure;
-        });
+        };
+        // A pressure at its target stands: the span takes it once.
+        if (step == 0.0f && outputs > 2)
+            write.constant(2, pressureValue(0));
+        else
+            write(2, pressureValue);
         voice.pressure = pressure;
     }
 
@@ -749,14 +793,22 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
             return (glided + detune - 64.0f) / 64.0f + bends[i] * range / 64.0f + fine;
         };
     };
-    write(3, keyFollow(0));
+    // A pitch at its glide's end under a standing bend: every value as the first.
+    const bool bendStands = bendCount > 0 && sameBits(bends, bendCount);
+    auto writeKeyFollow = [&](int output, int g) {
+        if (bendStands && to[g] - from[g] == 0.0f)
+            write.constant(output, keyFollow(g)(0));
+        else
+            write(output, keyFollow(g));
+    };
+    writeKeyFollow(3, 0);
     if (constantOutput)
-        write(4, [](int) { return 1.0f; });
+        write.constant(4, 1.0f);
     else
-        write(4, keyFollow(1));
-    write(5, [value = voice.alternate](int) { return value; });
-    write(6, [value = voice.random](int) { return value; });
-    write(7, [value = voice.stackSpread](int) { return value; });
+        writeKeyFollow(4, 1);
+    write.constant(5, voice.alternate);
+    write.constant(6, voice.random);
+    write.constant(7, voice.stackSpread);
 }
 
 void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& circuit, ChannelState& state, int frames,
