@@ -39,7 +39,10 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -272,20 +275,24 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     // the voices after the first on the circuit's channels.
     const int count = group.count;
     const int last = count - 1;
-    EngineData engines[kMostGrouped];
+    // Only the group's engine records are made, each a copy of the engine's
+    // (not eight default records first, then copies).
+    static_assert(std::is_trivially_destructible_v<EngineData>);
+    alignas(EngineData) std::byte storage[kMostGrouped][sizeof(EngineData)];
+    EngineData* engines[kMostGrouped] = {};
     for (int i = 0; i < count; ++i) {
         CircuitChainEntry& call = group.calls[i];
         call = memberCall(*group.member, *group.voices[i], group.carried[i]);
-        engines[i] = engine;
+        EngineData& copy = *(engines[i] = new (storage[i]) EngineData(engine));
         if (i < last) {
-            engines[i].controlBus = groupRows[i].rows;
-            engines[i].controlBusValues = groupRows[i].values;
-            engines[i].controlBusActive = groupRows[i].active;
+            copy.controlBus = groupRows[i].rows;
+            copy.controlBusValues = groupRows[i].values;
+            copy.controlBusActive = groupRows[i].active;
         }
         group.outputChannels[i] = call.outputChannel;
         if (i > 0) {
-            engines[i].channelBuffers = pairChannels[i - 1];
-            engines[i].channelBufferCount = 2;
+            copy.channelBuffers = pairChannels[i - 1];
+            copy.channelBufferCount = 2;
             call.outputChannel = 0;
         }
     }
@@ -294,14 +301,11 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     CircuitChainEntry* calls = group.calls;
     if (count > 2) {
         CircuitChainEntry* callList[kMostGrouped] = {};
-        EngineData* engineList[kMostGrouped] = {};
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             callList[i] = &calls[i];
-            engineList[i] = &engines[i];
-        }
-        quadPlanRoutine(&start, &chunks, count, callList, engineList);
+        quadPlanRoutine(&start, &chunks, count, callList, engines);
     } else {
-        pairPlanRoutine(&start, &chunks, &calls[0], &engines[0], &calls[1], &engines[1]);
+        pairPlanRoutine(&start, &chunks, &calls[0], engines[0], &calls[1], engines[1]);
     }
     for (int i = 1; i < count; ++i)
         calls[i].outputChannel = group.outputChannels[i];
