@@ -678,6 +678,14 @@ private:
     // The output channels of a group's voices after the first.
     alignas(16) float pairChannels[kMostGrouped - 1][2 * 64] = {};
     uint8_t pairLaterRows[kPairRows] = {};
+    // The rows a group's later voices get back (none of a later member), as
+    // runs of neighbouring rows: planned with pairLaterRows.
+    struct RowRun {
+        int16_t first;
+        int16_t count;
+    };
+    RowRun pairRestoreRuns[kPairRows] = {};
+    int pairRestoreRunCount = 0;
     static constexpr int kPairsUnplanned = -2;
     int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call
     AM_PairRoutine pairPlanRoutine = nullptr;

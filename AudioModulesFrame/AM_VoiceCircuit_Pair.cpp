@@ -104,6 +104,19 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
             }
         }
     }
+    pairRestoreRunCount = 0;
+    for (int row = 0; pairAt >= 0 && row < slots; ++row) {
+        if (pairLaterRows[row] != 0)
+            continue;
+        if (pairRestoreRunCount > 0) {
+            RowRun& run = pairRestoreRuns[pairRestoreRunCount - 1];
+            if (run.first + run.count == row) {
+                ++run.count;
+                continue;
+            }
+        }
+        pairRestoreRuns[pairRestoreRunCount++] = {static_cast<int16_t>(row), 1};
+    }
     return pairAt;
 }
 
@@ -319,12 +332,24 @@ void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineDat
     // output channels of the paired member.
     const PairRows& rows = groupRows[i];
     const int gateRow = getParams()->firstOutput;
-    for (int row = 0; row < engine.signalSlotCount; ++row) {
-        if (pairLaterRows[row] == 0) {
-            std::memcpy(engine.controlRow(row), rows.rows + row * kRowValues, sizeof(float) * kRowValues);
-            engine.controlBusValues[row] = rows.values[row];
-            if (row != gateRow)
-                engine.controlBusActive[row] = rows.active[row];
+    auto copyActive = [&](int from, int to) {
+        if (to > from)
+            std::memcpy(engine.controlBusActive + from, rows.active + from, sizeof(int32_t) * (to - from));
+    };
+    // Run by run (planVoicePairs made them for this call's rows).
+    for (int r = 0; r < pairRestoreRunCount; ++r) {
+        const int from = pairRestoreRuns[r].first;
+        const int end = std::min(from + pairRestoreRuns[r].count, engine.signalSlotCount);
+        if (end <= from)
+            continue;
+        const auto count = static_cast<std::size_t>(end - from);
+        std::memcpy(engine.controlRow(from), rows.rows + from * kRowValues, sizeof(float) * kRowValues * count);
+        std::memcpy(engine.controlBusValues + from, rows.values + from, sizeof(float) * count);
+        if (gateRow >= from && gateRow < end) {
+            copyActive(from, gateRow);
+            copyActive(gateRow + 1, end);
+        } else {
+            copyActive(from, end);
         }
     }
     const int outputChannel = group.outputChannels[i];
