@@ -715,29 +715,21 @@ void AM_CircuitObject::restoreMatrix(int container, EngineData* engineData)
     }
 }
 
+AM_CircuitObject::ModOutputRows::ModOutputRows(const EngineData* engine, int startChunk, int chunkCount) noexcept
+{
+    static_assert(kRowStride == EngineData::kControlValuesPerRow);
+    const int position = lastControlPosition(startChunk, chunkCount);
+    if (engine == nullptr || engine->controlBus == nullptr || engine->controlBusValues == nullptr || position < 0)
+        return;
+    column = engine->controlBus + position;
+    values = engine->controlBusValues;
+    slots = engine->signalSlotCount;
+}
+
 void AM_CircuitObject::takeModOutputValues(AM_AudioObject* member, int startChunk, int chunkCount,
                                            EngineData* engineData)
 {
-    if (member == nullptr || engineData == nullptr || engineData->controlBus == nullptr ||
-        engineData->controlBusValues == nullptr)
-        return;
-    const int position = lastControlPosition(startChunk, chunkCount);
-    if (position < 0)
-        return;
-    auto take = [&](int row) {
-        if (row < 0 || row >= engineData->signalSlotCount)
-            return;
-        const float value = engineData->controlRow(row)[position];
-        // -5 marks a row its module left unwritten.
-        engineData->controlBusValues[row] = value == -5.0f ? 0.0f : value;
-    };
-    if ((member->getFlags() & AM_AudioFlagRefreshAllBuffers) != 0) {
-        for (int row = 0; row < engineData->signalSlotCount; ++row)
-            take(row);
-        return;
-    }
-    for (int i = 0; i < member->getModBufferCount(); ++i)
-        take(member->getFirstModBuffer() + i);
+    ModOutputRows(engineData, startChunk, chunkCount).take(member);
 }
 
 void AM_CircuitObject::processChain(int* startChunk, int* chunkCount, CircuitChainEntry* entry,

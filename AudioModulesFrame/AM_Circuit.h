@@ -29,7 +29,9 @@
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cstdint>
 
@@ -218,6 +220,32 @@ protected:
     static void restoreMatrix(int containerIndex, EngineData* engine);
     // [audio] The member's rows' current values from the span's last control position.
     static void takeModOutputValues(AM_AudioObject* member, int startChunk, int chunkCount, EngineData* engine);
+    // [audio] takeModOutputValues for the members of one span, the bus and the
+    // span's last control position checked once (none: take does nothing).
+    struct ModOutputRows {
+        ModOutputRows(const EngineData* engine, int startChunk, int chunkCount) noexcept;
+        void take(const AM_AudioObject* member) const noexcept
+        {
+            if (column == nullptr || member == nullptr)
+                return;
+            int first = 0;
+            int end = slots;
+            if ((member->getFlags() & AM_AudioFlagRefreshAllBuffers) == 0) {
+                first = std::max(0, member->getFirstModBuffer());
+                end = std::min(end, member->getFirstModBuffer() + member->getModBufferCount());
+            }
+            for (int row = first; row < end; ++row) {
+                const float value = column[static_cast<std::ptrdiff_t>(row) * kRowStride];
+                // -5 marks a row its module left unwritten.
+                values[row] = value == -5.0f ? 0.0f : value;
+            }
+        }
+
+        static constexpr int kRowStride = 16;  // EngineData::kControlValuesPerRow
+        const float* column = nullptr;         // every row's value at the span's last control position
+        float* values = nullptr;
+        int slots = 0;
+    };
 
     int channels = 0;
 

@@ -563,11 +563,27 @@ private:
     // values only) and after the member chain.
     bool beginVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent);
     void endVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine);
+    // [audio] What every member call of one voice span shares, worked out once
+    // for the span: a member's routine changes none of it.
+    struct MemberSpan {
+        ModOutputRows rows;
+        EngineData* engine;
+        std::ptrdiff_t voiceOffset;  // bytes from a member's first voice data to the voice's
+        int position;
+        int frames;
+        int voiceIndex;
+        bool silent;
+        bool focus;
+        bool unwatchedSilence;
+    };
+    MemberSpan memberSpan(const VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
+                          bool focus, bool unwatchedSilence) const;
     // [audio] One member's turn in a voice's chain (false: skipped). `carried`
     // takes the member's voice-ended bit to the next member.
-    bool runMember(CircuitChainEntry& member, int orderPosition, VoiceRecord& voice, int position, int frames,
-                   EngineData* engine, bool silent, bool focus, bool unwatchedSilence, int32_t& carried);
+    bool runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span, int32_t& carried);
     CircuitChainEntry memberCall(const CircuitChainEntry& member, const VoiceRecord& voice, int32_t carried) const;
+    static CircuitChainEntry memberCall(const CircuitChainEntry& member, int voiceIndex, std::ptrdiff_t voiceOffset,
+                                        int32_t carried);
     void memberDone(CircuitChainEntry& member, const CircuitChainEntry& call, bool focus, int32_t& carried);
     void endMemberChain(VoiceRecord& voice, bool ran, int32_t carried);
     // [audio] Whether checkVoiceRelease would change the voice.
@@ -662,6 +678,14 @@ private:
     // The output channels of a group's voices after the first.
     alignas(16) float pairChannels[kMostGrouped - 1][2 * 64] = {};
     uint8_t pairLaterRows[kPairRows] = {};
+    // The rows a group's later voices get back (none of a later member), as
+    // runs of neighbouring rows: planned with pairLaterRows.
+    struct RowRun {
+        int16_t first;
+        int16_t count;
+    };
+    RowRun pairRestoreRuns[kPairRows] = {};
+    int pairRestoreRunCount = 0;
     static constexpr int kPairsUnplanned = -2;
     int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call
     AM_PairRoutine pairPlanRoutine = nullptr;

@@ -39,7 +39,10 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace {
 
@@ -100,6 +103,19 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
                                       : nullptr;
             }
         }
+    }
+    pairRestoreRunCount = 0;
+    for (int row = 0; pairAt >= 0 && row < slots; ++row) {
+        if (pairLaterRows[row] != 0)
+            continue;
+        if (pairRestoreRunCount > 0) {
+            RowRun& run = pairRestoreRuns[pairRestoreRunCount - 1];
+            if (run.first + run.count == row) {
+                ++run.count;
+                continue;
+            }
+        }
+        pairRestoreRuns[pairRestoreRunCount++] = {static_cast<int16_t>(row), 1};
     }
     return pairAt;
 }
@@ -259,9 +275,10 @@ void AM_VoiceCircuit::selectVoice(CircuitChainEntry& entry, const VoiceRecord& v
 void AM_VoiceCircuit::runGroupPart(VoiceGroup& group, int i, int from, int to, EngineData* engine)
 {
     const AM_CircuitHeader* header = getHeader();
+    const MemberSpan span = memberSpan(*group.voices[i], group.position, group.frames, engine, false,
+                                       group.isFocus[i], false);
     for (int p = from; p < to; ++p)
-        runMember(header->entries[header->order[p]], p, *group.voices[i], group.position, group.frames, engine,
-                  false, group.isFocus[i], false, group.carried[i]);
+        runMember(header->entries[header->order[p]], p, span, group.carried[i]);
 }
 
 [[gnu::always_inline]] inline
@@ -271,20 +288,24 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     // the voices after the first on the circuit's channels.
     const int count = group.count;
     const int last = count - 1;
-    EngineData engines[kMostGrouped];
+    // Only the group's engine records are made, each a copy of the engine's
+    // (not eight default records first, then copies).
+    static_assert(std::is_trivially_destructible_v<EngineData>);
+    alignas(EngineData) std::byte storage[kMostGrouped][sizeof(EngineData)];
+    EngineData* engines[kMostGrouped] = {};
     for (int i = 0; i < count; ++i) {
         CircuitChainEntry& call = group.calls[i];
         call = memberCall(*group.member, *group.voices[i], group.carried[i]);
-        engines[i] = engine;
+        EngineData& copy = *(engines[i] = new (storage[i]) EngineData(engine));
         if (i < last) {
-            engines[i].controlBus = groupRows[i].rows;
-            engines[i].controlBusValues = groupRows[i].values;
-            engines[i].controlBusActive = groupRows[i].active;
+            copy.controlBus = groupRows[i].rows;
+            copy.controlBusValues = groupRows[i].values;
+            copy.controlBusActive = groupRows[i].active;
         }
         group.outputChannels[i] = call.outputChannel;
         if (i > 0) {
-            engines[i].channelBuffers = pairChannels[i - 1];
-            engines[i].channelBufferCount = 2;
+            copy.channelBuffers = pairChannels[i - 1];
+            copy.channelBufferCount = 2;
             call.outputChannel = 0;
         }
     }
@@ -293,14 +314,11 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     CircuitChainEntry* calls = group.calls;
     if (count > 2) {
         CircuitChainEntry* callList[kMostGrouped] = {};
-        EngineData* engineList[kMostGrouped] = {};
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             callList[i] = &calls[i];
-            engineList[i] = &engines[i];
-        }
-        quadPlanRoutine(&start, &chunks, count, callList, engineList);
+        quadPlanRoutine(&start, &chunks, count, callList, engines);
     } else {
-        pairPlanRoutine(&start, &chunks, &calls[0], &engines[0], &calls[1], &engines[1]);
+        pairPlanRoutine(&start, &chunks, &calls[0], engines[0], &calls[1], engines[1]);
     }
     for (int i = 1; i < count; ++i)
         calls[i].outputChannel = group.outputChannels[i];
@@ -314,12 +332,24 @@ void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineDat
     // output channels of the paired member.
     const PairRows& rows = groupRows[i];
     const int gateRow = getParams()->firstOutput;
-    for (int row = 0; row < engine.signalSlotCount; ++row) {
-        if (pairLaterRows[row] == 0) {
-            std::memcpy(engine.controlRow(row), rows.rows + row * kRowValues, sizeof(float) * kRowValues);
-            engine.controlBusValues[row] = rows.values[row];
-            if (row != gateRow)
-                engine.controlBusActive[row] = rows.active[row];
+    auto copyActive = [&](int from, int to) {
+        if (to > from)
+            std::memcpy(engine.controlBusActive + from, rows.active + from, sizeof(int32_t) * (to - from));
+    };
+    // Run by run (planVoicePairs made them for this call's rows).
+    for (int r = 0; r < pairRestoreRunCount; ++r) {
+        const int from = pairRestoreRuns[r].first;
+        const int end = std::min(from + pairRestoreRuns[r].count, engine.signalSlotCount);
+        if (end <= from)
+            continue;
+        const auto count = static_cast<std::size_t>(end - from);
+        std::memcpy(engine.controlRow(from), rows.rows + from * kRowValues, sizeof(float) * kRowValues * count);
+        std::memcpy(engine.controlBusValues + from, rows.values + from, sizeof(float) * count);
+        if (gateRow >= from && gateRow < end) {
+            copyActive(from, gateRow);
+            copyActive(gateRow + 1, end);
+        } else {
+            copyActive(from, end);
         }
     }
     const int outputChannel = group.outputChannels[i];

@@ -146,11 +146,57 @@ struct OutputWriter {
             for (int i = 0; i < values; ++i)
                 value = valueAt(i);
         }
+        keep(output, value);
+    }
+
+    // An output whose every value of the span is `value`: one store a frame.
+    [[gnu::always_inline]] void constant(int output, float value) const
+    {
+        if (output >= outputs)
+            return;
+        if (output < kFirstSelectedOutput || rowRead(*engine, container, base + output)) {
+            if (float* row = bus.row(base + output))
+                fillSpan(row + first, values, value);
+        }
+        keep(output, value);
+    }
+
+    [[gnu::always_inline]] void keep(int output, float value) const
+    {
         if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
             lastValues[base + output] = value;
         bus.setCurrentValue(base + output, value);
     }
 };
+
+// Output 0, the gate: the fade's gain squared, the gain falling by the fade
+// step each value. A step of 0 (no fade) leaves the value standing: the span
+// takes it once.
+void writeGate(const OutputWriter& write, VoiceRecord& voice)
+{
+    float fadeGain = voice.fadeGain;
+    const float fadeStep = voice.fadeStep;
+    auto fadeValue = [&](int) {
+        const float value = fadeGain * fadeGain;
+        fadeGain = std::max(0.0f, fadeGain - fadeStep);
+        return value;
+    };
+    if (fadeStep == 0.0f && fadeGain >= 0.0f && write.outputs > 0)
+        write.constant(0, fadeValue(0));
+    else
+        write(0, fadeValue);
+    voice.fadeGain = fadeGain;
+}
+
+// Whether the first `count` values hold the same bits.
+bool sameBits(const float* at, int count)
+{
+    const uint32_t first = std::bit_cast<uint32_t>(at[0]);
+    uint32_t differ = 0;
+    for (int i = 1; i < count; ++i)
+        differ |= std::bit_cast<uint32_t>(at[i]) ^ first;
+    return differ == 0;
+}
 
 } // namespace
 
@@ -703,25 +749,23 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 
     // The running values are kept in locals: the rows could alias the voice
     // record, so its fields would be stored and reloaded every value.
-    float fadeGain = voice.fadeGain;
-    const float fadeStep = voice.fadeStep;
-    write(0, [&](int) {
-        const float value = fadeGain * fadeGain;
-        fadeGain = std::max(0.0f, fadeGain - fadeStep);
-        return value;
-    });
-    voice.fadeGain = fadeGain;
-    write(1, [value = voice.velocity](int) { return value; });
+    writeGate(write, voice);
+    write.constant(1, voice.velocity);
     {
         static constexpr float kPressureStepLimit[3] = {0.01f, 0.0015f, 0.0004f};
         const float limit = kPressureStepLimit[std::clamp(static_cast<int>(engine->midiControlSmoothing), 0, 2)];
         const float target = state.polyPressure[std::clamp(static_cast<int>(voice.entry().key1), 0, kKeys - 1)];
         const float step = std::clamp((target - voice.pressure) / static_cast<float>(values), -limit, limit);
         float pressure = voice.pressure;
-        write(2, [&](int) {
+        auto pressureValue = [&](int) {
             pressure += step;
             return pressure;
-        });
+        };
+        // A pressure at its target stands: the span takes it once.
+        if (step == 0.0f && outputs > 2)
+            write.constant(2, pressureValue(0));
+        else
+            write(2, pressureValue);
         voice.pressure = pressure;
     }
 
@@ -749,14 +793,22 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
             return (glided + detune - 64.0f) / 64.0f + bends[i] * range / 64.0f + fine;
         };
     };
-    write(3, keyFollow(0));
+    // A pitch at its glide's end under a standing bend: every value as the first.
+    const bool bendStands = bendCount > 0 && sameBits(bends, bendCount);
+    auto writeKeyFollow = [&](int output, int g) {
+        if (bendStands && to[g] - from[g] == 0.0f)
+            write.constant(output, keyFollow(g)(0));
+        else
+            write(output, keyFollow(g));
+    };
+    writeKeyFollow(3, 0);
     if (constantOutput)
-        write(4, [](int) { return 1.0f; });
+        write.constant(4, 1.0f);
     else
-        write(4, keyFollow(1));
-    write(5, [value = voice.alternate](int) { return value; });
-    write(6, [value = voice.random](int) { return value; });
-    write(7, [value = voice.stackSpread](int) { return value; });
+        writeKeyFollow(4, 1);
+    write.constant(5, voice.alternate);
+    write.constant(6, voice.random);
+    write.constant(7, voice.stackSpread);
 }
 
 void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& circuit, ChannelState& state, int frames,
@@ -806,34 +858,59 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
 [[gnu::flatten]] void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
                                      bool focus, bool watched)
 {
-    AM_CircuitHeader* header = getHeader();
-    const VoiceCircuitParams* params = getParams();
-    if (header == nullptr || header->entries == nullptr || params == nullptr)
+    const AM_CircuitHeader* header = getHeader();
+    if (header == nullptr || header->entries == nullptr || getParams() == nullptr)
         return;
     int32_t carried = 0;
     bool ran = false;
     // Nobody hears or watches a silent focus voice: a member told so keeps
     // only what a later note and its modulation outputs read.
-    const bool unwatchedSilence = silent && focus && !watched;
-    for (int p = 0; p < header->orderCount; ++p) {
-        const int index = header->order[p];
-        if (index < 0 || index >= header->entryCount)
+    const MemberSpan span = memberSpan(voice, position, frames, engine, silent, focus, silent && focus && !watched);
+    // The order list and entries stand while the chain runs (only this
+    // thread's applyPendingChanges changes them, before the chain).
+    CircuitChainEntry* const entries = header->entries;
+    const int32_t* const order = header->order;
+    const int orderCount = header->orderCount;
+    const unsigned entryCount = static_cast<unsigned>(std::max(0, header->entryCount));
+    for (int p = 0; p < orderCount; ++p) {
+        const auto index = static_cast<unsigned>(order[p]);
+        if (index >= entryCount)
             break;
-        ran |= runMember(header->entries[index], p, voice, position, frames, engine, silent, focus, unwatchedSilence,
-                         carried);
+        ran |= runMember(entries[index], p, span, carried);
     }
     endMemberChain(voice, ran, carried);
+}
+
+AM_VoiceCircuit::MemberSpan AM_VoiceCircuit::memberSpan(const VoiceRecord& voice, int position, int frames,
+                                                        EngineData* engine, bool silent, bool focus,
+                                                        bool unwatchedSilence) const
+{
+    return MemberSpan{ModOutputRows(engine, position, frames),
+                      engine,
+                      static_cast<std::ptrdiff_t>(voice.index) * getParams()->replicationStride,
+                      position,
+                      frames,
+                      voice.index,
+                      silent,
+                      focus,
+                      unwatchedSilence};
 }
 
 CircuitChainEntry AM_VoiceCircuit::memberCall(const CircuitChainEntry& member, const VoiceRecord& voice,
                                               int32_t carried) const
 {
+    return memberCall(member, voice.index, static_cast<std::ptrdiff_t>(voice.index) * getParams()->replicationStride,
+                      carried);
+}
+
+CircuitChainEntry AM_VoiceCircuit::memberCall(const CircuitChainEntry& member, int voiceIndex,
+                                              std::ptrdiff_t voiceOffset, int32_t carried)
+{
     constexpr int32_t kCallBits = CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus;
     CircuitChainEntry work = member;
     if (member.voiceData != nullptr)
-        work.voiceData = static_cast<uint8_t*>(member.voiceData) +
-                         static_cast<std::ptrdiff_t>(voice.index) * getParams()->replicationStride;
-    work.voiceIndex = static_cast<uint8_t>(voice.index);
+        work.voiceData = static_cast<uint8_t*>(member.voiceData) + voiceOffset;
+    work.voiceIndex = static_cast<uint8_t>(voiceIndex);
     work.flags = (member.flags & ~kCallBits) | carried;
     return work;
 }
@@ -852,29 +929,28 @@ void AM_VoiceCircuit::memberDone(CircuitChainEntry& member, const CircuitChainEn
     }
 }
 
-bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, VoiceRecord& voice, int position,
-                                int frames, EngineData* engine, bool silent, bool focus, bool unwatchedSilence,
+bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span,
                                 int32_t& carried)
 {
-    if (member.member == nullptr || (silent && !member.member->hasModOutputs()))
+    if (member.member == nullptr || (span.silent && !member.member->hasModOutputs()))
         return false;
-    CircuitChainEntry work = memberCall(member, voice, carried);
-    if (unwatchedSilence && member.fading == 0 && member.member->getAttachedView() == nullptr)
+    CircuitChainEntry work = memberCall(member, span.voiceIndex, span.voiceOffset, carried);
+    if (span.unwatchedSilence && member.fading == 0 && member.member->getAttachedView() == nullptr)
         work.flags |= CircuitChainEntry::kSilentFocus;
-    int start = position;
-    int count = frames;
-    if (!silent && orderPosition < AM_CircuitHeader::kListSize && inUseByPosition[orderPosition] != 0) {
-        renderIsolatedModule(this, &start, &count, &work, engine);
+    int start = span.position;
+    int count = span.frames;
+    if (!span.silent && orderPosition < AM_CircuitHeader::kListSize && inUseByPosition[orderPosition] != 0) {
+        renderIsolatedModule(this, &start, &count, &work, span.engine);
     } else if (member.fading != 0) {
-        runChainEntry(&start, &count, &work, engine);
-        takeModOutputValues(member.member, position, frames, engine);
+        runChainEntry(&start, &count, &work, span.engine);
+        span.rows.take(member.member);
     } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
-        member.routine(&start, &count, &work, engine);
-        takeModOutputValues(member.member, position, frames, engine);
+        member.routine(&start, &count, &work, span.engine);
+        span.rows.take(member.member);
     } else {
         return false;
     }
-    memberDone(member, work, focus, carried);
+    memberDone(member, work, span.focus, carried);
     return true;
 }
 

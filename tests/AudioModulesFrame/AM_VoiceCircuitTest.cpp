@@ -905,6 +905,30 @@ TEST_F(VoiceCircuit, PitchWheelDownBendsKeyFollowByTheDownRange)
     EXPECT_FLOAT_EQ(engine.row(outputRow(3))[15], -36.0f / 64.0f);
 }
 
+// A moving pressure or bend steps within the span; a standing one fills it.
+TEST_F(VoiceCircuit, PressureAndBendMoveWithinASpanAndStandOnceThere)
+{
+    engine.data.midiControlSmoothing = 0;  // steps of at most 0.01, straight bends
+    note(60, 100);
+    render(20);
+    const float* pressure = engine.row(outputRow(2));
+    const float* bend = engine.row(2);
+    circuit->handleMidiEvent(AM_MidiEvent::kPolyPressure, 0, 0, 0, 60.0f, 1.0f);
+    circuit->handleMidiEvent(AM_MidiEvent::kPitchWheel, 0, 0, 0, 0.0f, 0.5f);
+    render();
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(pressure[i], 0.01f * static_cast<float>(i + 1), 1e-6f);  // the step limit
+        EXPECT_NEAR(bend[i], 0.5f * static_cast<float>(i + 1) / 16.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(keyFollow(i), -4.0f / 64.0f + bend[i] * 2.0f / 64.0f);
+    }
+    render(200);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_FLOAT_EQ(pressure[i], 1.0f) << i;
+        EXPECT_FLOAT_EQ(keyFollow(i), -3.0f / 64.0f) << i;
+    }
+}
+
 TEST_F(VoiceCircuit, ControllerLanesSmoothTowardsTheirTargets)
 {
     note(60, 100);
