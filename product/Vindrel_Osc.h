@@ -329,7 +329,10 @@ struct alignas(16) OscVoiceState {
     struct PreparedOscillators {
         PreparedInputs inputs;
         Vindrel_OscKernels::OscillatorSetup setup;
-        AM_Float4 targets[Vindrel_OscKernels::kRunningCount + 2];  // the running values, then the multiple gains
+        // The call's ramp targets, worked on in place: the running values and
+        // the multiple gains (these settings), then the five filter values
+        // (kept by PreparedFilters' inputs).
+        AM_Float4 targets[Vindrel_OscKernels::kRunningCount + 7];
         alignas(16) int32_t fractalSelector[4];
         alignas(16) int32_t ringSelector[4];
         alignas(16) int32_t ringOrOneSelector[4];
@@ -340,13 +343,13 @@ struct alignas(16) OscVoiceState {
         uint32_t valid;
     };
     PreparedOscillators prepared;
-    // The filter lanes' targets of the last call and what they were computed
-    // from (the tuned routine's: the direct one computes them at each call).
+    // What the filter lanes' targets of the last call (in prepared.targets)
+    // were computed from (the tuned routine's: the direct one computes them
+    // at each call).
     struct PreparedFilters {
         uint64_t paramsVersion;
         float key[4];
         float fmRows[4];             // the control-row FM values of lanes 3 and 4
-        AM_Float4 targets[5];        // input gain, cutoff, resonance, FM depths
         float firstCutoff;
         uint32_t valid;
     };

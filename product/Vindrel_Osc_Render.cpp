@@ -338,12 +338,16 @@ AM_Float4& rampState(OscVoiceState& st, int which) noexcept
 
 // Everything one call works with besides the sample loop's own locals.
 struct Call {
-    // The selectors, their use counts and the ramp targets are left unset:
-    // the selector check and the preparation steps write them (clearing
-    // them where they compute them) before anything reads them.
+    // The selectors, their use counts and the sequencer lanes are left
+    // unset: the selector check and the preparation steps write them before
+    // anything reads them. The settings the voice keeps are its kept copy.
     Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
          ControlRows controlRows) noexcept
-        : st(state), p(params), osc(module), engine(data), rows(controlRows), setup(state.prepared.setup)
+        : st(state), p(params), osc(module), engine(data), rows(controlRows), firstNote(state.prepared.firstNote),
+          firstCutoff(state.preparedFilters.firstCutoff), setup(state.prepared.setup), targets(state.prepared.targets),
+          ringSelector(state.prepared.ringSelector), ringOrOneSelector(state.prepared.ringOrOneSelector),
+          fractalSelector(state.prepared.fractalSelector), lagSelector(state.prepared.lagSelector),
+          lagRise(state.prepared.lagRise), lagFall(state.prepared.lagFall)
     {
     }
 
@@ -374,25 +378,25 @@ struct Call {
     uint32_t reads = 0;                       // selectorReads of sel and uses
     float key[4] = {};
     float velocity = 0.0f;
-    float firstNote = 0.0f;
-    float firstCutoff = 0.0f;
+    float& firstNote;
+    float& firstCutoff;
 
-    SequencerLane lanes[4] = {};
+    SequencerLane lanes[4];
     int laneCount = 0;
     double clock = 0.0;         // sequencer steps per chunk before the lane speed
     double morphDepth = 0.0;
     double morphIncrement = 0.0;
 
-    // The voice's kept setup itself: the call computes it there (clearing it
-    // first) or takes it as kept.
+    // The voice's kept settings themselves (OscVoiceState::PreparedOscillators):
+    // the call computes them there (clearing them first) or takes them as kept.
     Kernels::OscillatorSetup& setup;
-    AM_Float4 targets[kRampCount];
-    alignas(16) int32_t ringSelector[4] = {};
-    alignas(16) int32_t ringOrOneSelector[4] = {};
-    alignas(16) int32_t fractalSelector[4] = {};
-    alignas(16) int32_t lagSelector[4] = {};
-    alignas(16) float lagRise[4] = {};
-    alignas(16) float lagFall[4] = {};
+    AM_Float4 (&targets)[kRampCount];
+    int32_t (&ringSelector)[4];
+    int32_t (&ringOrOneSelector)[4];
+    int32_t (&fractalSelector)[4];
+    int32_t (&lagSelector)[4];
+    float (&lagRise)[4];
+    float (&lagFall)[4];
 };
 
 // Silence for a call that cannot render (no known sample rate).
@@ -1034,44 +1038,20 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
     return in;
 }
 
-// computeOscillators' results in the call, to or from the voice's kept
-// settings (the voice state's own fields it writes keep their values until a
-// reset, which computes them again; the setup is computed in the kept one).
-template <bool kKeep>
-void carryPrepared(Call& c, OscVoiceState::PreparedOscillators& kept)
-{
-    auto carry = [](auto& call, auto& store) {
-        if constexpr (kKeep)
-            std::memcpy(&store, &call, sizeof(store));
-        else
-            std::memcpy(&call, &store, sizeof(store));
-    };
-    static_assert(sizeof(kept.targets) == sizeof(AM_Float4) * (kRampG34 + 1), "the running values and the gains");
-    carry(reinterpret_cast<AM_Float4(&)[kRampG34 + 1]>(c.targets), kept.targets);
-    carry(c.fractalSelector, kept.fractalSelector);
-    carry(c.ringSelector, kept.ringSelector);
-    carry(c.ringOrOneSelector, kept.ringOrOneSelector);
-    carry(c.lagSelector, kept.lagSelector);
-    carry(c.lagRise, kept.lagRise);
-    carry(c.lagFall, kept.lagFall);
-    carry(c.firstNote, kept.firstNote);
-}
-
 // computeOscillators, or its kept results while none of its inputs changed
 // since the voice's last full call (the same values, so the same samples).
+// The call works on the kept settings in place, so keeping them copies nothing.
+static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_Float4) * kRampCount);
 void prepareOscillators(Call& c)
 {
     OscVoiceState::PreparedOscillators& kept = c.st.prepared;
     const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
-    if (kept.valid != 0 && !c.reset && std::memcmp(&inputs, &kept.inputs, sizeof(inputs)) == 0) {
-        carryPrepared<false>(c, kept);
+    if (kept.valid != 0 && !c.reset && std::memcmp(&inputs, &kept.inputs, sizeof(inputs)) == 0)
         return;
-    }
     c.setup = Kernels::OscillatorSetup{};
     std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
     computeOscillators(c);
     kept.inputs = inputs;
-    carryPrepared<true>(c, kept);
     kept.valid = 1;
 }
 
@@ -1118,18 +1098,13 @@ void prepareFilters(Call& c)
     if constexpr (!kDirect) {
         if (kept.valid != 0 && kept.paramsVersion == c.paramsVersion &&
             std::memcmp(kept.key, c.key, sizeof(kept.key)) == 0 &&
-            std::memcmp(kept.fmRows, fmRows, sizeof(kept.fmRows)) == 0) {
-            std::memcpy(&c.targets[kRampInputGain], kept.targets, sizeof(kept.targets));
-            c.firstCutoff = kept.firstCutoff;
+            std::memcmp(kept.fmRows, fmRows, sizeof(kept.fmRows)) == 0)
             return;
-        }
     }
     computeFilters<kDirect>(c, fmRows);
     kept.paramsVersion = c.paramsVersion;
     std::memcpy(kept.key, c.key, sizeof(kept.key));
     std::memcpy(kept.fmRows, fmRows, sizeof(kept.fmRows));
-    std::memcpy(kept.targets, &c.targets[kRampInputGain], sizeof(kept.targets));
-    kept.firstCutoff = c.firstCutoff;
     kept.valid = kDirect ? 0 : 1;
 }
 
@@ -2388,7 +2363,8 @@ void renderSilentFocus(Call& c, const SilentPlan& plan)
         skipNoise(c);
     prepareSequencer(c);
     c.setup = Kernels::OscillatorSetup{};
-    std::fill_n(c.targets, kRampCount, AM_Float4{});
+    // The filter values' targets are prepareFilters' (computed or kept).
+    std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
     prepareSilentOscillators(c);
     prepareFilters<kDirect>(c);
     {
