@@ -794,8 +794,8 @@ float laneFrequency(const Call& c, int k, float note) noexcept
 }
 
 // The ramps a silent call keeps: the PM and FM depths of the phases and the
-// filter values of the recorded cutoff (prepareSilentOscillators and
-// prepareFilters compute their targets; the others wait).
+// filter values of the recorded cutoff (prepareOscillators and prepareFilters
+// compute their targets; the others wait).
 constexpr bool keptRamp(int ramp) noexcept
 {
     return ramp == Kernels::kPmDepth || ramp == Kernels::kFmDepth || ramp >= kRampInputGain;
@@ -825,29 +825,6 @@ constexpr bool keptRamp(int ramp) noexcept
     setup.phaseFactor.lane[k] = kPmPhaseFactor[pmResolution];
     setup.linearFactor.lane[k] = kPmLinearHz[pmResolution] * c.inverseRate * 4.0f / osF;
     setup.relativeFactor.lane[k] = kPmRelative[pmResolution];
-}
-
-// prepareOscillators' part that a silent call keeps, with the same
-// operations: the increments (the next call's wave-set level follows them),
-// phase offsets, PM and FM factors and depths, and the PM and FM stages.
-void prepareSilentOscillators(Call& c)
-{
-    Vindrel_OscParams& p = c.p;
-    Kernels::OscillatorSetup& setup = c.setup;
-    const float osF = static_cast<float>(c.os);
-    const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
-    for (int k = 0; k < 4; ++k) {
-        prepareLanePhase(c, k, vibrato, osF);
-        const float fmFactor = kFmOctaves[std::clamp(p.fmResolution[k], 0, 2)];
-        c.targets[Kernels::kPmDepth].lane[k] = p.pmDepth[k] * 0.01f;
-        c.targets[Kernels::kFmDepth].lane[k] = p.fmDepth[k] * fmFactor;
-    }
-    uint32_t features = 0;
-    if (anySelected(c.sel + kWordPm, 4))
-        features |= Kernels::kUsesPm;
-    if (anySelected(c.sel + kWordFm, 4))
-        features |= Kernels::kUsesFm;
-    setup.features = features;
 }
 
 // One-pole lags: 99 % of a step after 2^time - 1 hundredths of a second.
@@ -2356,16 +2333,16 @@ template <bool kDirect>
 void renderSilentFocus(Call& c, const SilentPlan& plan)
 {
     const bool phases = plan.phases;
-    c.st.prepared.valid = 0;  // its settings are computed in part only
     if (c.uses[kBusPink] > 0)
         renderNoise(c);
     else
         skipNoise(c);
     prepareSequencer(c);
-    c.setup = Kernels::OscillatorSetup{};
-    // The filter values' targets are prepareFilters' (computed or kept).
-    std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
-    prepareSilentOscillators(c);
+    // The full call's settings, kept from call to call as a rendered voice
+    // keeps them: the silent render reads of them only what the full render
+    // computes with the same operations (increments, phase offsets, PM and
+    // FM factors, depths and stages, filter values).
+    prepareOscillators(c);
     prepareFilters<kDirect>(c);
     {
         SampleRender<kDirect, true> render(c);
