@@ -339,6 +339,9 @@ struct alignas(16) OscVoiceState {
         alignas(16) int32_t lagSelector[4];
         alignas(16) float lagRise[4];
         alignas(16) float lagFall[4];
+        // 1: the setup's steady shape is computed (for the PD amount its
+        // targets fix); the setup computed again clears it.
+        uint32_t steadyKept;
         float firstNote;
         uint32_t valid;
     };

@@ -1029,6 +1029,7 @@ void prepareOscillators(Call& c)
     std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
     computeOscillators(c);
     kept.inputs = inputs;
+    kept.steadyKept = 0;
     kept.valid = 1;
 }
 
@@ -1788,7 +1789,9 @@ private:
     }
 
     // With no PD source and the PD amount's ramp at rest, the oscillators'
-    // segment bounds and slopes stay the same for the whole call.
+    // segment bounds and slopes stay the same for the whole call. They stay
+    // in the kept setup: a ramp at rest stands on its target, which the
+    // setup's inputs fix, so a later call with that setup takes them.
     [[gnu::always_inline]] void prepareSteadyShape()
     {
         c.setup.steadyShape = false;
@@ -1796,7 +1799,11 @@ private:
             return;
         if (_mm_movemask_ps(_mm_cmpneq_ps(step[Kernels::kPdAmount], _mm_setzero_ps())) != 0)
             return;
-        Kernels::prepareSteadyShape(c.setup, value[Kernels::kPdAmount]);
+        if (st.prepared.steadyKept == 0) {
+            Kernels::prepareSteadyShape(c.setup, value[Kernels::kPdAmount]);
+            st.prepared.steadyKept = 1;
+        }
+        c.setup.steadyShape = true;
     }
 
     // Fetches and stages of this call.

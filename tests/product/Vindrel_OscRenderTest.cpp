@@ -87,7 +87,7 @@ struct RenderRig {
     }
 
     // One call for chunks first .. first + count - 1 of the current sub-block.
-    void render(int voice, int first, int count)
+    void render(int voice, int first, int count, int flags = 0)
     {
         CircuitChainEntry entry;
         entry.member = rig.osc;
@@ -96,6 +96,7 @@ struct RenderRig {
         entry.outputChannel = 0;
         entry.voiceIndex = static_cast<uint8_t>(voice);
         entry.channelCount = 2;
+        entry.flags = flags;
         routine(&first, &count, &entry, &rig.engine.data);
     }
 
@@ -276,7 +277,9 @@ TEST(VindrelOscRender, PhaseResetModesStartTheNote)
 // The oscillator and filter settings a voice keeps from call to call are
 // those it would compute again: calls between edits of each of their inputs
 // render the samples (and leave the filter lanes' cutoffs, lanes 3 and 4
-// unheard) of calls that compute every setting afresh.
+// unheard, and the heard lanes' phases) of calls that compute every setting
+// afresh; so do silent focus calls among them (calls 2 to 5 in the second
+// pass), whose kept phases move by the kept increments.
 TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
 {
     using Edit = void (*)(RenderRig&, int call);
@@ -330,29 +333,50 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
              }
              r.setRow(kFmRow, call >= 2 && call < 5 ? 0.5f : -0.25f);
          }},
+        // The steady shape of the phase distortion: its amount after the
+        // ramp, and the wave it is formed from.
+        {"PD amount", [](RenderRig& r, int call) {
+             r.params().pdWave1[0] = 2;
+             r.params().pdValue[0] = call >= 3 && call < 6 ? 70.0f : 30.0f;
+         }},
+        {"PD wave", [](RenderRig& r, int call) {
+             r.params().pdValue[0] = 40.0f;
+             r.params().pdWave1[0] = call >= 4 ? 3 : 1;
+         }},
     };
-    for (const auto& [name, edit] : edits) {
-        SCOPED_TRACE(name);
-        std::vector<float> out[2];
-        for (int fresh = 0; fresh < 2; ++fresh) {
-            RenderRig rig;
-            hearFilter(rig);
-            for (int call = 0; call < 8; ++call) {
-                edit(rig, call);
-                if (fresh != 0) {
-                    rig.state().prepared.valid = 0;
-                    rig.state().preparedFilters.valid = 0;
-                    rig.rig.osc->selectorCheck().filled = false;
+    for (const bool silent : {false, true}) {
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(::testing::Message() << name << (silent ? ", silent calls" : ""));
+            std::vector<float> out[2];
+            for (int fresh = 0; fresh < 2; ++fresh) {
+                RenderRig rig;
+                hearFilter(rig);
+                rig.params().phaseReset[0] = 3;  // the phases move through silent calls
+                rig.params().phaseReset[1] = 3;
+                for (int call = 0; call < 8; ++call) {
+                    edit(rig, call);
+                    if (fresh != 0) {
+                        rig.state().prepared.valid = 0;
+                        rig.state().prepared.steadyKept = 0;
+                        rig.state().preparedFilters.valid = 0;
+                        rig.rig.osc->selectorCheck().filled = false;
+                    }
+                    const bool silentCall = silent && call >= 2 && call < 6;
+                    rig.render(0, 0, 4, silentCall ? CircuitChainEntry::kSilentFocus : 0);
+                    const float* left = rig.rig.engine.channel(0);
+                    out[fresh].insert(out[fresh].end(), left, left + EngineData::kSamplesPerBuffer);
+                    const AM_Float4& cutoffs = rig.state().filterCutoffNote;
+                    out[fresh].insert(out[fresh].end(), cutoffs.lane, cutoffs.lane + 4);
+                    // The phases of the lanes that can be heard.
+                    out[fresh].insert(out[fresh].end(), rig.state().phase.lane, rig.state().phase.lane + 2);
+                    rig.rig.engine.data.totalChunks += 4;
                 }
-                rig.render(0, 0, 4);
-                const float* left = rig.rig.engine.channel(0);
-                out[fresh].insert(out[fresh].end(), left, left + EngineData::kSamplesPerBuffer);
-                const AM_Float4& cutoffs = rig.state().filterCutoffNote;
-                out[fresh].insert(out[fresh].end(), cutoffs.lane, cutoffs.lane + 4);
-                rig.rig.engine.data.totalChunks += 4;
+                if (silent) {
+                    EXPECT_GT(rig.rig.osc->getSilentFocusCalls(), 0u);
+                }
             }
+            EXPECT_EQ(out[0], out[1]);
         }
-        EXPECT_EQ(out[0], out[1]);
     }
 }
 
