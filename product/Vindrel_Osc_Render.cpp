@@ -610,13 +610,30 @@ constexpr uint32_t advanceNoiseWord(uint32_t word, uint32_t draws) noexcept
 }
 static_assert(advanceNoiseWord(7u, 2u) == (7u * 1645983751u - 483207709u) * 1645983751u - 483207709u);
 
+// The generator's steps over the draws of calls of 0 to 4 chunks, as one
+// affine step each (word * multiplier + increment, modulo 2^32).
+struct NoiseJump {
+    uint32_t multiplier;
+    uint32_t increment;
+};
+constexpr std::array<NoiseJump, 5> kNoiseJumps = [] {
+    std::array<NoiseJump, 5> jumps{};
+    for (uint32_t n = 0; n < 5; ++n) {
+        const uint32_t increment = advanceNoiseWord(0u, 16u * n);
+        jumps[n] = {advanceNoiseWord(1u, 16u * n) - increment, increment};
+    }
+    return jumps;
+}();
+static_assert(kNoiseJumps[3].multiplier * 12345u + kNoiseJumps[3].increment == advanceNoiseWord(12345u, 48u));
+
 // The white noise of a silent call that no selector reads as pink noise: the
 // generator word moves by the draws renderNoise would make. The voice's pink
 // rows wait, as every voice's do while it is not rendered.
 void skipNoise(Call& c)
 {
     uint32_t& word = c.osc.whiteNoiseWord();
-    word = advanceNoiseWord(word, static_cast<uint32_t>(16 * c.n));
+    const NoiseJump& jump = kNoiseJumps[static_cast<std::size_t>(std::clamp(c.n, 0, 4))];
+    word = word * jump.multiplier + jump.increment;
 }
 
 // The white noise alone, the same draws as renderNoise's; the pink rows wait.
