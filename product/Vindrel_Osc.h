@@ -357,6 +357,19 @@ struct alignas(16) OscVoiceState {
         uint32_t valid;
     };
     PreparedFilters preparedFilters;
+    // The control-bus rows the sample loop reads (the LFO and mod-map rows,
+    // then the smoothed sources' rows, none for the velocity), kept while
+    // the voice's control bus and the block's row numbers (its version)
+    // stand still.
+    struct KeptRows {
+        const float* bus;
+        uint32_t count;
+        uint32_t valid;
+        uint64_t paramsVersion;
+        const float* control[8];
+        const float* smoothed[15];
+    };
+    KeptRows rows;
 };
 static_assert(offsetof(OscVoiceState, oversampled) % 16 == 0, "the decimators read aligned vectors");
 

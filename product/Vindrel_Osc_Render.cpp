@@ -1869,21 +1869,32 @@ private:
     }
 
     // Control-rate sources (one value per 4 base samples) and the 16 smoothed
-    // control sources (targets per chunk).
+    // control sources (targets per chunk): the voice's kept rows, found again
+    // where the control bus or the block (its row numbers) changed.
     [[gnu::always_inline]] void prepareRows()
     {
-        const float* control[8] = {
-            rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
-            rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
-            rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
-        std::copy_n(control, 8, controlRows);
-        const float* smoothed[15] = {
-            rows.row(p.envelopeRow), rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2),
-            rows.row(p.envelopeRow + 3), rows.row(p.modWheelRow), rows.row(p.pitchWheelRow),
-            nullptr /* velocity */,  rows.row(p.keySource),       rows.row(p.pressureRow),
-            rows.row(p.breathRow),   rows.row(p.gateRow),         rows.row(p.xpressRow),
-            rows.row(p.ramp1Source), rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
-        std::copy_n(smoothed, 15, smoothedRows);
+        OscVoiceState::KeptRows& kept = st.rows;
+        if (kept.valid == 0 || kept.bus != rows.bus || kept.count != rows.count ||
+            kept.paramsVersion != c.paramsVersion) {
+            const float* control[8] = {
+                rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
+                rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
+                rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
+            std::copy_n(control, 8, kept.control);
+            const float* smoothed[15] = {
+                rows.row(p.envelopeRow), rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2),
+                rows.row(p.envelopeRow + 3), rows.row(p.modWheelRow), rows.row(p.pitchWheelRow),
+                nullptr /* velocity */,  rows.row(p.keySource),       rows.row(p.pressureRow),
+                rows.row(p.breathRow),   rows.row(p.gateRow),         rows.row(p.xpressRow),
+                rows.row(p.ramp1Source), rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
+            std::copy_n(smoothed, 15, kept.smoothed);
+            kept.bus = rows.bus;
+            kept.count = rows.count;
+            kept.paramsVersion = c.paramsVersion;
+            kept.valid = 1;
+        }
+        controlRows = kept.control;
+        smoothedRows = kept.smoothed;
         segments = reinterpret_cast<const float (*)[4]>(st.tuning != nullptr ? st.tuning : &p.filterTuning[0][0]);
     }
 
@@ -2300,8 +2311,8 @@ private:
     float quantiserReciprocal = 1.0f;
     int filterLink = 0;
 
-    const float* controlRows[8];
-    const float* smoothedRows[15];
+    const float* const* controlRows = nullptr;   // the voice's kept rows (prepareRows)
+    const float* const* smoothedRows = nullptr;
     const float (*segments)[4] = nullptr;
 
     __m128 smoothStep[4];

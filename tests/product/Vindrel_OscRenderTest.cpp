@@ -343,6 +343,36 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
              r.params().pdValue[0] = 40.0f;
              r.params().pdWave1[0] = call >= 4 ? 3 : 1;
          }},
+        // The control rows the sample loop reads: a row number of the block,
+        // a smoothed source's row number, the voice's control bus itself.
+        {"control-row number", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 40.0f;
+             r.params().fmSource[0] = 66;  // "Map1"
+             r.setRow(RenderRig::kMap1Row, 0.5f);
+             r.setRow(RenderRig::kMap2Row, -0.5f);
+             r.params().modMap1Source = call >= 3 ? RenderRig::kMap2Row : RenderRig::kMap1Row;
+         }},
+        {"smoothed row number", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 40.0f;
+             r.params().fmSource[0] = 32;  // "ADSR1"
+             r.setRow(20, 0.5f);
+             r.setRow(24, -0.5f);
+             r.params().envelopeRow = call >= 3 ? 24 : 20;
+         }},
+        {"control bus", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 40.0f;
+             r.params().fmSource[0] = 66;
+             static std::vector<float> other;
+             EngineData& data = r.rig.engine.data;
+             if (call == 0)
+                 r.setRow(RenderRig::kMap1Row, 0.5f);
+             if (call == 3) {
+                 // The rig's own bus stays as it is: only the new one changes.
+                 other.assign(data.controlBus, data.controlBus + RenderRig::kRows * EngineData::kControlValuesPerRow);
+                 data.controlBus = other.data();
+                 r.setRow(RenderRig::kMap1Row, -0.5f);
+             }
+         }},
     };
     for (const bool silent : {false, true}) {
         for (const auto& [name, edit] : edits) {
@@ -359,6 +389,7 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
                         rig.state().prepared.valid = 0;
                         rig.state().prepared.steadyKept = 0;
                         rig.state().preparedFilters.valid = 0;
+                        rig.state().rows.valid = 0;
                         rig.rig.osc->selectorCheck().filled = false;
                     }
                     const bool silentCall = silent && call >= 2 && call < 6;
@@ -1663,9 +1694,10 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
             EXPECT_EQ(std::memcmp(alone.out[voice].data(), paired.out[voice].data(),
                                   sizeof(float) * alone.out[voice].size()),
                       0);
-            // All of the voice's state but the pointer to its own instance's
-            // tuning and the source entries of the second filter, which no
-            // selector can read (a group's loop computes only the first).
+            // All of the voice's state but the pointers to its own instance's
+            // tuning and control bus and the source entries of the second
+            // filter, which no selector can read (a group's loop computes
+            // only the first).
             std::vector<unsigned char> xs(sizeof(OscVoiceState));
             std::vector<unsigned char> ys(sizeof(OscVoiceState));
             std::memcpy(xs.data(), alone.r.rig.osc->getVoiceState(voice), xs.size());
@@ -1675,6 +1707,9 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
                 std::memset(xs.data() + at, 0, sizeof(float));
                 std::memset(ys.data() + at, 0, sizeof(float));
             }
+            // The kept rows point into each play's own control bus.
+            std::memset(xs.data() + offsetof(OscVoiceState, rows), 0, sizeof(OscVoiceState::KeptRows));
+            std::memset(ys.data() + offsetof(OscVoiceState, rows), 0, sizeof(OscVoiceState::KeptRows));
             const unsigned char* x = xs.data();
             const unsigned char* y = ys.data();
             constexpr std::size_t kTuning = offsetof(OscVoiceState, tuning);
