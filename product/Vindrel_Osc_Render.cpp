@@ -8,6 +8,7 @@
 #include "product/Vindrel_OscPairKernels.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -2792,14 +2793,55 @@ int Vindrel_Osc::correctSelectors()
     return count;
 }
 
+namespace {
+constexpr std::size_t kPreparedHead = offsetof(Vindrel_OscParams, filterTuning);
+constexpr std::size_t kPreparedTail = offsetof(Vindrel_OscParams, pmSource);
+constexpr std::size_t kPreparedTailBytes = sizeof(Vindrel_OscParams) - kPreparedTail;
+static_assert(kPreparedHead % 32 == 0 && kPreparedTailBytes % 16 == 0 && kPreparedTail % 16 == 0);
+
+// `any` with the bits in which the first kBytes bytes of a and b differ
+// ORed in, 32 bytes at a time (a last 16): no early exit, as the ranges are
+// a few hundred bytes and the C library's compare costs twice the
+// instructions here.
+template <std::size_t kBytes>
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 differenceAvx(const unsigned char* a, const unsigned char* b,
+                                                                       __m256 any) noexcept
+{
+    for (std::size_t at = 0; at + 32 <= kBytes; at += 32) {
+        const __m256 x = _mm256_loadu_ps(reinterpret_cast<const float*>(a + at));
+        const __m256 y = _mm256_loadu_ps(reinterpret_cast<const float*>(b + at));
+        any = _mm256_or_ps(any, _mm256_xor_ps(x, y));
+    }
+    if constexpr (kBytes % 32 != 0) {
+        constexpr std::size_t at = kBytes - 16;
+        const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(a + at));
+        const __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(b + at));
+        any = _mm256_or_ps(any, _mm256_castps128_ps256(_mm_xor_ps(x, y)));
+    }
+    return any;
+}
+
+// The module's copy against the block's head and tail (see preparedParamsVersion).
+[[gnu::target("avx")]] bool preparedDiffersAvx(const unsigned char* copy, const unsigned char* block) noexcept
+{
+    __m256 any = differenceAvx<kPreparedHead>(copy, block, _mm256_setzero_ps());
+    any = differenceAvx<kPreparedTailBytes>(copy + kPreparedHead, block + kPreparedTail, any);
+    const __m256i bits = _mm256_castps_si256(any);
+    return _mm256_testz_si256(bits, bits) == 0;
+}
+} // namespace
+
 uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
 {
-    constexpr std::size_t kHead = offsetof(Vindrel_OscParams, filterTuning);
-    constexpr std::size_t kTail = offsetof(Vindrel_OscParams, pmSource);
+    constexpr std::size_t kHead = kPreparedHead;
+    constexpr std::size_t kTail = kPreparedTail;
     static_assert(sizeof(preparedParams) == kHead + sizeof(Vindrel_OscParams) - kTail);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
-    if (std::memcmp(preparedParams, bytes, kHead) != 0 ||
-        std::memcmp(preparedParams + kHead, bytes + kTail, sizeof(Vindrel_OscParams) - kTail) != 0) {
+    const bool changed = Kernels::pairedOscillators()
+                             ? preparedDiffersAvx(preparedParams, bytes)
+                             : std::memcmp(preparedParams, bytes, kHead) != 0 ||
+                                   std::memcmp(preparedParams + kHead, bytes + kTail, kPreparedTailBytes) != 0;
+    if (changed) {
         std::memcpy(preparedParams, bytes, kHead);
         std::memcpy(preparedParams + kHead, bytes + kTail, sizeof(Vindrel_OscParams) - kTail);
         ++preparedVersion;

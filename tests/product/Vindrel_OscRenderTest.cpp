@@ -411,6 +411,29 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
     }
 }
 
+// The version the kept settings follow moves with every bit of the parameter
+// block but the filter tuning, and back again.
+TEST(VindrelOscRender, TheParameterVersionFollowsEveryComparedBit)
+{
+    RenderRig rig;
+    Vindrel_Osc& osc = *rig.rig.osc;
+    Vindrel_OscParams& p = rig.params();
+    auto* bytes = reinterpret_cast<unsigned char*>(&p);
+    uint64_t version = osc.preparedParamsVersion(p);
+    for (std::size_t at = 0; at < sizeof(p); ++at) {
+        const bool tuning = at >= offsetof(Vindrel_OscParams, filterTuning) && at < offsetof(Vindrel_OscParams, pmSource);
+        for (const unsigned char bit : {0x01, 0x80}) {
+            bytes[at] ^= bit;
+            const uint64_t edited = osc.preparedParamsVersion(p);
+            bytes[at] ^= bit;
+            const uint64_t back = osc.preparedParamsVersion(p);
+            ASSERT_EQ(edited != version, !tuning) << "byte " << at;
+            ASSERT_EQ(back != edited, !tuning) << "byte " << at;
+            version = back;
+        }
+    }
+}
+
 // Smoothed sources (envelopes, ramps) that no selector reads step a chunk at
 // a time, and control-row sources (LFOs, maps) nobody reads take only the
 // chunk's last entry: every call ends with the bus values it ends with when
