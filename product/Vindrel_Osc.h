@@ -357,17 +357,17 @@ struct alignas(16) OscVoiceState {
         uint32_t valid;
     };
     PreparedFilters preparedFilters;
-    // The control-bus rows the sample loop reads (the LFO and mod-map rows,
-    // then the smoothed sources' rows, none for the velocity), kept while
-    // the voice's control bus and the block's row numbers (its version)
-    // stand still.
+    // The control-bus rows a call reads, kept while the voice's control bus
+    // and the block's row numbers and selectors (its version) stand still.
     struct KeptRows {
         const float* bus;
         uint32_t count;
         uint32_t valid;
         uint64_t paramsVersion;
-        const float* control[8];
-        const float* smoothed[15];
+        const float* control[8];     // the sample loop's LFO and mod-map rows
+        const float* smoothed[15];   // the smoothed sources' rows (none for the velocity)
+        const float* call[4];        // random, alternate, stack, velocity
+        const float* filterFm[4];    // FM 1 and 2 of filter lane 3, then of lane 4
     };
     KeptRows rows;
 };

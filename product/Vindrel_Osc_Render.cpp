@@ -550,16 +550,53 @@ void checkSelectors(Call& c)
         c.osc.requestSelectorCorrection();
 }
 
+// The control-bus rows of the call (OscVoiceState::KeptRows), found again
+// where the voice's control bus or the block (its row numbers and
+// selectors: the check's version) changed.
+void keepRows(Call& c)
+{
+    OscVoiceState::KeptRows& kept = c.st.rows;
+    const ControlRows& rows = c.rows;
+    if (kept.valid != 0 && kept.bus == rows.bus && kept.count == rows.count && kept.paramsVersion == c.paramsVersion)
+        return;
+    const Vindrel_OscParams& p = c.p;
+    const float* control[8] = {
+        rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
+        rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
+        rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
+    std::copy_n(control, 8, kept.control);
+    const float* smoothed[15] = {
+        rows.row(p.envelopeRow), rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2),
+        rows.row(p.envelopeRow + 3), rows.row(p.modWheelRow), rows.row(p.pitchWheelRow),
+        nullptr /* velocity */,  rows.row(p.keySource),       rows.row(p.pressureRow),
+        rows.row(p.breathRow),   rows.row(p.gateRow),         rows.row(p.xpressRow),
+        rows.row(p.ramp1Source), rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
+    std::copy_n(smoothed, 15, kept.smoothed);
+    const float* call[4] = {rows.row(p.randomSource), rows.row(p.alternateSource), rows.row(p.stackSource),
+                            rows.row(p.velocitySource)};
+    std::copy_n(call, 4, kept.call);
+    for (int k = 2; k < 4; ++k) {
+        kept.filterFm[2 * (k - 2)] = rows.row(c.sel[kWordFilterFm1 + k]);
+        kept.filterFm[2 * (k - 2) + 1] = rows.row(c.sel[kWordFilterFm2 + k]);
+    }
+    kept.bus = rows.bus;
+    kept.count = rows.count;
+    kept.paramsVersion = c.paramsVersion;
+    kept.valid = 1;
+}
+
 void readCallControls(Call& c)
 {
     const int lastEntry = c.firstEntry + 4 * c.n - 1;
     float* bus = c.st.sourceBus;
-    bus[kBusRandom] = c.rows.row(c.p.randomSource)[lastEntry];
-    bus[kBusAlternate] = c.rows.row(c.p.alternateSource)[lastEntry];
-    bus[kBusStack] = c.rows.row(c.p.stackSource)[lastEntry];
-    c.velocity = c.rows.row(c.p.velocitySource)[c.firstEntry + 3];
-    const float* keyRow = c.rows.row(c.p.keySource);
-    const float* keyRow2 = c.rows.row(c.p.keySource + 1);
+    const OscVoiceState::KeptRows& rows = c.st.rows;
+    bus[kBusRandom] = rows.call[0][lastEntry];
+    bus[kBusAlternate] = rows.call[1][lastEntry];
+    bus[kBusStack] = rows.call[2][lastEntry];
+    c.velocity = rows.call[3][c.firstEntry + 3];
+    // The key rows: Key1 and Key2 of the smoothed sources.
+    const float* keyRow = rows.smoothed[7];
+    const float* keyRow2 = rows.smoothed[14];
     // Lanes 1 and 3 follow the key row, lanes 2 and 4 the row after it.
     for (int k = 0; k < 4; ++k)
         c.key[k] = (k & 1) == 0 ? keyRow[c.firstEntry] : keyRow2[c.firstEntry];
@@ -945,7 +982,7 @@ void computeOscillators(Call& c)
     Kernels::OscillatorSetup& setup = c.setup;
     const float osF = static_cast<float>(c.os);
     bool plainWindows = true;   // every lane: fractal window "off", no "Res" wave (r8, r9, r10 = 0, 0, 1)
-    const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
+    const float vibrato = c.st.rows.control[0][c.firstEntry];
     const float* cosine = Vindrel_Osc::cosineTable();
     const Vindrel_Osc::LagCoefficients& lags = lagCoefficients(c);
     int waves1[4] = {};
@@ -1021,7 +1058,7 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
     std::copy_n(c.key, 4, in.key);
     // The vibrato as the lanes' notes take it: with a depth of 0 the LFO's
     // value does not matter.
-    in.vibrato = 2.0f * 0.005f * p.vibratoDepth * c.rows.row(p.vibratoSource)[c.firstEntry];
+    in.vibrato = 2.0f * 0.005f * p.vibratoDepth * c.st.rows.control[0][c.firstEntry];
     in.rate = c.fs;
     in.inverseRate = c.inverseRate;
     in.oversampling = c.os;
@@ -1086,10 +1123,8 @@ void prepareFilters(Call& c)
     static_assert(kRampInputGain + 1 == kRampCutoff && kRampCutoff + 1 == kRampResonance &&
                   kRampResonance + 1 == kRampFm1 && kRampFm1 + 1 == kRampFm2);
     float fmRows[4];
-    for (int k = 2; k < 4; ++k) {
-        fmRows[2 * (k - 2)] = c.rows.row(c.sel[kWordFilterFm1 + k])[0];
-        fmRows[2 * (k - 2) + 1] = c.rows.row(c.sel[kWordFilterFm2 + k])[0];
-    }
+    for (int j = 0; j < 4; ++j)
+        fmRows[j] = c.st.rows.filterFm[j][0];
     OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
     if constexpr (!kDirect) {
         if (kept.valid != 0 && kept.paramsVersion == c.paramsVersion &&
@@ -1870,32 +1905,11 @@ private:
     }
 
     // Control-rate sources (one value per 4 base samples) and the 16 smoothed
-    // control sources (targets per chunk): the voice's kept rows, found again
-    // where the control bus or the block (its row numbers) changed.
+    // control sources (targets per chunk): the voice's kept rows (keepRows).
     [[gnu::always_inline]] void prepareRows()
     {
-        OscVoiceState::KeptRows& kept = st.rows;
-        if (kept.valid == 0 || kept.bus != rows.bus || kept.count != rows.count ||
-            kept.paramsVersion != c.paramsVersion) {
-            const float* control[8] = {
-                rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
-                rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
-                rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
-            std::copy_n(control, 8, kept.control);
-            const float* smoothed[15] = {
-                rows.row(p.envelopeRow), rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2),
-                rows.row(p.envelopeRow + 3), rows.row(p.modWheelRow), rows.row(p.pitchWheelRow),
-                nullptr /* velocity */,  rows.row(p.keySource),       rows.row(p.pressureRow),
-                rows.row(p.breathRow),   rows.row(p.gateRow),         rows.row(p.xpressRow),
-                rows.row(p.ramp1Source), rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
-            std::copy_n(smoothed, 15, kept.smoothed);
-            kept.bus = rows.bus;
-            kept.count = rows.count;
-            kept.paramsVersion = c.paramsVersion;
-            kept.valid = 1;
-        }
-        controlRows = kept.control;
-        smoothedRows = kept.smoothed;
+        controlRows = st.rows.control;
+        smoothedRows = st.rows.smoothed;
         segments = reinterpret_cast<const float (*)[4]>(st.tuning != nullptr ? st.tuning : &p.filterTuning[0][0]);
     }
 
@@ -2451,6 +2465,7 @@ bool beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitCh
     st.sourceBus[kBusCurrent] = 1.0f;
     st.sourceBus[kBusZero] = 0.0f;
     checkSelectors(c);
+    keepRows(c);
     readCallControls(c);
     if ((entry->flags & CircuitChainEntry::kSilentFocus) != 0 && !c.reset && c.osc.isSilentFocusPathOn()) {
         const bool phases = silentPhasesRead(c);

@@ -359,6 +359,19 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
              r.setRow(24, -0.5f);
              r.params().envelopeRow = call >= 3 ? 24 : 20;
          }},
+        {"call row number", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 40.0f;
+             r.params().fmSource[0] = 72;  // "Random"
+             r.setRow(RenderRig::kRandomRow, 0.5f);
+             r.setRow(RenderRig::kAlternateRow, -0.5f);
+             r.params().randomSource = call >= 3 ? RenderRig::kAlternateRow : RenderRig::kRandomRow;
+         }},
+        {"filter FM row number", [](RenderRig& r, int call) {
+             r.params().filterFmDepth1[2] = 10.0f;
+             r.setRow(kFmRow, 0.5f);
+             r.setRow(kFmRow + 1, -0.25f);
+             r.params().filterFmSource1[2] = call >= 3 ? kFmRow + 1 : kFmRow;
+         }},
         {"control bus", [](RenderRig& r, int call) {
              r.params().fmDepth[0] = 40.0f;
              r.params().fmSource[0] = 66;
