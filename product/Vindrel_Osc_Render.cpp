@@ -1070,6 +1070,45 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
     return in;
 }
 
+// `any` with the bits in which the first kBytes bytes of a and b differ
+// ORed in, 32 bytes at a time (a last 16): no early exit, as the ranges are
+// a few hundred bytes and the C library's compare costs twice the
+// instructions here.
+template <std::size_t kBytes>
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 differenceAvx(const unsigned char* a, const unsigned char* b,
+                                                                       __m256 any) noexcept
+{
+    for (std::size_t at = 0; at + 32 <= kBytes; at += 32) {
+        const __m256 x = _mm256_loadu_ps(reinterpret_cast<const float*>(a + at));
+        const __m256 y = _mm256_loadu_ps(reinterpret_cast<const float*>(b + at));
+        any = _mm256_or_ps(any, _mm256_xor_ps(x, y));
+    }
+    if constexpr (kBytes % 32 != 0) {
+        constexpr std::size_t at = kBytes - 16;
+        const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(a + at));
+        const __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(b + at));
+        any = _mm256_or_ps(any, _mm256_castps128_ps256(_mm_xor_ps(x, y)));
+    }
+    return any;
+}
+
+// Whether the first kBytes bytes of a and b differ (a multiple of 16).
+template <std::size_t kBytes>
+[[gnu::target("avx")]] bool bytesDifferAvx(const unsigned char* a, const unsigned char* b) noexcept
+{
+    const __m256i bits = _mm256_castps_si256(differenceAvx<kBytes>(a, b, _mm256_setzero_ps()));
+    return _mm256_testz_si256(bits, bits) == 0;
+}
+template <class T>
+bool differs(const T& a, const T& b) noexcept
+{
+    static_assert(sizeof(T) % 16 == 0 && std::is_trivially_copyable_v<T>);
+    if (Kernels::pairedOscillators())
+        return bytesDifferAvx<sizeof(T)>(reinterpret_cast<const unsigned char*>(&a),
+                                         reinterpret_cast<const unsigned char*>(&b));
+    return std::memcmp(&a, &b, sizeof(T)) != 0;
+}
+
 // computeOscillators, or its kept results while none of its inputs changed
 // since the voice's last full call (the same values, so the same samples).
 // The call works on the kept settings in place, so keeping them copies nothing.
@@ -1078,7 +1117,7 @@ void prepareOscillators(Call& c)
 {
     OscVoiceState::PreparedOscillators& kept = c.st.prepared;
     const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
-    if (kept.valid != 0 && !c.reset && std::memcmp(&inputs, &kept.inputs, sizeof(inputs)) == 0)
+    if (kept.valid != 0 && !c.reset && !differs(inputs, kept.inputs))
         return;
     c.setup = Kernels::OscillatorSetup{};
     std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
@@ -2813,28 +2852,6 @@ constexpr std::size_t kPreparedHead = offsetof(Vindrel_OscParams, filterTuning);
 constexpr std::size_t kPreparedTail = offsetof(Vindrel_OscParams, pmSource);
 constexpr std::size_t kPreparedTailBytes = sizeof(Vindrel_OscParams) - kPreparedTail;
 static_assert(kPreparedHead % 32 == 0 && kPreparedTailBytes % 16 == 0 && kPreparedTail % 16 == 0);
-
-// `any` with the bits in which the first kBytes bytes of a and b differ
-// ORed in, 32 bytes at a time (a last 16): no early exit, as the ranges are
-// a few hundred bytes and the C library's compare costs twice the
-// instructions here.
-template <std::size_t kBytes>
-[[gnu::target("avx"), gnu::always_inline]] inline __m256 differenceAvx(const unsigned char* a, const unsigned char* b,
-                                                                       __m256 any) noexcept
-{
-    for (std::size_t at = 0; at + 32 <= kBytes; at += 32) {
-        const __m256 x = _mm256_loadu_ps(reinterpret_cast<const float*>(a + at));
-        const __m256 y = _mm256_loadu_ps(reinterpret_cast<const float*>(b + at));
-        any = _mm256_or_ps(any, _mm256_xor_ps(x, y));
-    }
-    if constexpr (kBytes % 32 != 0) {
-        constexpr std::size_t at = kBytes - 16;
-        const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(a + at));
-        const __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(b + at));
-        any = _mm256_or_ps(any, _mm256_castps128_ps256(_mm_xor_ps(x, y)));
-    }
-    return any;
-}
 
 // The module's copy against the block's head and tail (see preparedParamsVersion).
 [[gnu::target("avx")]] bool preparedDiffersAvx(const unsigned char* copy, const unsigned char* block) noexcept
