@@ -329,28 +329,47 @@ struct alignas(16) OscVoiceState {
     struct PreparedOscillators {
         PreparedInputs inputs;
         Vindrel_OscKernels::OscillatorSetup setup;
-        AM_Float4 targets[Vindrel_OscKernels::kRunningCount + 2];  // the running values, then the multiple gains
+        // The call's ramp targets, worked on in place: the running values and
+        // the multiple gains (these settings), then the five filter values
+        // (kept by PreparedFilters' inputs).
+        AM_Float4 targets[Vindrel_OscKernels::kRunningCount + 7];
         alignas(16) int32_t fractalSelector[4];
         alignas(16) int32_t ringSelector[4];
         alignas(16) int32_t ringOrOneSelector[4];
         alignas(16) int32_t lagSelector[4];
         alignas(16) float lagRise[4];
         alignas(16) float lagFall[4];
+        // 1: the setup's steady shape is computed (for the PD amount its
+        // targets fix); the setup computed again clears it.
+        uint32_t steadyKept;
         float firstNote;
         uint32_t valid;
     };
     PreparedOscillators prepared;
-    // The filter lanes' targets of the last call and what they were computed
-    // from (the tuned routine's: the direct one computes them at each call).
+    // What the filter lanes' targets of the last call (in prepared.targets)
+    // were computed from (the tuned routine's: the direct one computes them
+    // at each call).
     struct PreparedFilters {
         uint64_t paramsVersion;
         float key[4];
         float fmRows[4];             // the control-row FM values of lanes 3 and 4
-        AM_Float4 targets[5];        // input gain, cutoff, resonance, FM depths
         float firstCutoff;
         uint32_t valid;
     };
     PreparedFilters preparedFilters;
+    // The control-bus rows a call reads, kept while the voice's control bus
+    // and the block's row numbers and selectors (its version) stand still.
+    struct KeptRows {
+        const float* bus;
+        uint32_t count;
+        uint32_t valid;
+        uint64_t paramsVersion;
+        const float* control[8];     // the sample loop's LFO and mod-map rows
+        const float* smoothed[15];   // the smoothed sources' rows (none for the velocity)
+        const float* call[4];        // random, alternate, stack, velocity
+        const float* filterFm[4];    // FM 1 and 2 of filter lane 3, then of lane 4
+    };
+    KeptRows rows;
 };
 static_assert(offsetof(OscVoiceState, oversampled) % 16 == 0, "the decimators read aligned vectors");
 

@@ -8,6 +8,7 @@
 #include "product/Vindrel_OscPairKernels.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -338,12 +339,16 @@ AM_Float4& rampState(OscVoiceState& st, int which) noexcept
 
 // Everything one call works with besides the sample loop's own locals.
 struct Call {
-    // The selectors, their use counts and the ramp targets are left unset:
-    // the selector check and the preparation steps write them (clearing
-    // them where they compute them) before anything reads them.
+    // The selectors, their use counts and the sequencer lanes are left
+    // unset: the selector check and the preparation steps write them before
+    // anything reads them. The settings the voice keeps are its kept copy.
     Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
          ControlRows controlRows) noexcept
-        : st(state), p(params), osc(module), engine(data), rows(controlRows), setup(state.prepared.setup)
+        : st(state), p(params), osc(module), engine(data), rows(controlRows), firstNote(state.prepared.firstNote),
+          firstCutoff(state.preparedFilters.firstCutoff), setup(state.prepared.setup), targets(state.prepared.targets),
+          ringSelector(state.prepared.ringSelector), ringOrOneSelector(state.prepared.ringOrOneSelector),
+          fractalSelector(state.prepared.fractalSelector), lagSelector(state.prepared.lagSelector),
+          lagRise(state.prepared.lagRise), lagFall(state.prepared.lagFall)
     {
     }
 
@@ -374,25 +379,25 @@ struct Call {
     uint32_t reads = 0;                       // selectorReads of sel and uses
     float key[4] = {};
     float velocity = 0.0f;
-    float firstNote = 0.0f;
-    float firstCutoff = 0.0f;
+    float& firstNote;
+    float& firstCutoff;
 
-    SequencerLane lanes[4] = {};
+    SequencerLane lanes[4];
     int laneCount = 0;
     double clock = 0.0;         // sequencer steps per chunk before the lane speed
     double morphDepth = 0.0;
     double morphIncrement = 0.0;
 
-    // The voice's kept setup itself: the call computes it there (clearing it
-    // first) or takes it as kept.
+    // The voice's kept settings themselves (OscVoiceState::PreparedOscillators):
+    // the call computes them there (clearing them first) or takes them as kept.
     Kernels::OscillatorSetup& setup;
-    AM_Float4 targets[kRampCount];
-    alignas(16) int32_t ringSelector[4] = {};
-    alignas(16) int32_t ringOrOneSelector[4] = {};
-    alignas(16) int32_t fractalSelector[4] = {};
-    alignas(16) int32_t lagSelector[4] = {};
-    alignas(16) float lagRise[4] = {};
-    alignas(16) float lagFall[4] = {};
+    AM_Float4 (&targets)[kRampCount];
+    int32_t (&ringSelector)[4];
+    int32_t (&ringOrOneSelector)[4];
+    int32_t (&fractalSelector)[4];
+    int32_t (&lagSelector)[4];
+    float (&lagRise)[4];
+    float (&lagFall)[4];
 };
 
 // Silence for a call that cannot render (no known sample rate).
@@ -545,16 +550,53 @@ void checkSelectors(Call& c)
         c.osc.requestSelectorCorrection();
 }
 
+// The control-bus rows of the call (OscVoiceState::KeptRows), found again
+// where the voice's control bus or the block (its row numbers and
+// selectors: the check's version) changed.
+void keepRows(Call& c)
+{
+    OscVoiceState::KeptRows& kept = c.st.rows;
+    const ControlRows& rows = c.rows;
+    if (kept.valid != 0 && kept.bus == rows.bus && kept.count == rows.count && kept.paramsVersion == c.paramsVersion)
+        return;
+    const Vindrel_OscParams& p = c.p;
+    const float* control[8] = {
+        rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
+        rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
+        rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
+    std::copy_n(control, 8, kept.control);
+    const float* smoothed[15] = {
+        rows.row(p.envelopeRow), rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2),
+        rows.row(p.envelopeRow + 3), rows.row(p.modWheelRow), rows.row(p.pitchWheelRow),
+        nullptr /* velocity */,  rows.row(p.keySource),       rows.row(p.pressureRow),
+        rows.row(p.breathRow),   rows.row(p.gateRow),         rows.row(p.xpressRow),
+        rows.row(p.ramp1Source), rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
+    std::copy_n(smoothed, 15, kept.smoothed);
+    const float* call[4] = {rows.row(p.randomSource), rows.row(p.alternateSource), rows.row(p.stackSource),
+                            rows.row(p.velocitySource)};
+    std::copy_n(call, 4, kept.call);
+    for (int k = 2; k < 4; ++k) {
+        kept.filterFm[2 * (k - 2)] = rows.row(c.sel[kWordFilterFm1 + k]);
+        kept.filterFm[2 * (k - 2) + 1] = rows.row(c.sel[kWordFilterFm2 + k]);
+    }
+    kept.bus = rows.bus;
+    kept.count = rows.count;
+    kept.paramsVersion = c.paramsVersion;
+    kept.valid = 1;
+}
+
 void readCallControls(Call& c)
 {
     const int lastEntry = c.firstEntry + 4 * c.n - 1;
     float* bus = c.st.sourceBus;
-    bus[kBusRandom] = c.rows.row(c.p.randomSource)[lastEntry];
-    bus[kBusAlternate] = c.rows.row(c.p.alternateSource)[lastEntry];
-    bus[kBusStack] = c.rows.row(c.p.stackSource)[lastEntry];
-    c.velocity = c.rows.row(c.p.velocitySource)[c.firstEntry + 3];
-    const float* keyRow = c.rows.row(c.p.keySource);
-    const float* keyRow2 = c.rows.row(c.p.keySource + 1);
+    const OscVoiceState::KeptRows& rows = c.st.rows;
+    bus[kBusRandom] = rows.call[0][lastEntry];
+    bus[kBusAlternate] = rows.call[1][lastEntry];
+    bus[kBusStack] = rows.call[2][lastEntry];
+    c.velocity = rows.call[3][c.firstEntry + 3];
+    // The key rows: Key1 and Key2 of the smoothed sources.
+    const float* keyRow = rows.smoothed[7];
+    const float* keyRow2 = rows.smoothed[14];
     // Lanes 1 and 3 follow the key row, lanes 2 and 4 the row after it.
     for (int k = 0; k < 4; ++k)
         c.key[k] = (k & 1) == 0 ? keyRow[c.firstEntry] : keyRow2[c.firstEntry];
@@ -606,13 +648,30 @@ constexpr uint32_t advanceNoiseWord(uint32_t word, uint32_t draws) noexcept
 }
 static_assert(advanceNoiseWord(7u, 2u) == (7u * 1645983751u - 483207709u) * 1645983751u - 483207709u);
 
+// The generator's steps over the draws of calls of 0 to 4 chunks, as one
+// affine step each (word * multiplier + increment, modulo 2^32).
+struct NoiseJump {
+    uint32_t multiplier;
+    uint32_t increment;
+};
+constexpr std::array<NoiseJump, 5> kNoiseJumps = [] {
+    std::array<NoiseJump, 5> jumps{};
+    for (uint32_t n = 0; n < 5; ++n) {
+        const uint32_t increment = advanceNoiseWord(0u, 16u * n);
+        jumps[n] = {advanceNoiseWord(1u, 16u * n) - increment, increment};
+    }
+    return jumps;
+}();
+static_assert(kNoiseJumps[3].multiplier * 12345u + kNoiseJumps[3].increment == advanceNoiseWord(12345u, 48u));
+
 // The white noise of a silent call that no selector reads as pink noise: the
 // generator word moves by the draws renderNoise would make. The voice's pink
 // rows wait, as every voice's do while it is not rendered.
 void skipNoise(Call& c)
 {
     uint32_t& word = c.osc.whiteNoiseWord();
-    word = advanceNoiseWord(word, static_cast<uint32_t>(16 * c.n));
+    const NoiseJump& jump = kNoiseJumps[static_cast<std::size_t>(std::clamp(c.n, 0, 4))];
+    word = word * jump.multiplier + jump.increment;
 }
 
 // The white noise alone, the same draws as renderNoise's; the pink rows wait.
@@ -790,8 +849,8 @@ float laneFrequency(const Call& c, int k, float note) noexcept
 }
 
 // The ramps a silent call keeps: the PM and FM depths of the phases and the
-// filter values of the recorded cutoff (prepareSilentOscillators and
-// prepareFilters compute their targets; the others wait).
+// filter values of the recorded cutoff (prepareOscillators and prepareFilters
+// compute their targets; the others wait).
 constexpr bool keptRamp(int ramp) noexcept
 {
     return ramp == Kernels::kPmDepth || ramp == Kernels::kFmDepth || ramp >= kRampInputGain;
@@ -821,29 +880,6 @@ constexpr bool keptRamp(int ramp) noexcept
     setup.phaseFactor.lane[k] = kPmPhaseFactor[pmResolution];
     setup.linearFactor.lane[k] = kPmLinearHz[pmResolution] * c.inverseRate * 4.0f / osF;
     setup.relativeFactor.lane[k] = kPmRelative[pmResolution];
-}
-
-// prepareOscillators' part that a silent call keeps, with the same
-// operations: the increments (the next call's wave-set level follows them),
-// phase offsets, PM and FM factors and depths, and the PM and FM stages.
-void prepareSilentOscillators(Call& c)
-{
-    Vindrel_OscParams& p = c.p;
-    Kernels::OscillatorSetup& setup = c.setup;
-    const float osF = static_cast<float>(c.os);
-    const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
-    for (int k = 0; k < 4; ++k) {
-        prepareLanePhase(c, k, vibrato, osF);
-        const float fmFactor = kFmOctaves[std::clamp(p.fmResolution[k], 0, 2)];
-        c.targets[Kernels::kPmDepth].lane[k] = p.pmDepth[k] * 0.01f;
-        c.targets[Kernels::kFmDepth].lane[k] = p.fmDepth[k] * fmFactor;
-    }
-    uint32_t features = 0;
-    if (anySelected(c.sel + kWordPm, 4))
-        features |= Kernels::kUsesPm;
-    if (anySelected(c.sel + kWordFm, 4))
-        features |= Kernels::kUsesFm;
-    setup.features = features;
 }
 
 // One-pole lags: 99 % of a step after 2^time - 1 hundredths of a second.
@@ -946,7 +982,7 @@ void computeOscillators(Call& c)
     Kernels::OscillatorSetup& setup = c.setup;
     const float osF = static_cast<float>(c.os);
     bool plainWindows = true;   // every lane: fractal window "off", no "Res" wave (r8, r9, r10 = 0, 0, 1)
-    const float vibrato = c.rows.row(p.vibratoSource)[c.firstEntry];
+    const float vibrato = c.st.rows.control[0][c.firstEntry];
     const float* cosine = Vindrel_Osc::cosineTable();
     const Vindrel_Osc::LagCoefficients& lags = lagCoefficients(c);
     int waves1[4] = {};
@@ -1022,7 +1058,7 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
     std::copy_n(c.key, 4, in.key);
     // The vibrato as the lanes' notes take it: with a depth of 0 the LFO's
     // value does not matter.
-    in.vibrato = 2.0f * 0.005f * p.vibratoDepth * c.rows.row(p.vibratoSource)[c.firstEntry];
+    in.vibrato = 2.0f * 0.005f * p.vibratoDepth * c.st.rows.control[0][c.firstEntry];
     in.rate = c.fs;
     in.inverseRate = c.inverseRate;
     in.oversampling = c.os;
@@ -1034,44 +1070,60 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
     return in;
 }
 
-// computeOscillators' results in the call, to or from the voice's kept
-// settings (the voice state's own fields it writes keep their values until a
-// reset, which computes them again; the setup is computed in the kept one).
-template <bool kKeep>
-void carryPrepared(Call& c, OscVoiceState::PreparedOscillators& kept)
+// `any` with the bits in which the first kBytes bytes of a and b differ
+// ORed in, 32 bytes at a time (a last 16): no early exit, as the ranges are
+// a few hundred bytes and the C library's compare costs twice the
+// instructions here.
+template <std::size_t kBytes>
+[[gnu::target("avx"), gnu::always_inline]] inline __m256 differenceAvx(const unsigned char* a, const unsigned char* b,
+                                                                       __m256 any) noexcept
 {
-    auto carry = [](auto& call, auto& store) {
-        if constexpr (kKeep)
-            std::memcpy(&store, &call, sizeof(store));
-        else
-            std::memcpy(&call, &store, sizeof(store));
-    };
-    static_assert(sizeof(kept.targets) == sizeof(AM_Float4) * (kRampG34 + 1), "the running values and the gains");
-    carry(reinterpret_cast<AM_Float4(&)[kRampG34 + 1]>(c.targets), kept.targets);
-    carry(c.fractalSelector, kept.fractalSelector);
-    carry(c.ringSelector, kept.ringSelector);
-    carry(c.ringOrOneSelector, kept.ringOrOneSelector);
-    carry(c.lagSelector, kept.lagSelector);
-    carry(c.lagRise, kept.lagRise);
-    carry(c.lagFall, kept.lagFall);
-    carry(c.firstNote, kept.firstNote);
+    for (std::size_t at = 0; at + 32 <= kBytes; at += 32) {
+        const __m256 x = _mm256_loadu_ps(reinterpret_cast<const float*>(a + at));
+        const __m256 y = _mm256_loadu_ps(reinterpret_cast<const float*>(b + at));
+        any = _mm256_or_ps(any, _mm256_xor_ps(x, y));
+    }
+    if constexpr (kBytes % 32 != 0) {
+        constexpr std::size_t at = kBytes - 16;
+        const __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(a + at));
+        const __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(b + at));
+        any = _mm256_or_ps(any, _mm256_castps128_ps256(_mm_xor_ps(x, y)));
+    }
+    return any;
+}
+
+// Whether the first kBytes bytes of a and b differ (a multiple of 16).
+template <std::size_t kBytes>
+[[gnu::target("avx")]] bool bytesDifferAvx(const unsigned char* a, const unsigned char* b) noexcept
+{
+    const __m256i bits = _mm256_castps_si256(differenceAvx<kBytes>(a, b, _mm256_setzero_ps()));
+    return _mm256_testz_si256(bits, bits) == 0;
+}
+template <class T>
+bool differs(const T& a, const T& b) noexcept
+{
+    static_assert(sizeof(T) % 16 == 0 && std::is_trivially_copyable_v<T>);
+    if (Kernels::pairedOscillators())
+        return bytesDifferAvx<sizeof(T)>(reinterpret_cast<const unsigned char*>(&a),
+                                         reinterpret_cast<const unsigned char*>(&b));
+    return std::memcmp(&a, &b, sizeof(T)) != 0;
 }
 
 // computeOscillators, or its kept results while none of its inputs changed
 // since the voice's last full call (the same values, so the same samples).
+// The call works on the kept settings in place, so keeping them copies nothing.
+static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_Float4) * kRampCount);
 void prepareOscillators(Call& c)
 {
     OscVoiceState::PreparedOscillators& kept = c.st.prepared;
     const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
-    if (kept.valid != 0 && !c.reset && std::memcmp(&inputs, &kept.inputs, sizeof(inputs)) == 0) {
-        carryPrepared<false>(c, kept);
+    if (kept.valid != 0 && !c.reset && !differs(inputs, kept.inputs))
         return;
-    }
     c.setup = Kernels::OscillatorSetup{};
     std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
     computeOscillators(c);
     kept.inputs = inputs;
-    carryPrepared<true>(c, kept);
+    kept.steadyKept = 0;
     kept.valid = 1;
 }
 
@@ -1110,26 +1162,19 @@ void prepareFilters(Call& c)
     static_assert(kRampInputGain + 1 == kRampCutoff && kRampCutoff + 1 == kRampResonance &&
                   kRampResonance + 1 == kRampFm1 && kRampFm1 + 1 == kRampFm2);
     float fmRows[4];
-    for (int k = 2; k < 4; ++k) {
-        fmRows[2 * (k - 2)] = c.rows.row(c.sel[kWordFilterFm1 + k])[0];
-        fmRows[2 * (k - 2) + 1] = c.rows.row(c.sel[kWordFilterFm2 + k])[0];
-    }
+    for (int j = 0; j < 4; ++j)
+        fmRows[j] = c.st.rows.filterFm[j][0];
     OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
     if constexpr (!kDirect) {
         if (kept.valid != 0 && kept.paramsVersion == c.paramsVersion &&
             std::memcmp(kept.key, c.key, sizeof(kept.key)) == 0 &&
-            std::memcmp(kept.fmRows, fmRows, sizeof(kept.fmRows)) == 0) {
-            std::memcpy(&c.targets[kRampInputGain], kept.targets, sizeof(kept.targets));
-            c.firstCutoff = kept.firstCutoff;
+            std::memcmp(kept.fmRows, fmRows, sizeof(kept.fmRows)) == 0)
             return;
-        }
     }
     computeFilters<kDirect>(c, fmRows);
     kept.paramsVersion = c.paramsVersion;
     std::memcpy(kept.key, c.key, sizeof(kept.key));
     std::memcpy(kept.fmRows, fmRows, sizeof(kept.fmRows));
-    std::memcpy(kept.targets, &c.targets[kRampInputGain], sizeof(kept.targets));
-    kept.firstCutoff = c.firstCutoff;
     kept.valid = kDirect ? 0 : 1;
 }
 
@@ -1836,7 +1881,9 @@ private:
     }
 
     // With no PD source and the PD amount's ramp at rest, the oscillators'
-    // segment bounds and slopes stay the same for the whole call.
+    // segment bounds and slopes stay the same for the whole call. They stay
+    // in the kept setup: a ramp at rest stands on its target, which the
+    // setup's inputs fix, so a later call with that setup takes them.
     [[gnu::always_inline]] void prepareSteadyShape()
     {
         c.setup.steadyShape = false;
@@ -1844,7 +1891,11 @@ private:
             return;
         if (_mm_movemask_ps(_mm_cmpneq_ps(step[Kernels::kPdAmount], _mm_setzero_ps())) != 0)
             return;
-        Kernels::prepareSteadyShape(c.setup, value[Kernels::kPdAmount]);
+        if (st.prepared.steadyKept == 0) {
+            Kernels::prepareSteadyShape(c.setup, value[Kernels::kPdAmount]);
+            st.prepared.steadyKept = 1;
+        }
+        c.setup.steadyShape = true;
     }
 
     // Fetches and stages of this call.
@@ -1893,21 +1944,11 @@ private:
     }
 
     // Control-rate sources (one value per 4 base samples) and the 16 smoothed
-    // control sources (targets per chunk).
+    // control sources (targets per chunk): the voice's kept rows (keepRows).
     [[gnu::always_inline]] void prepareRows()
     {
-        const float* control[8] = {
-            rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
-            rows.row(p.vibratoSource + 5), rows.row(p.vibratoSource + 2), rows.row(p.vibratoSource + 6),
-            rows.row(p.modMap1Source),     rows.row(p.modMap2Source)};
-        std::copy_n(control, 8, controlRows);
-        const float* smoothed[15] = {
-            rows.row(p.envelopeRow), rows.row(p.envelopeRow + 1), rows.row(p.envelopeRow + 2),
-            rows.row(p.envelopeRow + 3), rows.row(p.modWheelRow), rows.row(p.pitchWheelRow),
-            nullptr /* velocity */,  rows.row(p.keySource),       rows.row(p.pressureRow),
-            rows.row(p.breathRow),   rows.row(p.gateRow),         rows.row(p.xpressRow),
-            rows.row(p.ramp1Source), rows.row(p.ramp2Source),     rows.row(p.keySource + 1)};
-        std::copy_n(smoothed, 15, smoothedRows);
+        controlRows = st.rows.control;
+        smoothedRows = st.rows.smoothed;
         segments = reinterpret_cast<const float (*)[4]>(st.tuning != nullptr ? st.tuning : &p.filterTuning[0][0]);
     }
 
@@ -2324,8 +2365,8 @@ private:
     float quantiserReciprocal = 1.0f;
     int filterLink = 0;
 
-    const float* controlRows[8];
-    const float* smoothedRows[15];
+    const float* const* controlRows = nullptr;   // the voice's kept rows (prepareRows)
+    const float* const* smoothedRows = nullptr;
     const float (*segments)[4] = nullptr;
 
     __m128 smoothStep[4];
@@ -2381,15 +2422,16 @@ template <bool kDirect>
 void renderSilentFocus(Call& c, const SilentPlan& plan)
 {
     const bool phases = plan.phases;
-    c.st.prepared.valid = 0;  // its settings are computed in part only
     if (c.uses[kBusPink] > 0)
         renderNoise(c);
     else
         skipNoise(c);
     prepareSequencer(c);
-    c.setup = Kernels::OscillatorSetup{};
-    std::fill_n(c.targets, kRampCount, AM_Float4{});
-    prepareSilentOscillators(c);
+    // The full call's settings, kept from call to call as a rendered voice
+    // keeps them: the silent render reads of them only what the full render
+    // computes with the same operations (increments, phase offsets, PM and
+    // FM factors, depths and stages, filter values).
+    prepareOscillators(c);
     prepareFilters<kDirect>(c);
     {
         SampleRender<kDirect, true> render(c);
@@ -2462,6 +2504,7 @@ bool beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitCh
     st.sourceBus[kBusCurrent] = 1.0f;
     st.sourceBus[kBusZero] = 0.0f;
     checkSelectors(c);
+    keepRows(c);
     readCallControls(c);
     if ((entry->flags & CircuitChainEntry::kSilentFocus) != 0 && !c.reset && c.osc.isSilentFocusPathOn()) {
         const bool phases = silentPhasesRead(c);
@@ -2804,14 +2847,33 @@ int Vindrel_Osc::correctSelectors()
     return count;
 }
 
+namespace {
+constexpr std::size_t kPreparedHead = offsetof(Vindrel_OscParams, filterTuning);
+constexpr std::size_t kPreparedTail = offsetof(Vindrel_OscParams, pmSource);
+constexpr std::size_t kPreparedTailBytes = sizeof(Vindrel_OscParams) - kPreparedTail;
+static_assert(kPreparedHead % 32 == 0 && kPreparedTailBytes % 16 == 0 && kPreparedTail % 16 == 0);
+
+// The module's copy against the block's head and tail (see preparedParamsVersion).
+[[gnu::target("avx")]] bool preparedDiffersAvx(const unsigned char* copy, const unsigned char* block) noexcept
+{
+    __m256 any = differenceAvx<kPreparedHead>(copy, block, _mm256_setzero_ps());
+    any = differenceAvx<kPreparedTailBytes>(copy + kPreparedHead, block + kPreparedTail, any);
+    const __m256i bits = _mm256_castps_si256(any);
+    return _mm256_testz_si256(bits, bits) == 0;
+}
+} // namespace
+
 uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
 {
-    constexpr std::size_t kHead = offsetof(Vindrel_OscParams, filterTuning);
-    constexpr std::size_t kTail = offsetof(Vindrel_OscParams, pmSource);
+    constexpr std::size_t kHead = kPreparedHead;
+    constexpr std::size_t kTail = kPreparedTail;
     static_assert(sizeof(preparedParams) == kHead + sizeof(Vindrel_OscParams) - kTail);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
-    if (std::memcmp(preparedParams, bytes, kHead) != 0 ||
-        std::memcmp(preparedParams + kHead, bytes + kTail, sizeof(Vindrel_OscParams) - kTail) != 0) {
+    const bool changed = Kernels::pairedOscillators()
+                             ? preparedDiffersAvx(preparedParams, bytes)
+                             : std::memcmp(preparedParams, bytes, kHead) != 0 ||
+                                   std::memcmp(preparedParams + kHead, bytes + kTail, kPreparedTailBytes) != 0;
+    if (changed) {
         std::memcpy(preparedParams, bytes, kHead);
         std::memcpy(preparedParams + kHead, bytes + kTail, sizeof(Vindrel_OscParams) - kTail);
         ++preparedVersion;

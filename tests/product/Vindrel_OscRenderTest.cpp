@@ -87,7 +87,7 @@ struct RenderRig {
     }
 
     // One call for chunks first .. first + count - 1 of the current sub-block.
-    void render(int voice, int first, int count)
+    void render(int voice, int first, int count, int flags = 0)
     {
         CircuitChainEntry entry;
         entry.member = rig.osc;
@@ -96,6 +96,7 @@ struct RenderRig {
         entry.outputChannel = 0;
         entry.voiceIndex = static_cast<uint8_t>(voice);
         entry.channelCount = 2;
+        entry.flags = flags;
         routine(&first, &count, &entry, &rig.engine.data);
     }
 
@@ -276,7 +277,9 @@ TEST(VindrelOscRender, PhaseResetModesStartTheNote)
 // The oscillator and filter settings a voice keeps from call to call are
 // those it would compute again: calls between edits of each of their inputs
 // render the samples (and leave the filter lanes' cutoffs, lanes 3 and 4
-// unheard) of calls that compute every setting afresh.
+// unheard, and the heard lanes' phases) of calls that compute every setting
+// afresh; so do silent focus calls among them (calls 2 to 5 in the second
+// pass), whose kept phases move by the kept increments.
 TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
 {
     using Edit = void (*)(RenderRig&, int call);
@@ -330,29 +333,117 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
              }
              r.setRow(kFmRow, call >= 2 && call < 5 ? 0.5f : -0.25f);
          }},
+        // The steady shape of the phase distortion: its amount after the
+        // ramp, and the wave it is formed from.
+        {"PD amount", [](RenderRig& r, int call) {
+             r.params().pdWave1[0] = 2;
+             r.params().pdValue[0] = call >= 3 && call < 6 ? 70.0f : 30.0f;
+         }},
+        {"PD wave", [](RenderRig& r, int call) {
+             r.params().pdValue[0] = 40.0f;
+             r.params().pdWave1[0] = call >= 4 ? 3 : 1;
+         }},
+        // The control rows the sample loop reads: a row number of the block,
+        // a smoothed source's row number, the voice's control bus itself.
+        {"control-row number", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 40.0f;
+             r.params().fmSource[0] = 66;  // "Map1"
+             r.setRow(RenderRig::kMap1Row, 0.5f);
+             r.setRow(RenderRig::kMap2Row, -0.5f);
+             r.params().modMap1Source = call >= 3 ? RenderRig::kMap2Row : RenderRig::kMap1Row;
+         }},
+        {"smoothed row number", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 40.0f;
+             r.params().fmSource[0] = 32;  // "ADSR1"
+             r.setRow(20, 0.5f);
+             r.setRow(24, -0.5f);
+             r.params().envelopeRow = call >= 3 ? 24 : 20;
+         }},
+        {"call row number", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 40.0f;
+             r.params().fmSource[0] = 72;  // "Random"
+             r.setRow(RenderRig::kRandomRow, 0.5f);
+             r.setRow(RenderRig::kAlternateRow, -0.5f);
+             r.params().randomSource = call >= 3 ? RenderRig::kAlternateRow : RenderRig::kRandomRow;
+         }},
+        {"filter FM row number", [](RenderRig& r, int call) {
+             r.params().filterFmDepth1[2] = 10.0f;
+             r.setRow(kFmRow, 0.5f);
+             r.setRow(kFmRow + 1, -0.25f);
+             r.params().filterFmSource1[2] = call >= 3 ? kFmRow + 1 : kFmRow;
+         }},
+        {"control bus", [](RenderRig& r, int call) {
+             r.params().fmDepth[0] = 40.0f;
+             r.params().fmSource[0] = 66;
+             static std::vector<float> other;
+             EngineData& data = r.rig.engine.data;
+             if (call == 0)
+                 r.setRow(RenderRig::kMap1Row, 0.5f);
+             if (call == 3) {
+                 // The rig's own bus stays as it is: only the new one changes.
+                 other.assign(data.controlBus, data.controlBus + RenderRig::kRows * EngineData::kControlValuesPerRow);
+                 data.controlBus = other.data();
+                 r.setRow(RenderRig::kMap1Row, -0.5f);
+             }
+         }},
     };
-    for (const auto& [name, edit] : edits) {
-        SCOPED_TRACE(name);
-        std::vector<float> out[2];
-        for (int fresh = 0; fresh < 2; ++fresh) {
-            RenderRig rig;
-            hearFilter(rig);
-            for (int call = 0; call < 8; ++call) {
-                edit(rig, call);
-                if (fresh != 0) {
-                    rig.state().prepared.valid = 0;
-                    rig.state().preparedFilters.valid = 0;
-                    rig.rig.osc->selectorCheck().filled = false;
+    for (const bool silent : {false, true}) {
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(::testing::Message() << name << (silent ? ", silent calls" : ""));
+            std::vector<float> out[2];
+            for (int fresh = 0; fresh < 2; ++fresh) {
+                RenderRig rig;
+                hearFilter(rig);
+                rig.params().phaseReset[0] = 3;  // the phases move through silent calls
+                rig.params().phaseReset[1] = 3;
+                for (int call = 0; call < 8; ++call) {
+                    edit(rig, call);
+                    if (fresh != 0) {
+                        rig.state().prepared.valid = 0;
+                        rig.state().prepared.steadyKept = 0;
+                        rig.state().preparedFilters.valid = 0;
+                        rig.state().rows.valid = 0;
+                        rig.rig.osc->selectorCheck().filled = false;
+                    }
+                    const bool silentCall = silent && call >= 2 && call < 6;
+                    rig.render(0, 0, 4, silentCall ? CircuitChainEntry::kSilentFocus : 0);
+                    const float* left = rig.rig.engine.channel(0);
+                    out[fresh].insert(out[fresh].end(), left, left + EngineData::kSamplesPerBuffer);
+                    const AM_Float4& cutoffs = rig.state().filterCutoffNote;
+                    out[fresh].insert(out[fresh].end(), cutoffs.lane, cutoffs.lane + 4);
+                    // The phases of the lanes that can be heard.
+                    out[fresh].insert(out[fresh].end(), rig.state().phase.lane, rig.state().phase.lane + 2);
+                    rig.rig.engine.data.totalChunks += 4;
                 }
-                rig.render(0, 0, 4);
-                const float* left = rig.rig.engine.channel(0);
-                out[fresh].insert(out[fresh].end(), left, left + EngineData::kSamplesPerBuffer);
-                const AM_Float4& cutoffs = rig.state().filterCutoffNote;
-                out[fresh].insert(out[fresh].end(), cutoffs.lane, cutoffs.lane + 4);
-                rig.rig.engine.data.totalChunks += 4;
+                if (silent) {
+                    EXPECT_GT(rig.rig.osc->getSilentFocusCalls(), 0u);
+                }
             }
+            EXPECT_EQ(out[0], out[1]);
         }
-        EXPECT_EQ(out[0], out[1]);
+    }
+}
+
+// The version the kept settings follow moves with every bit of the parameter
+// block but the filter tuning, and back again.
+TEST(VindrelOscRender, TheParameterVersionFollowsEveryComparedBit)
+{
+    RenderRig rig;
+    Vindrel_Osc& osc = *rig.rig.osc;
+    Vindrel_OscParams& p = rig.params();
+    auto* bytes = reinterpret_cast<unsigned char*>(&p);
+    uint64_t version = osc.preparedParamsVersion(p);
+    for (std::size_t at = 0; at < sizeof(p); ++at) {
+        const bool tuning = at >= offsetof(Vindrel_OscParams, filterTuning) && at < offsetof(Vindrel_OscParams, pmSource);
+        for (const unsigned char bit : {0x01, 0x80}) {
+            bytes[at] ^= bit;
+            const uint64_t edited = osc.preparedParamsVersion(p);
+            bytes[at] ^= bit;
+            const uint64_t back = osc.preparedParamsVersion(p);
+            ASSERT_EQ(edited != version, !tuning) << "byte " << at;
+            ASSERT_EQ(back != edited, !tuning) << "byte " << at;
+            version = back;
+        }
     }
 }
 
@@ -1639,9 +1730,10 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
             EXPECT_EQ(std::memcmp(alone.out[voice].data(), paired.out[voice].data(),
                                   sizeof(float) * alone.out[voice].size()),
                       0);
-            // All of the voice's state but the pointer to its own instance's
-            // tuning and the source entries of the second filter, which no
-            // selector can read (a group's loop computes only the first).
+            // All of the voice's state but the pointers to its own instance's
+            // tuning and control bus and the source entries of the second
+            // filter, which no selector can read (a group's loop computes
+            // only the first).
             std::vector<unsigned char> xs(sizeof(OscVoiceState));
             std::vector<unsigned char> ys(sizeof(OscVoiceState));
             std::memcpy(xs.data(), alone.r.rig.osc->getVoiceState(voice), xs.size());
@@ -1651,6 +1743,9 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
                 std::memset(xs.data() + at, 0, sizeof(float));
                 std::memset(ys.data() + at, 0, sizeof(float));
             }
+            // The kept rows point into each play's own control bus.
+            std::memset(xs.data() + offsetof(OscVoiceState, rows), 0, sizeof(OscVoiceState::KeptRows));
+            std::memset(ys.data() + offsetof(OscVoiceState, rows), 0, sizeof(OscVoiceState::KeptRows));
             const unsigned char* x = xs.data();
             const unsigned char* y = ys.data();
             constexpr std::size_t kTuning = offsetof(OscVoiceState, tuning);
