@@ -1565,11 +1565,25 @@ private:
     // input (filterIn), this sample's coefficient and resonance.
     [[gnu::always_inline]] void movingLadderInput(__m128& g, __m128& resonance)
     {
+        g = coefficientOf(movingCutoff());
+        movingInputAndResonance(resonance);
+    }
+
+    // movingLadderInput's steps up to the linked cutoff notes: the filter FM
+    // fetches (lanes 3 and 4 read entry "zero", +0) and the link.
+    [[gnu::always_inline]] __m128 movingCutoff()
+    {
         if (fm1Inputs)
-            fm1Now = gather(bus, fm1Selector);
+            fm1Now = gatherHeard2(bus, fm1Selector);
         if (fm2Inputs)
-            fm2Now = gather(bus, fm2Selector);
-        g = filterCoefficient();
+            fm2Now = gatherHeard2(bus, fm2Selector);
+        return linkedCutoff();
+    }
+
+    // movingLadderInput's steps after the coefficient: the input (filterIn)
+    // and this sample's resonance.
+    [[gnu::always_inline]] void movingInputAndResonance(__m128& resonance)
+    {
         filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
         resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
@@ -1615,6 +1629,8 @@ private:
         typename Lanes::Constants constants{};
         if (steady)
             constants = Lanes::packConstants(steadyTerms);
+        const bool packedCoefficients = !steady && sharesCoefficients(r, n);
+        typename Lanes::Vector coefficients{};
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
@@ -1626,7 +1642,8 @@ private:
                 for (int o = 0; o < r[0]->os; ++o) {
                     for (int i = 0; i < n; ++i)
                         r[i]->loopSources(l[i]);
-                    const typename Lanes::Vector input = groupLadderInput<Lanes>(r, n, steady, constants);
+                    const typename Lanes::Vector input =
+                        groupLadderInput<Lanes>(r, n, steady, packedCoefficients, constants, coefficients);
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
                     storeGroupTaps<Lanes>(r, n, taps);
@@ -1638,6 +1655,8 @@ private:
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
         unpackLadders<Lanes>(ladders, l, n);
+        if (packedCoefficients && r[0]->c.n > 0)
+            recordCoefficients<Lanes>(r, n, coefficients);
         for (int i = 0; i < n; ++i)
             r[i]->endLoop(l[i]);
     }
@@ -1657,7 +1676,8 @@ private:
     // forms its call's).
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
-    groupLadderInput(SampleRender* const* r, int n, bool steady, typename Lanes::Constants& constants)
+    groupLadderInput(SampleRender* const* r, int n, bool steady, bool packedCoefficients,
+                     typename Lanes::Constants& constants, typename Lanes::Vector& coefficients)
     {
         constexpr int m = Lanes::kVoices;
         __m128 input[m];
@@ -1674,7 +1694,12 @@ private:
         __m128 highpass[m];
         for (int i = 0; i < m; ++i) {
             if (i < n) {
-                r[i]->movingLadderInput(g[i], resonance[i]);
+                if (packedCoefficients) {
+                    g[i] = r[i]->movingCutoff();
+                    r[i]->movingInputAndResonance(resonance[i]);
+                } else {
+                    r[i]->movingLadderInput(g[i], resonance[i]);
+                }
                 input[i] = r[i]->filterIn;
             } else {
                 g[i] = g[0];
@@ -1684,8 +1709,55 @@ private:
             gain[i] = r[i < n ? i : 0]->value[kRampInputGain];
             highpass[i] = r[i < n ? i : 0]->highpass;
         }
-        constants = Lanes::constantsOf(g, resonance, gain, highpass);
+        if (packedCoefficients) {
+            // g holds the linked cutoff notes: the heard lane's coefficient
+            // of every call in one pass (each lane the four-lane routine's
+            // operations on its own note).
+            coefficients = packedCoefficientOf<Lanes>(*r[0], Lanes::pack(g));
+            constants = Lanes::constantsOfPacked(coefficients, resonance, gain, highpass);
+        } else {
+            constants = Lanes::constantsOf(g, resonance, gain, highpass);
+        }
         return Lanes::pack(input);
+    }
+
+    // Whether a group's moving filters can take their coefficients in one
+    // pass: every call reads the same tuning segments, or the same constants
+    // of the untuned routine.
+    static bool sharesCoefficients(SampleRender* const* r, int n) noexcept
+    {
+        for (int i = 1; i < n; ++i) {
+            const bool same = kDirect ? std::memcmp(&r[i]->st.directConstants, &r[0]->st.directConstants,
+                                                    sizeof(AM_Float4)) == 0
+                                      : r[i]->segments == r[0]->segments;
+            if (!same)
+                return false;
+        }
+        return true;
+    }
+
+    // The coefficients of packed cutoff notes (one call per lane) by `first`'s
+    // segments or constants, as coefficientOf forms each call's.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
+    packedCoefficientOf(const SampleRender& first, typename Lanes::Vector notes)
+    {
+        if constexpr (kDirect)
+            return Lanes::apply(notes, [&](__m128 v) { return Kernels::directCoefficient4(v, first.st.directConstants); });
+        else
+            return Lanes::apply(notes, [&](__m128 v) { return Kernels::tunedCoefficient4(first.segments, v); });
+    }
+
+    // After a group's loop with packed coefficients: each call's recorded
+    // coefficient, that of its last sample.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static void recordCoefficients(SampleRender* const* r, int n,
+                                                                             typename Lanes::Vector coefficients)
+    {
+        alignas(32) float lanes[Lanes::kVoices];
+        Lanes::store(lanes, coefficients);
+        for (int i = 0; i < n; ++i)
+            r[i]->lastCoefficient = lanes[i];
     }
 
     // storeFilterTaps for each call of a group, from its lane of the taps:
@@ -2193,7 +2265,20 @@ private:
 
     // The linked cutoff notes of this sample and their coefficients (lane 1's
     // note is recorded before the link).
-    [[gnu::always_inline]] __m128 filterCoefficient()
+    [[gnu::always_inline]] __m128 filterCoefficient() { return coefficientOf(linkedCutoff()); }
+
+    // The coefficients of linked cutoff notes (lane 1's is recorded).
+    [[gnu::always_inline]] __m128 coefficientOf(__m128 cutoff)
+    {
+        const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
+                                 : Kernels::tunedCoefficient4(segments, cutoff);
+        lastCoefficient = lane0(g);
+        return g;
+    }
+
+    // The linked cutoff notes of this sample (lane 1's note is recorded
+    // before the link).
+    [[gnu::always_inline]] __m128 linkedCutoff()
     {
         const __m128 linkMask1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
         const __m128 linkMask2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
@@ -2209,10 +2294,7 @@ private:
             cutoff = _mm_add_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)), spread);
         }
         cutoffNow = cutoff;
-        const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
-                                 : Kernels::tunedCoefficient4(segments, cutoff);
-        lastCoefficient = lane0(g);
-        return g;
+        return cutoff;
     }
 
     // Outputs through the DC blocker (entries 76 to 79 as one vector) into

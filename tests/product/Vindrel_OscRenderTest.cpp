@@ -1478,6 +1478,23 @@ void patchMovingFilter(RenderRig& rig)
     p.outSource2 = 13;
 }
 
+// patchMovingFilter with filter 2 spreading filter 1's cutoff, a second FM
+// source (the lag) and a resonance source (Osc2).
+void patchSpreadFilter(RenderRig& rig)
+{
+    patchMovingFilter(rig);
+    Vindrel_OscParams& p = rig.params();
+    p.filterLink = 2;
+    p.cutoff[1] = 20.0f;
+    p.filterFmSource2[0] = 24;
+    p.filterFmDepth2[0] = 20.0f;
+    p.filterFmSource1[1] = 52;
+    p.filterFmDepth1[1] = 10.0f;
+    p.resonanceSource[0] = 9;
+    p.resonanceDepth[0] = 40.0f;
+    p.lagInputs[0][0] = 52;
+}
+
 // A heard filter with steady values, the oscillators computed ahead; lane 1
 // starts its notes on the shared start phase.
 void patchSteadyFilter(RenderRig& rig)
@@ -1698,6 +1715,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"steady_filter_4x", 1, patchSteadyFilter, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"moving_filter", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"moving_filter_direct", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true, true},
+                      PairCase{"spread_filter", 0, patchSpreadFilter, {4, 0, 0, 0}, -1, -1, true},
+                      PairCase{"spread_filter_direct", 0, patchSpreadFilter, {4, 0, 0, 0}, -1, -1, true, true},
                       PairCase{"split_calls", 0, patchMovingFilter, {1, 3, 0, 0}, -1, -1, true},
                       PairCase{"second_note_mid_run", 0, patchSteadyFilter, {2, 2, 0, 0}, 40, -1, true},
                       PairCase{"silent_focus_call", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true},
