@@ -1396,6 +1396,9 @@ public:
         Pair::LadderConstants8 constants{};
         if (steady)
             constants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
+        SampleRender* const calls[2] = {&a, &b};
+        Kernels::OscillatorSetup pairSetup;
+        const bool oscillatorPair = pairSetupsOf(calls, 2, &pairSetup);
         for (int u = 0; u < a.c.n; ++u) {
             a.beginLoopChunk(la, u);
             b.beginLoopChunk(lb, u);
@@ -1404,8 +1407,12 @@ public:
                 const __m128 whiteB = b.loopBaseSample(u, base);
                 const __m256 white = Pair::join(whiteA, whiteB);
                 for (int o = 0; o < a.os; ++o) {
-                    a.loopSources(la);
-                    b.loopSources(lb);
+                    if (oscillatorPair) {
+                        groupSources(calls, 2, &pairSetup);
+                    } else {
+                        a.loopSources(la);
+                        b.loopSources(lb);
+                    }
                     Kernels::LadderConstants termsA;
                     Kernels::LadderConstants termsB;
                     const __m128 inputA = a.ladderInput(termsA);
@@ -1631,6 +1638,8 @@ private:
             constants = Lanes::packConstants(steadyTerms);
         const bool packedCoefficients = !steady && sharesCoefficients(r, n);
         typename Lanes::Vector coefficients{};
+        Kernels::OscillatorSetup pairSetups[Lanes::kVoices / 2];
+        const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
@@ -1640,8 +1649,12 @@ private:
                     white[i] = r[i]->loopBaseSample(u, base);
                 const typename Lanes::Vector whites = packLanes<Lanes>(white, n);
                 for (int o = 0; o < r[0]->os; ++o) {
-                    for (int i = 0; i < n; ++i)
-                        r[i]->loopSources(l[i]);
+                    if (oscillatorPairs) {
+                        groupSources(r, n, pairSetups);
+                    } else {
+                        for (int i = 0; i < n; ++i)
+                            r[i]->loopSources(l[i]);
+                    }
                     const typename Lanes::Vector input =
                         groupLadderInput<Lanes>(r, n, steady, packedCoefficients, constants, coefficients);
                     typename Lanes::Vector taps[6];
@@ -1659,6 +1672,110 @@ private:
             recordCoefficients<Lanes>(r, n, coefficients);
         for (int i = 0; i < n; ++i)
             r[i]->endLoop(l[i]);
+    }
+
+    // loopSources for a group whose oscillators run sample by sample, two
+    // calls' oscillators in one vector (pairOscillators; an odd last call's
+    // alone). The calls' steps keep their order within each call.
+    [[gnu::always_inline]] static void groupSources(SampleRender* const* r, int n,
+                                                    const Kernels::OscillatorSetup* pairSetups)
+    {
+        for (int i = 0; i < n; ++i)
+            r[i]->advanceSources();
+        for (int i = 0; i + 1 < n; i += 2)
+            pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
+        if (n % 2 != 0)
+            r[n - 1]->runOscillators();
+        for (int i = 0; i < n; ++i)
+            r[i]->runModifiers();
+    }
+
+    // Whether calls a and b can run their oscillators in one vector: both
+    // sample by sample, on the same kernel branches (features, windows,
+    // steady shape, and whether band-limiting residuals are added at all).
+    static bool pairsOscillators(const SampleRender& a, const SampleRender& b) noexcept
+    {
+        const uint32_t lanes = (a.setup.bandLimitLanes & 3u) | ((b.setup.bandLimitLanes & 3u) << 2);
+        return !a.oscillatorsAhead && !b.oscillatorsAhead && a.features == b.features &&
+               a.setup.plainWindows == b.setup.plainWindows && a.setup.steadyShape == b.setup.steadyShape &&
+               (a.setup.bandLimitLanes != 0) == (lanes != 0) && (b.setup.bandLimitLanes != 0) == (lanes != 0);
+    }
+
+    // The setups of a group's pairs of calls (0 and 1, 2 and 3, ...) where
+    // every pair can share its oscillators' vector.
+    static bool pairSetupsOf(SampleRender* const* r, int n, Kernels::OscillatorSetup* setups) noexcept
+    {
+        for (int i = 0; i + 1 < n; i += 2) {
+            if (!pairsOscillators(*r[i], *r[i + 1]))
+                return false;
+        }
+        for (int i = 0; i + 1 < n; i += 2)
+            joinHeardLanes(r[i]->setup, r[i + 1]->setup, setups[i / 2]);
+        return n >= 2;
+    }
+
+    // a's setup with b's heard lanes (oscillators 1 and 2) in lanes 3 and 4.
+    static void joinHeardLanes(const Kernels::OscillatorSetup& a, const Kernels::OscillatorSetup& b,
+                               Kernels::OscillatorSetup& to) noexcept
+    {
+        using Setup = Kernels::OscillatorSetup;
+        using Steady = Setup::SteadyShape;
+        static_assert(sizeof(Setup) == 800, "joinHeardLanes joins every lane field of the oscillator setup");
+        to = a;
+        const auto join = [](AM_Float4& x, const AM_Float4& y) {
+            x.lane[2] = y.lane[0];
+            x.lane[3] = y.lane[1];
+        };
+        for (AM_Float4 Setup::*field : {&Setup::increment, &Setup::phaseOffset, &Setup::phaseFactor,
+                                        &Setup::linearFactor, &Setup::relativeFactor, &Setup::steadyD})
+            join(to.*field, b.*field);
+        for (int j = 0; j < 13; ++j) {
+            join(to.shape[j], b.shape[j]);
+            join(to.shapeDelta[j], b.shapeDelta[j]);
+        }
+        for (int j = 0; j < 3; ++j)
+            join(to.window[j], b.window[j]);
+        for (int h = 0; h < 2; ++h) {
+            for (AM_Float4 Steady::*field : {&Steady::a0, &Steady::a, &Steady::b, &Steady::r5, &Steady::risingScale,
+                                             &Steady::fallingScale})
+                join(to.steady[h].*field, b.steady[h].*field);
+        }
+        to.table[2] = b.table[0];
+        to.table[3] = b.table[1];
+        to.bandLimitLanes = (a.bandLimitLanes & 3u) | ((b.bandLimitLanes & 3u) << 2);
+    }
+
+    // runOscillators for two calls, the heard lanes (oscillators 1 and 2) of
+    // a in lanes 1 and 2 of one vector and b's in lanes 3 and 4: each lane
+    // the four-lane kernel's operations on its own values. The unheard lanes
+    // move only their phases, as the kernel moves them, and leave 0 in the
+    // bus entries of oscillators 3 and 4, which no selector offers (as the
+    // oscillators computed ahead do).
+    [[gnu::always_inline]] static void pairOscillators(SampleRender& a, SampleRender& b,
+                                                       const Kernels::OscillatorSetup& setup)
+    {
+        const __m128 pmA = a.fetchOscillatorSources();
+        const __m128 pmB = b.fetchOscillatorSources();
+        const __m128 restA = a.steppedPhase();
+        const __m128 restB = b.steppedPhase();
+        __m128 running[Kernels::kRunningCount];
+        for (int k = 0; k < Kernels::kRunningCount; ++k)
+            running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
+        __m128 phase = _mm_movelh_ps(a.phase, b.phase);
+        __m128 raw;
+        __m128 output;
+        Kernels::oscillator4(setup, phase, _mm_movelh_ps(a.pmPrevious, b.pmPrevious), _mm_movelh_ps(a.fmNow, b.fmNow),
+                             _mm_movelh_ps(a.fractalNow, b.fractalNow), _mm_movelh_ps(a.volumeNow, b.volumeNow),
+                             _mm_movelh_ps(a.pdNow, b.pdNow), running, raw, output);
+        a.phase = _mm_shuffle_ps(phase, restA, _MM_SHUFFLE(3, 2, 1, 0));
+        b.phase = _mm_shuffle_ps(phase, restB, _MM_SHUFFLE(3, 2, 3, 2));
+        a.pmPrevious = pmA;
+        b.pmPrevious = pmB;
+        const __m128 zero = _mm_setzero_ps();
+        _mm_storeu_ps(a.bus + kBusRawWave, _mm_movelh_ps(raw, zero));
+        _mm_storeu_ps(a.bus + kBusOsc, _mm_movelh_ps(output, zero));
+        _mm_storeu_ps(b.bus + kBusRawWave, _mm_movehl_ps(zero, raw));
+        _mm_storeu_ps(b.bus + kBusOsc, _mm_movehl_ps(zero, output));
     }
 
     // The first lanes of n vectors side by side, the lanes past the last
@@ -1845,6 +1962,13 @@ private:
         if (features & Kernels::kUsesFm)
             fmNow = gatherHeard2(bus, sel + kWordFm);
         const __m128 pmNow = (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
+        phase = steppedPhase();
+        pmPrevious = pmNow;
+    }
+
+    // The phases one sample on, by the PM and FM values fetched.
+    [[gnu::always_inline]] __m128 steppedPhase() const
+    {
         __m128 increment = _mm_load_ps(setup.increment.lane);
         if (features & Kernels::kUsesPm) {
             const __m128 pm = _mm_mul_ps(pmPrevious, value[Kernels::kPmDepth]);
@@ -1852,13 +1976,11 @@ private:
             increment = _mm_mul_ps(relative, increment);
             if (features & Kernels::kUsesFm)
                 increment = _mm_mul_ps(increment, fastExp2x4(fmExponent()));
-            phase = _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
-        } else {
-            if (features & Kernels::kUsesFm)
-                increment = _mm_mul_ps(increment, fastExp2x4(fmExponent()));
-            phase = _mm_add_ps(phase, increment);
+            return _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
         }
-        pmPrevious = pmNow;
+        if (features & Kernels::kUsesFm)
+            increment = _mm_mul_ps(increment, fastExp2x4(fmExponent()));
+        return _mm_add_ps(phase, increment);
     }
 
     [[gnu::always_inline]] __m128 fmExponent() const
@@ -2163,6 +2285,19 @@ private:
     // Oscillators; the PM source is the one fetched in the previous sample.
     [[gnu::always_inline]] void runOscillators()
     {
+        const __m128 pmNow = fetchOscillatorSources();
+        __m128 raw;
+        __m128 output;
+        Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw, output);
+        pmPrevious = pmNow;
+        _mm_storeu_ps(bus + kBusRawWave, raw);
+        _mm_storeu_ps(bus + kBusOsc, output);
+    }
+
+    // runOscillators' fetches: the sources of this sample; answers the PM
+    // source, which the oscillators read one sample later.
+    [[gnu::always_inline]] __m128 fetchOscillatorSources()
+    {
         if (features & Kernels::kUsesFractal)
             fractalNow = gatherHeard2(bus, c.fractalSelector);
         if (features & Kernels::kUsesVolumeSource)
@@ -2171,13 +2306,7 @@ private:
             fmNow = gatherHeard2(bus, sel + kWordFm);
         if (features & Kernels::kUsesPdSource)
             pdNow = gatherHeard2(bus, sel + kWordPd);
-        const __m128 pmNow = (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
-        __m128 raw;
-        __m128 output;
-        Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw, output);
-        pmPrevious = pmNow;
-        _mm_storeu_ps(bus + kBusRawWave, raw);
-        _mm_storeu_ps(bus + kBusOsc, output);
+        return (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
     }
 
     // Sample-and-hold on a rise through 0, quantiser, inverters, rectifiers, multiples.

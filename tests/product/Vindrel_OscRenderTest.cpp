@@ -1479,7 +1479,8 @@ void patchMovingFilter(RenderRig& rig)
 }
 
 // patchMovingFilter with filter 2 spreading filter 1's cutoff, a second FM
-// source (the lag) and a resonance source (Osc2).
+// source (the lag), a resonance source (Osc2) and Osc1's phase distortion
+// following the lag (no steady shape).
 void patchSpreadFilter(RenderRig& rig)
 {
     patchMovingFilter(rig);
@@ -1493,6 +1494,9 @@ void patchSpreadFilter(RenderRig& rig)
     p.resonanceSource[0] = 9;
     p.resonanceDepth[0] = 40.0f;
     p.lagInputs[0][0] = 52;
+    p.pdValue[0] = 50.0f;
+    p.pdSource[0] = 24;
+    p.pdDepth[0] = -60.0f;
 }
 
 // A heard filter with steady values, the oscillators computed ahead; lane 1
@@ -1657,13 +1661,14 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
                                   sizeof(float) * alone.out[voice].size()),
                       0);
             // All of the voice's state but the pointer to its own instance's
-            // tuning and the source entries of the second filter, which no
-            // selector can read (a group's loop computes only the first).
+            // tuning and the source entries of the second filter and of
+            // oscillators 3 and 4, which no selector can read (a group's
+            // loop computes only the first filter and the heard oscillators).
             std::vector<unsigned char> xs(sizeof(OscVoiceState));
             std::vector<unsigned char> ys(sizeof(OscVoiceState));
             std::memcpy(xs.data(), alone.r.rig.osc->getVoiceState(voice), xs.size());
             std::memcpy(ys.data(), paired.r.rig.osc->getVoiceState(voice), ys.size());
-            for (const std::size_t entry : {14u, 15u, 45u, 47u, 49u, 51u}) {
+            for (const std::size_t entry : {6u, 7u, 10u, 11u, 14u, 15u, 45u, 47u, 49u, 51u}) {
                 const std::size_t at = offsetof(OscVoiceState, sourceBus) + sizeof(float) * entry;
                 std::memset(xs.data() + at, 0, sizeof(float));
                 std::memset(ys.data() + at, 0, sizeof(float));
