@@ -2323,20 +2323,35 @@ private:
             bus[kBusQuantiser] =
                 Kernels::floorExact(bus[sel[kWordQuantiser]] * quantiserSteps + 0.5f) * quantiserReciprocal;
         }
+        // Each of the inverters and rectifiers while a selector reads it (the
+        // stages after them read it in this sample, so it is current then).
         if (invertersHeard) {
-            bus[kBusInverter1] = -bus[sel[kWordInverter1]];
-            bus[kBusInverter2] = -bus[sel[kWordInverter2]];
-            bus[kBusRectifier1] = std::fabs(bus[sel[kWordRectifier1]]);
-            bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
+            if (modifierEntryRead[0])
+                bus[kBusInverter1] = -bus[sel[kWordInverter1]];
+            if (modifierEntryRead[1])
+                bus[kBusInverter2] = -bus[sel[kWordInverter2]];
+            if (modifierEntryRead[2])
+                bus[kBusRectifier1] = std::fabs(bus[sel[kWordRectifier1]]);
+            if (modifierEntryRead[3])
+                bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
         }
-        if (multiplesHeard) {
-            const __m128 ring = ringInputs ? gatherHeard2(bus, c.ringSelector) : _mm_setzero_ps();
-            const __m128 ringOrOne = ringInputs ? gatherHeard2(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
-            _mm_storeu_ps(bus + kBusMultiple,
-                          Kernels::multiple4(gatherHeard2(bus, sel + kWordIn1A), gatherHeard2(bus, sel + kWordIn1B), ring,
-                                             ringOrOne, gatherHeard2(bus, sel + kWordIn2A), gatherHeard2(bus, sel + kWordIn2B),
-                                             value[kRampG12], value[kRampG34]));
-        }
+        if (multiplesRead == 2)
+            runMultiples(gatherHeard2);
+        else if (multiplesRead == 1)
+            runMultiples(gatherHeard1);  // Multiple2 is no selector's source: only lane 1 is fetched
+    }
+
+    // The multiples from inputs fetched by `fetch` (lanes not fetched read 0;
+    // each lane is computed apart, so the fetched lanes keep their bits).
+    template <class Fetch>
+    [[gnu::always_inline]] void runMultiples(Fetch fetch)
+    {
+        const __m128 ring = ringInputs ? fetch(bus, c.ringSelector) : _mm_setzero_ps();
+        const __m128 ringOrOne = ringInputs ? fetch(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
+        _mm_storeu_ps(bus + kBusMultiple,
+                      Kernels::multiple4(fetch(bus, sel + kWordIn1A), fetch(bus, sel + kWordIn1B), ring, ringOrOne,
+                                         fetch(bus, sel + kWordIn2A), fetch(bus, sel + kWordIn2B), value[kRampG12],
+                                         value[kRampG34]));
     }
 
     // A heard filter whose values stand still for the call (no FM or
@@ -2574,6 +2589,13 @@ private:
     __m128 fmNow = _mm_setzero_ps();
     __m128 volumeNow = _mm_setzero_ps();
     float* oversampled = nullptr;
+    // Whether a selector reads Inverter1, Inverter2, Rectifier1 and
+    // Rectifier2, and the multiples' lanes heard (0 while multiplesHeard is
+    // false, 1 while no selector reads Multiple2, else 2): runModifiers
+    // computes only those.
+    const bool modifierEntryRead[4] = {uses[kBusInverter1] > 0, uses[kBusInverter2] > 0, uses[kBusRectifier1] > 0,
+                                       uses[kBusRectifier2] > 0};
+    const int multiplesRead = (c.reads & kReadsMultiples) == 0 ? 0 : uses[kBusMultiple + 1] > 0 ? 2 : 1;
 };
 
 // The oversampled samples of the call (chunk by chunk) into the voice's

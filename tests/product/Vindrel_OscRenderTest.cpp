@@ -594,12 +594,14 @@ TEST(VindrelOscRender, QuantiserInvertersAndRectifiers)
         p.rectifierSource1 = 37;
         p.cvSource1 = 54;
         p.cvSource2 = 20;
+        p.outSource2 = 22;
         rig.setRow(1, c.input);
         rig.setRow(2, -0.7f);
         rig.render(0, 0, 4);
         EXPECT_FLOAT_EQ(rig.bus(54), c.quantised);
         EXPECT_EQ(rig.bus(20), -c.input);
-        EXPECT_EQ(rig.bus(21), 0.7f);
+        // Inverter2 is no source this product offers: nothing computes it.
+        EXPECT_EQ(rig.bus(21), 0.0f);
         EXPECT_EQ(rig.bus(22), 0.7f);
     }
 }
@@ -1712,6 +1714,48 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
             EXPECT_EQ(b.getQuadCalls(), 0u);
         }
     }
+}
+
+// The modifiers of patchMovingFilter: Inverter1 on the first output and both
+// multiples fed by the oscillators; Rectifier1 (by the second output) and
+// Multiple2 (by a CV output) are read from the start (alwaysRead), from
+// block 100 on (readLate), or never (neverRead).
+void patchModifiers(RenderRig& rig)
+{
+    patchMovingFilter(rig);
+    Vindrel_OscParams& p = rig.params();
+    p.inverterSource1 = 8;   // "Osc1"
+    p.rectifierSource1 = 9;  // "Osc2"
+    p.outSource1B = 20;      // "Inverter1"
+    p.in1A[0] = 8;
+    p.in1A[1] = 9;
+    p.in2A[1] = 8;
+}
+void readModifiers(RenderRig& rig, bool read)
+{
+    rig.params().outSource2B = read ? 22 : 0;  // "Rectifier1"
+    rig.params().cvSource1 = read ? 17 : 0;    // "Multiple2"
+}
+void alwaysRead(RenderRig& rig, int) { readModifiers(rig, true); }
+void readLate(RenderRig& rig, int block) { readModifiers(rig, block >= 100); }
+void neverRead(RenderRig& rig, int) { readModifiers(rig, false); }
+
+TEST(VindrelOscRender, AModifierOutputIsCurrentOnceASelectorReadsIt)
+{
+    // Rectifier1 and Multiple2 are computed only while a selector reads them:
+    // read late, they end as they end when read all along; never read,
+    // they stand elsewhere (so the comparison can fail).
+    const auto entries = [](void (*edit)(RenderRig&, int)) {
+        const PairPlay play(PairCase{"modifiers", 0, patchModifiers, {4, 0, 0, 0}, -1, -1, false, false, edit},
+                            false);
+        const float* bus = play.r.rig.osc->getVoiceState(0)->sourceBus;
+        return std::vector<float>{bus[22], bus[17]};
+    };
+    const std::vector<float> always = entries(alwaysRead);
+    EXPECT_EQ(entries(readLate), always);
+    const std::vector<float> never = entries(neverRead);
+    EXPECT_NE(never[0], always[0]);
+    EXPECT_NE(never[1], always[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
