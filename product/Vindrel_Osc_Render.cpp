@@ -468,6 +468,11 @@ enum SelectorRead : uint32_t {
     kReadsTrigger = 1u << 10,      // the sample-and-hold has a trigger source
     kReadsBandTap = 1u << 11,      // the ladder's saturated highpass tap
     kReadsBeyondOscillators = 1u << 12,  // a stage beside the oscillators moves (or the raw waves are read)
+    kReadsInverter1 = 1u << 13,    // each of the inverters and rectifiers
+    kReadsInverter2 = 1u << 14,
+    kReadsRectifier1 = 1u << 15,
+    kReadsRectifier2 = 1u << 16,
+    kReadsMultiple2 = 1u << 17,    // the second multiple
 };
 
 uint32_t selectorReads(const int32_t* sel, const int* uses) noexcept
@@ -496,7 +501,10 @@ uint32_t selectorReads(const int32_t* sel, const int* uses) noexcept
            bit(multiples, kReadsMultiples) | bit(quantiser, kReadsQuantiser) | bit(inverters, kReadsInverters) |
            bit(smoothedUses != 0, kReadsSmoothed) | bit(rowUses != 0, kReadsControlRows) |
            bit((uses[kBusPink] | uses[kBusWhite]) != 0 || filter, kReadsNoise) | bit(trigger, kReadsTrigger) |
-           bit(uses[kBusFilter1 + 1] > 0, kReadsBandTap) | bit(beyond, kReadsBeyondOscillators);
+           bit(uses[kBusFilter1 + 1] > 0, kReadsBandTap) | bit(beyond, kReadsBeyondOscillators) |
+           bit(uses[kBusInverter1] > 0, kReadsInverter1) | bit(uses[kBusInverter2] > 0, kReadsInverter2) |
+           bit(uses[kBusRectifier1] > 0, kReadsRectifier1) | bit(uses[kBusRectifier2] > 0, kReadsRectifier2) |
+           bit(uses[kBusMultiple + 1] > 0, kReadsMultiple2);
 }
 
 // Selectors naming a source this product does not offer play as "none" from
@@ -2326,19 +2334,21 @@ private:
         // Each of the inverters and rectifiers while a selector reads it (the
         // stages after them read it in this sample, so it is current then).
         if (invertersHeard) {
-            if (modifierEntryRead[0])
+            if (modifierReads & kReadsInverter1)
                 bus[kBusInverter1] = -bus[sel[kWordInverter1]];
-            if (modifierEntryRead[1])
+            if (modifierReads & kReadsInverter2)
                 bus[kBusInverter2] = -bus[sel[kWordInverter2]];
-            if (modifierEntryRead[2])
+            if (modifierReads & kReadsRectifier1)
                 bus[kBusRectifier1] = std::fabs(bus[sel[kWordRectifier1]]);
-            if (modifierEntryRead[3])
+            if (modifierReads & kReadsRectifier2)
                 bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
         }
-        if (multiplesRead == 2)
-            runMultiples(gatherHeard2);
-        else if (multiplesRead == 1)
-            runMultiples(gatherHeard1);  // Multiple2 is no selector's source: only lane 1 is fetched
+        if (multiplesHeard) {
+            if (modifierReads & kReadsMultiple2)
+                runMultiples(gatherHeard2);
+            else
+                runMultiples(gatherHeard1);  // Multiple2 is no selector's source: only lane 1 is fetched
+        }
     }
 
     // The multiples from inputs fetched by `fetch` (lanes not fetched read 0;
@@ -2589,13 +2599,9 @@ private:
     __m128 fmNow = _mm_setzero_ps();
     __m128 volumeNow = _mm_setzero_ps();
     float* oversampled = nullptr;
-    // Whether a selector reads Inverter1, Inverter2, Rectifier1 and
-    // Rectifier2, and the multiples' lanes heard (0 while multiplesHeard is
-    // false, 1 while no selector reads Multiple2, else 2): runModifiers
-    // computes only those.
-    const bool modifierEntryRead[4] = {uses[kBusInverter1] > 0, uses[kBusInverter2] > 0, uses[kBusRectifier1] > 0,
-                                       uses[kBusRectifier2] > 0};
-    const int multiplesRead = (c.reads & kReadsMultiples) == 0 ? 0 : uses[kBusMultiple + 1] > 0 ? 2 : 1;
+    // The selector reads of the call: runModifiers computes only the
+    // inverters, rectifiers and multiple lanes some selector reads.
+    const uint32_t modifierReads = c.reads;
 };
 
 // The oversampled samples of the call (chunk by chunk) into the voice's
