@@ -2343,12 +2343,10 @@ private:
             if (modifierReads & kReadsRectifier2)
                 bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
         }
-        if (multiplesHeard) {
-            if (modifierReads & kReadsMultiple2)
-                runMultiples(gatherHeard2);
-            else
-                runMultiples(gatherHeard1);  // Multiple2 is no selector's source: only lane 1 is fetched
-        }
+        if (multipleLanes == 2)
+            runMultiples(gatherHeard2);
+        else if (multipleLanes == 1)
+            runMultiples(gatherHeard1);  // Multiple2 is no selector's source: only lane 1 is fetched
     }
 
     // The multiples from inputs fetched by `fetch` (lanes not fetched read 0;
@@ -2602,6 +2600,8 @@ private:
     // The selector reads of the call: runModifiers computes only the
     // inverters, rectifiers and multiple lanes some selector reads.
     const uint32_t modifierReads = c.reads;
+    // The multiples' lanes computed: none while they are not heard (multiplesHeard).
+    const int multipleLanes = (modifierReads & kReadsMultiples) == 0 ? 0 : (modifierReads & kReadsMultiple2) ? 2 : 1;
 };
 
 // The oversampled samples of the call (chunk by chunk) into the voice's
