@@ -1388,8 +1388,25 @@ public:
         a.endLoop(la);
     }
 
+    // Two calls in one loop. Moving filters run as a group of two
+    // (groupLoop: the heard lanes of both in one four-lane vector, their
+    // coefficients and ladder terms formed once for both); steady ones,
+    // whose terms are formed once per call, in pairLoopWide.
     template <bool kFused>
     [[gnu::target("avx")]] static void pairLoop(SampleRender& a, SampleRender& b)
+    {
+        if (a.filterSteady) {
+            pairLoopWide<kFused>(a, b);
+            return;
+        }
+        SampleRender* const calls[2] = {&a, &b};
+        groupLoop<kFused, HeardLanes4>(calls, 2);
+    }
+
+    // pairLoop for steady filters: each call's four filter lanes in one half
+    // of an eight-lane vector.
+    template <bool kFused>
+    [[gnu::target("avx")]] static void pairLoopWide(SampleRender& a, SampleRender& b)
     {
         using Pair = Vindrel_OscPairKernels;
         Loop la;
