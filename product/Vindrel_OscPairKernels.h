@@ -227,6 +227,18 @@ struct HeardLanes4 {
     {
         return Kernels::ladderConstants(pack(g), pack(r), pack(k), pack(h));
     }
+    // constantsOf with the coefficients already packed.
+    [[gnu::always_inline]] static inline Constants constantsOfPacked(__m128 g, const __m128* r, const __m128* k,
+                                                                     const __m128* h) noexcept
+    {
+        return Kernels::ladderConstants(g, pack(r), pack(k), pack(h));
+    }
+    // A four-lane routine on the vector.
+    template <class F>
+    [[gnu::always_inline]] static inline __m128 apply(__m128 v, F&& f) noexcept
+    {
+        return f(v);
+    }
 
     template <bool kFused>
     [[gnu::always_inline]] static inline void ladder(__m128* st, __m128 x, __m128 white, const Constants& k,
@@ -264,6 +276,18 @@ struct HeardLanes8 {
     {
         return Pair::joinConstants(HeardLanes4::constantsOf(g, r, k, h),
                                    HeardLanes4::constantsOf(g + 4, r + 4, k + 4, h + 4));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline Constants
+    constantsOfPacked(__m256 g, const __m128* r, const __m128* k, const __m128* h) noexcept
+    {
+        return Pair::joinConstants(HeardLanes4::constantsOfPacked(Pair::low(g), r, k, h),
+                                   HeardLanes4::constantsOfPacked(Pair::high(g), r + 4, k + 4, h + 4));
+    }
+    // A four-lane routine on each half.
+    template <class F>
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 apply(__m256 v, F&& f) noexcept
+    {
+        return Pair::join(f(Pair::low(v)), f(Pair::high(v)));
     }
 
     template <bool kFused>

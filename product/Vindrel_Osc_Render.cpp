@@ -473,6 +473,11 @@ enum SelectorRead : uint32_t {
     kReadsTrigger = 1u << 10,      // the sample-and-hold has a trigger source
     kReadsBandTap = 1u << 11,      // the ladder's saturated highpass tap
     kReadsBeyondOscillators = 1u << 12,  // a stage beside the oscillators moves (or the raw waves are read)
+    kReadsInverter1 = 1u << 13,    // each of the inverters and rectifiers
+    kReadsInverter2 = 1u << 14,
+    kReadsRectifier1 = 1u << 15,
+    kReadsRectifier2 = 1u << 16,
+    kReadsMultiple2 = 1u << 17,    // the second multiple
 };
 
 uint32_t selectorReads(const int32_t* sel, const int* uses) noexcept
@@ -501,7 +506,10 @@ uint32_t selectorReads(const int32_t* sel, const int* uses) noexcept
            bit(multiples, kReadsMultiples) | bit(quantiser, kReadsQuantiser) | bit(inverters, kReadsInverters) |
            bit(smoothedUses != 0, kReadsSmoothed) | bit(rowUses != 0, kReadsControlRows) |
            bit((uses[kBusPink] | uses[kBusWhite]) != 0 || filter, kReadsNoise) | bit(trigger, kReadsTrigger) |
-           bit(uses[kBusFilter1 + 1] > 0, kReadsBandTap) | bit(beyond, kReadsBeyondOscillators);
+           bit(uses[kBusFilter1 + 1] > 0, kReadsBandTap) | bit(beyond, kReadsBeyondOscillators) |
+           bit(uses[kBusInverter1] > 0, kReadsInverter1) | bit(uses[kBusInverter2] > 0, kReadsInverter2) |
+           bit(uses[kBusRectifier1] > 0, kReadsRectifier1) | bit(uses[kBusRectifier2] > 0, kReadsRectifier2) |
+           bit(uses[kBusMultiple + 1] > 0, kReadsMultiple2);
 }
 
 // Selectors naming a source this product does not offer play as "none" from
@@ -1425,8 +1433,25 @@ public:
         a.endLoop(la);
     }
 
+    // Two calls in one loop. Moving filters run as a group of two
+    // (groupLoop: the heard lanes of both in one four-lane vector, their
+    // coefficients and ladder terms formed once for both); steady ones,
+    // whose terms are formed once per call, in pairLoopWide.
     template <bool kFused>
     [[gnu::target("avx")]] static void pairLoop(SampleRender& a, SampleRender& b)
+    {
+        if (a.filterSteady) {
+            pairLoopWide<kFused>(a, b);
+            return;
+        }
+        SampleRender* const calls[2] = {&a, &b};
+        groupLoop<kFused, HeardLanes4>(calls, 2);
+    }
+
+    // pairLoop for steady filters: each call's four filter lanes in one half
+    // of an eight-lane vector.
+    template <bool kFused>
+    [[gnu::target("avx")]] static void pairLoopWide(SampleRender& a, SampleRender& b)
     {
         using Pair = Vindrel_OscPairKernels;
         Loop la;
@@ -1441,6 +1466,9 @@ public:
         Pair::LadderConstants8 constants{};
         if (steady)
             constants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
+        SampleRender* const calls[2] = {&a, &b};
+        Kernels::OscillatorSetup pairSetup;
+        const bool oscillatorPair = pairSetupsOf(calls, 2, &pairSetup);
         for (int u = 0; u < a.c.n; ++u) {
             a.beginLoopChunk(la, u);
             b.beginLoopChunk(lb, u);
@@ -1449,8 +1477,12 @@ public:
                 const __m128 whiteB = b.loopBaseSample(u, base);
                 const __m256 white = Pair::join(whiteA, whiteB);
                 for (int o = 0; o < a.os; ++o) {
-                    a.loopSources(la);
-                    b.loopSources(lb);
+                    if (oscillatorPair) {
+                        groupSources(calls, 2, &pairSetup);
+                    } else {
+                        a.loopSources(la);
+                        b.loopSources(lb);
+                    }
                     Kernels::LadderConstants termsA;
                     Kernels::LadderConstants termsB;
                     const __m128 inputA = a.ladderInput(termsA);
@@ -1610,11 +1642,25 @@ private:
     // input (filterIn), this sample's coefficient and resonance.
     [[gnu::always_inline]] void movingLadderInput(__m128& g, __m128& resonance)
     {
+        g = coefficientOf(movingCutoff());
+        movingInputAndResonance(resonance);
+    }
+
+    // movingLadderInput's steps up to the linked cutoff notes: the filter FM
+    // fetches (lanes 3 and 4 read entry "zero", +0) and the link.
+    [[gnu::always_inline]] __m128 movingCutoff()
+    {
         if (fm1Inputs)
-            fm1Now = gather(bus, fm1Selector);
+            fm1Now = gatherHeard2(bus, fm1Selector);
         if (fm2Inputs)
-            fm2Now = gather(bus, fm2Selector);
-        g = filterCoefficient();
+            fm2Now = gatherHeard2(bus, fm2Selector);
+        return linkedCutoff();
+    }
+
+    // movingLadderInput's steps after the coefficient: the input (filterIn)
+    // and this sample's resonance.
+    [[gnu::always_inline]] void movingInputAndResonance(__m128& resonance)
+    {
         filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
         resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
         resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
@@ -1660,6 +1706,10 @@ private:
         typename Lanes::Constants constants{};
         if (steady)
             constants = Lanes::packConstants(steadyTerms);
+        const bool packedCoefficients = !steady && sharesCoefficients(r, n);
+        typename Lanes::Vector coefficients{};
+        Kernels::OscillatorSetup pairSetups[Lanes::kVoices / 2];
+        const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
@@ -1669,9 +1719,14 @@ private:
                     white[i] = r[i]->loopBaseSample(u, base);
                 const typename Lanes::Vector whites = packLanes<Lanes>(white, n);
                 for (int o = 0; o < r[0]->os; ++o) {
-                    for (int i = 0; i < n; ++i)
-                        r[i]->loopSources(l[i]);
-                    const typename Lanes::Vector input = groupLadderInput<Lanes>(r, n, steady, constants);
+                    if (oscillatorPairs) {
+                        groupSources(r, n, pairSetups);
+                    } else {
+                        for (int i = 0; i < n; ++i)
+                            r[i]->loopSources(l[i]);
+                    }
+                    const typename Lanes::Vector input =
+                        groupLadderInput<Lanes>(r, n, steady, packedCoefficients, constants, coefficients);
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
                     storeGroupTaps<Lanes>(r, n, taps);
@@ -1683,8 +1738,114 @@ private:
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
         unpackLadders<Lanes>(ladders, l, n);
+        if (packedCoefficients && r[0]->c.n > 0)
+            recordCoefficients<Lanes>(r, n, coefficients);
         for (int i = 0; i < n; ++i)
             r[i]->endLoop(l[i]);
+    }
+
+    // loopSources for a group whose oscillators run sample by sample, two
+    // calls' oscillators in one vector (pairOscillators; an odd last call's
+    // alone). The calls' steps keep their order within each call.
+    [[gnu::always_inline]] static void groupSources(SampleRender* const* r, int n,
+                                                    const Kernels::OscillatorSetup* pairSetups)
+    {
+        for (int i = 0; i < n; ++i)
+            r[i]->advanceSources();
+        for (int i = 0; i + 1 < n; i += 2)
+            pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
+        if (n % 2 != 0)
+            r[n - 1]->runOscillators();
+        for (int i = 0; i < n; ++i)
+            r[i]->runModifiers();
+    }
+
+    // Whether calls a and b can run their oscillators in one vector: both
+    // sample by sample, on the same kernel branches (features, windows,
+    // steady shape, and whether band-limiting residuals are added at all).
+    static bool pairsOscillators(const SampleRender& a, const SampleRender& b) noexcept
+    {
+        const uint32_t lanes = (a.setup.bandLimitLanes & 3u) | ((b.setup.bandLimitLanes & 3u) << 2);
+        return !a.oscillatorsAhead && !b.oscillatorsAhead && a.features == b.features &&
+               a.setup.plainWindows == b.setup.plainWindows && a.setup.steadyShape == b.setup.steadyShape &&
+               (a.setup.bandLimitLanes != 0) == (lanes != 0) && (b.setup.bandLimitLanes != 0) == (lanes != 0);
+    }
+
+    // The setups of a group's pairs of calls (0 and 1, 2 and 3, ...) where
+    // every pair can share its oscillators' vector.
+    static bool pairSetupsOf(SampleRender* const* r, int n, Kernels::OscillatorSetup* setups) noexcept
+    {
+        for (int i = 0; i + 1 < n; i += 2) {
+            if (!pairsOscillators(*r[i], *r[i + 1]))
+                return false;
+        }
+        for (int i = 0; i + 1 < n; i += 2)
+            joinHeardLanes(r[i]->setup, r[i + 1]->setup, setups[i / 2]);
+        return n >= 2;
+    }
+
+    // a's setup with b's heard lanes (oscillators 1 and 2) in lanes 3 and 4.
+    static void joinHeardLanes(const Kernels::OscillatorSetup& a, const Kernels::OscillatorSetup& b,
+                               Kernels::OscillatorSetup& to) noexcept
+    {
+        using Setup = Kernels::OscillatorSetup;
+        using Steady = Setup::SteadyShape;
+        static_assert(sizeof(Setup) == 800, "joinHeardLanes joins every lane field of the oscillator setup");
+        to = a;
+        const auto join = [](AM_Float4& x, const AM_Float4& y) {
+            x.lane[2] = y.lane[0];
+            x.lane[3] = y.lane[1];
+        };
+        for (AM_Float4 Setup::*field : {&Setup::increment, &Setup::phaseOffset, &Setup::phaseFactor,
+                                        &Setup::linearFactor, &Setup::relativeFactor, &Setup::steadyD})
+            join(to.*field, b.*field);
+        for (int j = 0; j < 13; ++j) {
+            join(to.shape[j], b.shape[j]);
+            join(to.shapeDelta[j], b.shapeDelta[j]);
+        }
+        for (int j = 0; j < 3; ++j)
+            join(to.window[j], b.window[j]);
+        for (int h = 0; h < 2; ++h) {
+            for (AM_Float4 Steady::*field : {&Steady::a0, &Steady::a, &Steady::b, &Steady::r5, &Steady::risingScale,
+                                             &Steady::fallingScale})
+                join(to.steady[h].*field, b.steady[h].*field);
+        }
+        to.table[2] = b.table[0];
+        to.table[3] = b.table[1];
+        to.bandLimitLanes = (a.bandLimitLanes & 3u) | ((b.bandLimitLanes & 3u) << 2);
+    }
+
+    // runOscillators for two calls, the heard lanes (oscillators 1 and 2) of
+    // a in lanes 1 and 2 of one vector and b's in lanes 3 and 4: each lane
+    // the four-lane kernel's operations on its own values. The unheard lanes
+    // move only their phases, as the kernel moves them, and leave 0 in the
+    // bus entries of oscillators 3 and 4, which no selector offers (as the
+    // oscillators computed ahead do).
+    [[gnu::always_inline]] static void pairOscillators(SampleRender& a, SampleRender& b,
+                                                       const Kernels::OscillatorSetup& setup)
+    {
+        const __m128 pmA = a.fetchOscillatorSources();
+        const __m128 pmB = b.fetchOscillatorSources();
+        const __m128 restA = a.steppedPhase();
+        const __m128 restB = b.steppedPhase();
+        __m128 running[Kernels::kRunningCount];
+        for (int k = 0; k < Kernels::kRunningCount; ++k)
+            running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
+        __m128 phase = _mm_movelh_ps(a.phase, b.phase);
+        __m128 raw;
+        __m128 output;
+        Kernels::oscillator4(setup, phase, _mm_movelh_ps(a.pmPrevious, b.pmPrevious), _mm_movelh_ps(a.fmNow, b.fmNow),
+                             _mm_movelh_ps(a.fractalNow, b.fractalNow), _mm_movelh_ps(a.volumeNow, b.volumeNow),
+                             _mm_movelh_ps(a.pdNow, b.pdNow), running, raw, output);
+        a.phase = _mm_shuffle_ps(phase, restA, _MM_SHUFFLE(3, 2, 1, 0));
+        b.phase = _mm_shuffle_ps(phase, restB, _MM_SHUFFLE(3, 2, 3, 2));
+        a.pmPrevious = pmA;
+        b.pmPrevious = pmB;
+        const __m128 zero = _mm_setzero_ps();
+        _mm_storeu_ps(a.bus + kBusRawWave, _mm_movelh_ps(raw, zero));
+        _mm_storeu_ps(a.bus + kBusOsc, _mm_movelh_ps(output, zero));
+        _mm_storeu_ps(b.bus + kBusRawWave, _mm_movehl_ps(zero, raw));
+        _mm_storeu_ps(b.bus + kBusOsc, _mm_movehl_ps(zero, output));
     }
 
     // The first lanes of n vectors side by side, the lanes past the last
@@ -1702,7 +1863,8 @@ private:
     // forms its call's).
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
-    groupLadderInput(SampleRender* const* r, int n, bool steady, typename Lanes::Constants& constants)
+    groupLadderInput(SampleRender* const* r, int n, bool steady, bool packedCoefficients,
+                     typename Lanes::Constants& constants, typename Lanes::Vector& coefficients)
     {
         constexpr int m = Lanes::kVoices;
         __m128 input[m];
@@ -1719,7 +1881,12 @@ private:
         __m128 highpass[m];
         for (int i = 0; i < m; ++i) {
             if (i < n) {
-                r[i]->movingLadderInput(g[i], resonance[i]);
+                if (packedCoefficients) {
+                    g[i] = r[i]->movingCutoff();
+                    r[i]->movingInputAndResonance(resonance[i]);
+                } else {
+                    r[i]->movingLadderInput(g[i], resonance[i]);
+                }
                 input[i] = r[i]->filterIn;
             } else {
                 g[i] = g[0];
@@ -1729,8 +1896,55 @@ private:
             gain[i] = r[i < n ? i : 0]->value[kRampInputGain];
             highpass[i] = r[i < n ? i : 0]->highpass;
         }
-        constants = Lanes::constantsOf(g, resonance, gain, highpass);
+        if (packedCoefficients) {
+            // g holds the linked cutoff notes: the heard lane's coefficient
+            // of every call in one pass (each lane the four-lane routine's
+            // operations on its own note).
+            coefficients = packedCoefficientOf<Lanes>(*r[0], Lanes::pack(g));
+            constants = Lanes::constantsOfPacked(coefficients, resonance, gain, highpass);
+        } else {
+            constants = Lanes::constantsOf(g, resonance, gain, highpass);
+        }
         return Lanes::pack(input);
+    }
+
+    // Whether a group's moving filters can take their coefficients in one
+    // pass: every call reads the same tuning segments, or the same constants
+    // of the untuned routine.
+    static bool sharesCoefficients(SampleRender* const* r, int n) noexcept
+    {
+        for (int i = 1; i < n; ++i) {
+            const bool same = kDirect ? std::memcmp(&r[i]->st.directConstants, &r[0]->st.directConstants,
+                                                    sizeof(AM_Float4)) == 0
+                                      : r[i]->segments == r[0]->segments;
+            if (!same)
+                return false;
+        }
+        return true;
+    }
+
+    // The coefficients of packed cutoff notes (one call per lane) by `first`'s
+    // segments or constants, as coefficientOf forms each call's.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
+    packedCoefficientOf(const SampleRender& first, typename Lanes::Vector notes)
+    {
+        if constexpr (kDirect)
+            return Lanes::apply(notes, [&](__m128 v) { return Kernels::directCoefficient4(v, first.st.directConstants); });
+        else
+            return Lanes::apply(notes, [&](__m128 v) { return Kernels::tunedCoefficient4(first.segments, v); });
+    }
+
+    // After a group's loop with packed coefficients: each call's recorded
+    // coefficient, that of its last sample.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static void recordCoefficients(SampleRender* const* r, int n,
+                                                                             typename Lanes::Vector coefficients)
+    {
+        alignas(32) float lanes[Lanes::kVoices];
+        Lanes::store(lanes, coefficients);
+        for (int i = 0; i < n; ++i)
+            r[i]->lastCoefficient = lanes[i];
     }
 
     // storeFilterTaps for each call of a group, from its lane of the taps:
@@ -1818,6 +2032,13 @@ private:
         if (features & Kernels::kUsesFm)
             fmNow = gatherHeard2(bus, sel + kWordFm);
         const __m128 pmNow = (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
+        phase = steppedPhase();
+        pmPrevious = pmNow;
+    }
+
+    // The phases one sample on, by the PM and FM values fetched.
+    [[gnu::always_inline]] __m128 steppedPhase() const
+    {
         __m128 increment = _mm_load_ps(setup.increment.lane);
         if (features & Kernels::kUsesPm) {
             const __m128 pm = _mm_mul_ps(pmPrevious, value[Kernels::kPmDepth]);
@@ -1825,13 +2046,11 @@ private:
             increment = _mm_mul_ps(relative, increment);
             if (features & Kernels::kUsesFm)
                 increment = _mm_mul_ps(increment, fastExp2x4(fmExponent()));
-            phase = _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
-        } else {
-            if (features & Kernels::kUsesFm)
-                increment = _mm_mul_ps(increment, fastExp2x4(fmExponent()));
-            phase = _mm_add_ps(phase, increment);
+            return _mm_add_ps(phase, _mm_add_ps(increment, _mm_mul_ps(_mm_load_ps(setup.linearFactor.lane), pm)));
         }
-        pmPrevious = pmNow;
+        if (features & Kernels::kUsesFm)
+            increment = _mm_mul_ps(increment, fastExp2x4(fmExponent()));
+        return _mm_add_ps(phase, increment);
     }
 
     [[gnu::always_inline]] __m128 fmExponent() const
@@ -2132,6 +2351,19 @@ private:
     // Oscillators; the PM source is the one fetched in the previous sample.
     [[gnu::always_inline]] void runOscillators()
     {
+        const __m128 pmNow = fetchOscillatorSources();
+        __m128 raw;
+        __m128 output;
+        Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw, output);
+        pmPrevious = pmNow;
+        _mm_storeu_ps(bus + kBusRawWave, raw);
+        _mm_storeu_ps(bus + kBusOsc, output);
+    }
+
+    // runOscillators' fetches: the sources of this sample; answers the PM
+    // source, which the oscillators read one sample later.
+    [[gnu::always_inline]] __m128 fetchOscillatorSources()
+    {
         if (features & Kernels::kUsesFractal)
             fractalNow = gatherHeard2(bus, c.fractalSelector);
         if (features & Kernels::kUsesVolumeSource)
@@ -2140,13 +2372,7 @@ private:
             fmNow = gatherHeard2(bus, sel + kWordFm);
         if (features & Kernels::kUsesPdSource)
             pdNow = gatherHeard2(bus, sel + kWordPd);
-        const __m128 pmNow = (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
-        __m128 raw;
-        __m128 output;
-        Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw, output);
-        pmPrevious = pmNow;
-        _mm_storeu_ps(bus + kBusRawWave, raw);
-        _mm_storeu_ps(bus + kBusOsc, output);
+        return (features & Kernels::kUsesPm) ? gatherHeard2(bus, sel + kWordPm) : _mm_setzero_ps();
     }
 
     // Sample-and-hold on a rise through 0, quantiser, inverters, rectifiers, multiples.
@@ -2163,20 +2389,35 @@ private:
             bus[kBusQuantiser] =
                 Kernels::floorExact(bus[sel[kWordQuantiser]] * quantiserSteps + 0.5f) * quantiserReciprocal;
         }
+        // Each of the inverters and rectifiers while a selector reads it (the
+        // stages after them read it in this sample, so it is current then).
         if (invertersHeard) {
-            bus[kBusInverter1] = -bus[sel[kWordInverter1]];
-            bus[kBusInverter2] = -bus[sel[kWordInverter2]];
-            bus[kBusRectifier1] = std::fabs(bus[sel[kWordRectifier1]]);
-            bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
+            if (modifierReads & kReadsInverter1)
+                bus[kBusInverter1] = -bus[sel[kWordInverter1]];
+            if (modifierReads & kReadsInverter2)
+                bus[kBusInverter2] = -bus[sel[kWordInverter2]];
+            if (modifierReads & kReadsRectifier1)
+                bus[kBusRectifier1] = std::fabs(bus[sel[kWordRectifier1]]);
+            if (modifierReads & kReadsRectifier2)
+                bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
         }
-        if (multiplesHeard) {
-            const __m128 ring = ringInputs ? gatherHeard2(bus, c.ringSelector) : _mm_setzero_ps();
-            const __m128 ringOrOne = ringInputs ? gatherHeard2(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
-            _mm_storeu_ps(bus + kBusMultiple,
-                          Kernels::multiple4(gatherHeard2(bus, sel + kWordIn1A), gatherHeard2(bus, sel + kWordIn1B), ring,
-                                             ringOrOne, gatherHeard2(bus, sel + kWordIn2A), gatherHeard2(bus, sel + kWordIn2B),
-                                             value[kRampG12], value[kRampG34]));
-        }
+        if (multipleLanes == 2)
+            runMultiples(gatherHeard2);
+        else if (multipleLanes == 1)
+            runMultiples(gatherHeard1);  // Multiple2 is no selector's source: only lane 1 is fetched
+    }
+
+    // The multiples from inputs fetched by `fetch` (lanes not fetched read 0;
+    // each lane is computed apart, so the fetched lanes keep their bits).
+    template <class Fetch>
+    [[gnu::always_inline]] void runMultiples(Fetch fetch)
+    {
+        const __m128 ring = ringInputs ? fetch(bus, c.ringSelector) : _mm_setzero_ps();
+        const __m128 ringOrOne = ringInputs ? fetch(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
+        _mm_storeu_ps(bus + kBusMultiple,
+                      Kernels::multiple4(fetch(bus, sel + kWordIn1A), fetch(bus, sel + kWordIn1B), ring, ringOrOne,
+                                         fetch(bus, sel + kWordIn2A), fetch(bus, sel + kWordIn2B), value[kRampG12],
+                                         value[kRampG34]));
     }
 
     // A heard filter whose values stand still for the call (no FM or
@@ -2234,7 +2475,20 @@ private:
 
     // The linked cutoff notes of this sample and their coefficients (lane 1's
     // note is recorded before the link).
-    [[gnu::always_inline]] __m128 filterCoefficient()
+    [[gnu::always_inline]] __m128 filterCoefficient() { return coefficientOf(linkedCutoff()); }
+
+    // The coefficients of linked cutoff notes (lane 1's is recorded).
+    [[gnu::always_inline]] __m128 coefficientOf(__m128 cutoff)
+    {
+        const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
+                                 : Kernels::tunedCoefficient4(segments, cutoff);
+        lastCoefficient = lane0(g);
+        return g;
+    }
+
+    // The linked cutoff notes of this sample (lane 1's note is recorded
+    // before the link).
+    [[gnu::always_inline]] __m128 linkedCutoff()
     {
         const __m128 linkMask1 = _mm_castsi128_ps(_mm_setr_epi32(0, -1, 0, 0));
         const __m128 linkMask2 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
@@ -2250,10 +2504,7 @@ private:
             cutoff = _mm_add_ps(_mm_shuffle_ps(cutoff, cutoff, _MM_SHUFFLE(3, 2, 0, 0)), spread);
         }
         cutoffNow = cutoff;
-        const __m128 g = kDirect ? Kernels::directCoefficient4(cutoff, st.directConstants)
-                                 : Kernels::tunedCoefficient4(segments, cutoff);
-        lastCoefficient = lane0(g);
-        return g;
+        return cutoff;
     }
 
     // Outputs through the DC blocker (entries 76 to 79 as one vector) into
@@ -2404,6 +2655,11 @@ private:
     __m128 fmNow = _mm_setzero_ps();
     __m128 volumeNow = _mm_setzero_ps();
     float* oversampled = nullptr;
+    // The selector reads of the call: runModifiers computes only the
+    // inverters, rectifiers and multiple lanes some selector reads.
+    const uint32_t modifierReads = c.reads;
+    // The multiples' lanes computed: none while they are not heard (multiplesHeard).
+    const int multipleLanes = (modifierReads & kReadsMultiples) == 0 ? 0 : (modifierReads & kReadsMultiple2) ? 2 : 1;
 };
 
 // The oversampled samples of the call (chunk by chunk) into the voice's

@@ -685,12 +685,14 @@ TEST(VindrelOscRender, QuantiserInvertersAndRectifiers)
         p.rectifierSource1 = 37;
         p.cvSource1 = 54;
         p.cvSource2 = 20;
+        p.outSource2 = 22;
         rig.setRow(1, c.input);
         rig.setRow(2, -0.7f);
         rig.render(0, 0, 4);
         EXPECT_FLOAT_EQ(rig.bus(54), c.quantised);
         EXPECT_EQ(rig.bus(20), -c.input);
-        EXPECT_EQ(rig.bus(21), 0.7f);
+        // Inverter2 is no source this product offers: nothing computes it.
+        EXPECT_EQ(rig.bus(21), 0.0f);
         EXPECT_EQ(rig.bus(22), 0.7f);
     }
 }
@@ -1569,6 +1571,27 @@ void patchMovingFilter(RenderRig& rig)
     p.outSource2 = 13;
 }
 
+// patchMovingFilter with filter 2 spreading filter 1's cutoff, a second FM
+// source (the lag), a resonance source (Osc2) and Osc1's phase distortion
+// following the lag (no steady shape).
+void patchSpreadFilter(RenderRig& rig)
+{
+    patchMovingFilter(rig);
+    Vindrel_OscParams& p = rig.params();
+    p.filterLink = 2;
+    p.cutoff[1] = 20.0f;
+    p.filterFmSource2[0] = 24;
+    p.filterFmDepth2[0] = 20.0f;
+    p.filterFmSource1[1] = 52;
+    p.filterFmDepth1[1] = 10.0f;
+    p.resonanceSource[0] = 9;
+    p.resonanceDepth[0] = 40.0f;
+    p.lagInputs[0][0] = 52;
+    p.pdValue[0] = 50.0f;
+    p.pdSource[0] = 24;
+    p.pdDepth[0] = -60.0f;
+}
+
 // A heard filter with steady values, the oscillators computed ahead; lane 1
 // starts its notes on the shared start phase.
 void patchSteadyFilter(RenderRig& rig)
@@ -1732,13 +1755,14 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
                       0);
             // All of the voice's state but the pointers to its own instance's
             // tuning and control bus and the source entries of the second
-            // filter, which no selector can read (a group's loop computes
-            // only the first).
+            // filter and of oscillators 3 and 4, which no selector can read
+            // (a group's loop computes only the first filter and the heard
+            // oscillators).
             std::vector<unsigned char> xs(sizeof(OscVoiceState));
             std::vector<unsigned char> ys(sizeof(OscVoiceState));
             std::memcpy(xs.data(), alone.r.rig.osc->getVoiceState(voice), xs.size());
             std::memcpy(ys.data(), paired.r.rig.osc->getVoiceState(voice), ys.size());
-            for (const std::size_t entry : {14u, 15u, 45u, 47u, 49u, 51u}) {
+            for (const std::size_t entry : {6u, 7u, 10u, 11u, 14u, 15u, 45u, 47u, 49u, 51u}) {
                 const std::size_t at = offsetof(OscVoiceState, sourceBus) + sizeof(float) * entry;
                 std::memset(xs.data() + at, 0, sizeof(float));
                 std::memset(ys.data() + at, 0, sizeof(float));
@@ -1787,12 +1811,56 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
     }
 }
 
+// The modifiers of patchMovingFilter: Inverter1 on the first output and both
+// multiples fed by the oscillators; Rectifier1 (by the second output) and
+// Multiple2 (by a CV output) are read from the start (alwaysRead), from
+// block 100 on (readLate), or never (neverRead).
+void patchModifiers(RenderRig& rig)
+{
+    patchMovingFilter(rig);
+    Vindrel_OscParams& p = rig.params();
+    p.inverterSource1 = 8;   // "Osc1"
+    p.rectifierSource1 = 9;  // "Osc2"
+    p.outSource1B = 20;      // "Inverter1"
+    p.in1A[0] = 8;
+    p.in1A[1] = 9;
+    p.in2A[1] = 8;
+}
+void readModifiers(RenderRig& rig, bool read)
+{
+    rig.params().outSource2B = read ? 22 : 0;  // "Rectifier1"
+    rig.params().cvSource1 = read ? 17 : 0;    // "Multiple2"
+}
+void alwaysRead(RenderRig& rig, int) { readModifiers(rig, true); }
+void readLate(RenderRig& rig, int block) { readModifiers(rig, block >= 100); }
+void neverRead(RenderRig& rig, int) { readModifiers(rig, false); }
+
+TEST(VindrelOscRender, AModifierOutputIsCurrentOnceASelectorReadsIt)
+{
+    // Rectifier1 and Multiple2 are computed only while a selector reads them:
+    // read late, they end as they end when read all along; never read,
+    // they stand elsewhere (so the comparison can fail).
+    const auto entries = [](void (*edit)(RenderRig&, int)) {
+        const PairPlay play(PairCase{"modifiers", 0, patchModifiers, {4, 0, 0, 0}, -1, -1, false, false, edit},
+                            false);
+        const float* bus = play.r.rig.osc->getVoiceState(0)->sourceBus;
+        return std::vector<float>{bus[22], bus[17]};
+    };
+    const std::vector<float> always = entries(alwaysRead);
+    EXPECT_EQ(entries(readLate), always);
+    const std::vector<float> never = entries(neverRead);
+    EXPECT_NE(never[0], always[0]);
+    EXPECT_NE(never[1], always[1]);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, VindrelOscRenderPair,
     ::testing::Values(PairCase{"no_filter", 0, patchPlain, {4, 0, 0, 0}, -1, -1, false},
                       PairCase{"steady_filter_4x", 1, patchSteadyFilter, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"moving_filter", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"moving_filter_direct", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true, true},
+                      PairCase{"spread_filter", 0, patchSpreadFilter, {4, 0, 0, 0}, -1, -1, true},
+                      PairCase{"spread_filter_direct", 0, patchSpreadFilter, {4, 0, 0, 0}, -1, -1, true, true},
                       PairCase{"split_calls", 0, patchMovingFilter, {1, 3, 0, 0}, -1, -1, true},
                       PairCase{"second_note_mid_run", 0, patchSteadyFilter, {2, 2, 0, 0}, 40, -1, true},
                       PairCase{"silent_focus_call", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true},
