@@ -225,6 +225,16 @@ public:
     /// and every start made on the main thread call it first.
     void stopStartRetryAndWait();
 
+    /// [main] Takes the start back from the start retry for a sound set's
+    /// installation, as scan and rescan do (stops it and waits). True when
+    /// the start is still pending, or a scan that the retried start began
+    /// runs: state, scan column and connection are theirs, and the caller
+    /// leaves them alone and hands the start back (resumePendingStart).
+    bool takeStartForInstallation();
+    /// [main] A start still pending goes on trying without the tick (a
+    /// start retry still running is left to it).
+    void resumePendingStart();
+
     /// [main] Follows another holder's scan without the timer: a preset
     /// list registers without a timer list, and nothing else may tick this
     /// database. A thread of its own reads the scan column on a connection

@@ -103,8 +103,7 @@ void Database::Impl::removeDelegate(DatabaseUpdatesDelegate* delegate)
         // start goes on trying (as the tick would), after the stop.
         stopStartRetryAndWait();
         stopScanAndWait();
-        if (startPending_)
-            retryStartOnItsOwn();
+        resumePendingStart();
     }
 }
 

@@ -526,8 +526,7 @@ bool Database::Impl::attemptStartHere(const StartupTimeouts& timeouts)
 {
     stopStartRetryAndWait();
     const bool holdsLock = attemptStart(timeouts);
-    if (startPending_)
-        retryStartOnItsOwn();
+    resumePendingStart();
     return holdsLock;
 }
 
@@ -569,6 +568,19 @@ void Database::Impl::stopStartRetryAndWait()
     startRetryThread_.join();
     stopStartRetry_.clear();
     startOffMainThread_ = false;
+}
+
+bool Database::Impl::takeStartForInstallation()
+{
+    stopStartRetryAndWait();
+    return startPending_ || scanning;
+}
+
+void Database::Impl::resumePendingStart()
+{
+    // A retry still running owns startPending_ (and goes on by itself).
+    if (!startRetryThread_.joinable() && startPending_)
+        retryStartOnItsOwn();
 }
 
 bool Database::Impl::startRetryRuns()

@@ -215,6 +215,13 @@ LibraryImportOutcome importInstalledPresets(const LibraryImportSetup& setup, con
 void beginInstallation(Database& database)
 {
     Database::Impl& impl = implOf(database);
+    // A start that met a busy file owns the state, the scan column and the
+    // connection while it is pending (or its scan runs): it is taken back
+    // from the start retry and handed back untouched.
+    if (impl.takeStartForInstallation()) {
+        impl.resumePendingStart();
+        return;
+    }
     if (impl.holdsScanLock()) {
         try {
             impl.setScanState(ScanColumn::scanning);
@@ -232,6 +239,13 @@ void beginInstallation(Database& database)
 void finishInstallation(Database& database)
 {
     Database::Impl& impl = implOf(database);
+    if (impl.takeStartForInstallation()) {
+        // The start scans the installed files with the rest once it gets
+        // through: a pending one is tried now and then goes on by itself
+        // (the rescan hands it back to the start retry).
+        impl.rescan(false, false, Database::ScanType::full);
+        return;
+    }
     if (impl.holdsScanLock()) {
         try {
             impl.setScanState(ScanColumn::done);

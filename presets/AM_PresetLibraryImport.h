@@ -66,14 +66,19 @@ LibraryImportOutcome importInstalledPresets(const LibraryImportSetup& setup,
 /// this process holds the scan lock (so other processes hold off; a crash
 /// leaves a due scan that the next holder of the lock runs). A process
 /// without the lock leaves the column alone: a 2 it wrote would block the
-/// holder's library until the holder's next start. Errors are logged.
+/// holder's library until the holder's next start. Errors are logged. A
+/// start still pending (a busy file), or the scan it began, owns all this:
+/// the start is taken back from its retry, left as it is and handed back.
 void beginInstallation(Database& database);
 
 /// [main] Returns the library to ready after a job, however it ended: scan
 /// column 0 (when this process wrote 2), state 6 announced, the folder cache
 /// rebuilt, the delegates told that contents, lists and folders changed (in
 /// that order), and a full rescan started over the installed files. Needs no
-/// editor. Errors are logged; the state ends ready in any case.
+/// editor. Errors are logged; the state ends ready in any case. Only a
+/// start still pending, or the scan it began, is left to go on: a pending
+/// one is tried at once (it scans the installed files when it gets
+/// through) and then goes on by itself.
 void finishInstallation(Database& database);
 
 } // namespace AM_Presets

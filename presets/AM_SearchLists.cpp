@@ -456,8 +456,10 @@ void SavedSearches::installPredefinedSearches(const AM_Sqlite::Database& on)
 {
     if (!AM_Sqlite::tableExists(on, "tagsDB.predefinedSearches", "table"))
         return;
+    // Another instance starting on the same new file may make it between
+    // the look and the creation.
     if (!AM_Sqlite::tableExists(on, "main.installedSearches", "table"))
-        on.exec("CREATE TABLE main.installedSearches(id TEXT NOT NULL);");
+        on.exec("CREATE TABLE IF NOT EXISTS main.installedSearches(id TEXT NOT NULL);");
     struct Predefined {
         std::string id;
         std::string name;

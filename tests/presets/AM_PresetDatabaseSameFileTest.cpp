@@ -5,10 +5,13 @@
 // become ready once the other's scan has ended, and a tick must agree.
 
 #include "AM_PresetLibraryFixture.h"
+#include "presets/AM_PresetLibraryImport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -148,21 +151,57 @@ TEST(PresetDatabasePendingStart, ADatabaseDestroyedWhileItsStartIsPendingStopsTr
     database.reset();
 }
 
+// A library a view watches, whose start met the file held by the test and
+// is left pending.
+struct PendingStartWithAView {
+    PendingStartWithAView()
+    {
+        library.write("Kick.z2o", presetText(""));
+        database = library.open();
+        impl().addDelegate(&view, nullptr);
+        held.emplace(library.databaseFile);
+        EXPECT_FALSE(impl().scan(library.tagDescription, library.nksMapping, false, false, false));
+        EXPECT_EQ(impl().state, ScanState::rebuilding);
+    }
+    ~PendingStartWithAView() { impl().removeDelegate(&view); }
+    Database::Impl& impl() { return implOf(*database); }
+
+    Library library;
+    std::unique_ptr<Database> database;
+    AM_PresetTest::StateRecorder view;
+    std::optional<HeldWrite> held;
+};
+
 TEST(PresetDatabasePendingStart, APendingStartGoesOnOnceTheLastViewHasLeft)
 {
-    Library library;
-    library.write("Kick.z2o", presetText(""));
-    auto database = library.open();
-    Database::Impl& impl = implOf(*database);
-    AM_PresetTest::StateRecorder view;
-    impl.addDelegate(&view, nullptr);
-    std::optional<HeldWrite> held(std::in_place, library.databaseFile);
-    EXPECT_FALSE(impl.scan(library.tagDescription, library.nksMapping, false, false, false));
-    EXPECT_EQ(impl.state, ScanState::rebuilding);
+    PendingStartWithAView pending;
     // The last view leaving stops the scans, not the start.
-    impl.removeDelegate(&view);
-    held.reset();
-    EXPECT_TRUE(readyWithin20s(*database, false));
+    pending.impl().removeDelegate(&pending.view);
+    pending.held.reset();
+    EXPECT_TRUE(readyWithin20s(*pending.database, false));
+}
+
+// A sound set installed while the start waits for a busy file: the
+// installation takes the start from its retry and leaves it pending (no
+// view is told the library is ready while nothing is started); once the
+// file is free the start gets through by itself and lists the installed
+// presets with the rest.
+TEST(PresetDatabasePendingStart, AnInstallationLeavesAPendingStartToGoOnByItself)
+{
+    PendingStartWithAView pending;
+    Database::Impl& impl = pending.impl();
+    pending.view.states.clear();
+
+    AM_Presets::beginInstallation(*pending.database);
+    pending.library.write("Snare.z2o", presetText(""));
+    AM_Presets::finishInstallation(*pending.database);
+    EXPECT_EQ(impl.state, ScanState::rebuilding);
+    EXPECT_THAT(pending.view.states, testing::Each(testing::Ne(ScanState::ready)));
+
+    pending.held.reset();
+    EXPECT_TRUE(readyWithin20s(*pending.database, false));
+    Library::waitForScan(*pending.database);
+    EXPECT_EQ(impl.connection.queryInt64("SELECT COUNT(*) FROM main.presets;"), 2);
 }
 
 } // namespace

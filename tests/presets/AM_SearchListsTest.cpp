@@ -230,10 +230,11 @@ TEST_F(SearchLists, FailedStatementsLeaveMemoryAsTheTable)
     EXPECT_TRUE(saved().items.empty());
 }
 
-// Another process making the lists' tables between this start's look for
-// them and its creation of them (two instances opening a new library at
-// once; the hook makes them first on the same file): the tables it made
-// serve, and nothing is logged as an error.
+// Another process making the lists' tables (and the record of installed
+// predefined searches) between this start's look for them and its creation
+// of them (two instances opening a new library at once; the hook makes them
+// first on the same file): the tables it made serve, and nothing is logged
+// as an error.
 struct CreatedElsewhere {
     const AM_Sqlite::Database* connection = nullptr;
     bool inside = false;
@@ -246,7 +247,8 @@ int createTheTableFirst(AM_SqliteTesting::Operation operation, const char* sql, 
     const std::string_view text(sql);
     if (operation != AM_SqliteTesting::Operation::exec || other->inside || !text.starts_with("CREATE TABLE") ||
         (text.find("main.searchHistory") == std::string_view::npos &&
-         text.find("main.savedSearches") == std::string_view::npos))
+         text.find("main.savedSearches") == std::string_view::npos &&
+         text.find("main.installedSearches") == std::string_view::npos))
         return 0;
     other->inside = true;
     ++other->hits;
@@ -258,6 +260,8 @@ int createTheTableFirst(AM_SqliteTesting::Operation operation, const char* sql, 
 TEST(SearchListTables, TablesAnotherStartMadeMeanwhileServeWithoutAnError)
 {
     Library library;
+    fs::copy_file(AM_Test::dataPath("presets/Fixture_TagList_PredefinedSearches.json"),
+                  library.nksMapping.parent_path() / "Fixture_TagList_PredefinedSearches.json");
     std::unique_ptr<AM_Presets::Database> database = library.open();
     CreatedElsewhere other{&implOf(*database).connection};
     AM_FolderTest::LogCapture log;
@@ -265,9 +269,11 @@ TEST(SearchListTables, TablesAnotherStartMadeMeanwhileServeWithoutAnError)
         const AM_PresetTest::FaultHookGuard guard(&createTheTableFirst, &other);
         Library::scanAndWait(*database, library);
     }
-    EXPECT_EQ(other.hits, 2);
+    EXPECT_EQ(other.hits, 3);
     EXPECT_EQ(log.count("sqlite error"), 0) << log.text();
+    EXPECT_EQ(log.count("search lists were not made"), 0) << log.text();
     ASSERT_TRUE(implOf(*database).searchHistory && implOf(*database).savedSearches);
+    EXPECT_EQ(implOf(*database).savedSearches->items.size(), 2u);
     EXPECT_TRUE(implOf(*database).searchHistory->addSearch("kick", {}, {}, std::nullopt));
     EXPECT_EQ(rows(implOf(*database).connection, "SELECT userInput FROM main.searchHistory;"),
               std::vector<std::string>{"kick"});
