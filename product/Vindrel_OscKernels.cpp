@@ -522,6 +522,13 @@ struct SteadySteps {
     // +inf and -inf where the step does not exist.
     __m128 reachLow[2][4];
     __m128 reachHigh[2][4];
+    // The same terms in the lane layout of the call's passes (see spreadSteps):
+    // the floats for the eight lanes, the doubles for each four of them.
+    struct PassStep {
+        __m256d shift, start, perAdvance, reachEnd, width;
+        __m256 window, sign, weight, reachLow, reachHigh;
+    };
+    PassStep pass[2][4];
 };
 
 // The step kinds of one half cycle's shape r and the next one's, four
@@ -821,26 +828,86 @@ struct ResidualQueue {
     runResidualQueue(queue);
 }
 
+// A step's four doubles (lanes 1-4) in the layout of four of a pass's lanes:
+// kSamples 2, one sample's lanes 1-4; kSamples 4, two samples' lanes 1 and 2.
+template <int kSamples>
+[[gnu::target("avx")]] __m256d spreadWide(__m256d v) noexcept
+{
+    if constexpr (kSamples == 2)
+        return v;
+    else
+        return _mm256_permute2f128_pd(v, v, 0x00);
+}
+
+// The call's steps in its passes' layout, once they are formed.
+template <int kSamples>
+[[gnu::target("avx")]] void spreadSteps(SteadySteps& steps, bool twoWaves) noexcept
+{
+    using T = SteadyStepLanes;
+    for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const SteadyStepLanes& o = steps.step[half][kind];
+            SteadySteps::PassStep& p = steps.pass[half][kind];
+            p.shift = spreadWide<kSamples>(o.v[T::kShift]);
+            p.start = spreadWide<kSamples>(o.v[T::kStart]);
+            p.perAdvance = spreadWide<kSamples>(o.v[T::kPerAdvance]);
+            p.reachEnd = spreadWide<kSamples>(o.v[T::kReachEnd]);
+            p.width = spreadWide<kSamples>(o.v[T::kWidth]);
+            p.window = spread<kSamples>(o.window);
+            p.sign = spread<kSamples>(o.sign);
+            p.weight = spread<kSamples>(o.weight);
+            p.reachLow = spread<kSamples>(steps.reachLow[half][kind]);
+            p.reachHigh = spread<kSamples>(steps.reachHigh[half][kind]);
+        }
+    }
+}
+
+// residualSegmentAvx on four lanes (times within reach: finite).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualSegments(__m256d time, __m256d width) noexcept
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d five = _mm256_set1_pd(5.0);
+    const __m256d afterStart =
+        _mm256_add_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(2.0));
+    const __m256d pastEnd = _mm256_add_pd(
+        _mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
+    const __m256d n = _mm256_min_pd(_mm256_max_pd(afterStart, zero), five);
+    const __m256d m = _mm256_min_pd(_mm256_max_pd(pastEnd, zero), five);
+    const __m256d segments = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(n, m), _mm256_set1_pd(1.0)),
+                                           _mm256_set1_pd(static_cast<double>(Vindrel_OscKernels::StepResidualTable::kSegments)));
+    return _mm256_cvttpd_epi32(segments);
+}
+
+// A step's per-lane term, of the second half cycle's step where a lane is in it.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d halfTerm(__m256d first, __m256d second, bool secondWave,
+                                                                      __m256d inSecond) noexcept
+{
+    return secondWave ? _mm256_blendv_pd(first, second, inSecond) : first;
+}
+
 // Queues the steps in reach of the eight lanes of a pass (the first
 // sample's four slots from `slot`, each next sample's four on): a vector
-// test of floats per step kind, then stepResidual's exact test in doubles
-// per lane. Answers which of the pass's samples got a step (bit per sample).
+// test of floats per step kind, then stepResidual's exact test in doubles,
+// four lanes to a vector, its time, height and table segment formed the
+// same way for every lane (the same operations as one lane at a time).
+// Answers which of the pass's samples got a step (bit per sample).
 template <int kSamples>
 [[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, bool secondWave, __m256 q, __m256 w1,
                                              __m256 second, int slot, ResidualQueue& queue) noexcept
 {
-    using T = SteadyStepLanes;
+    using Pass = SteadySteps::PassStep;
     int candidates[4];
     int any = 0;
     for (int kind = 0; kind < 4; ++kind) {
         candidates[kind] = 0;
         if (!steps.used[kind])
             continue;
-        __m256 low = spread<kSamples>(steps.reachLow[0][kind]);
-        __m256 high = spread<kSamples>(steps.reachHigh[0][kind]);
+        const Pass& first = steps.pass[0][kind];
+        __m256 low = first.reachLow;
+        __m256 high = first.reachHigh;
         if (secondWave) {
-            low = select8(second, spread<kSamples>(steps.reachLow[1][kind]), low);
-            high = select8(second, spread<kSamples>(steps.reachHigh[1][kind]), high);
+            low = select8(second, steps.pass[1][kind].reachLow, low);
+            high = select8(second, steps.pass[1][kind].reachHigh, high);
         }
         candidates[kind] = _mm256_movemask_ps(
             _mm256_and_ps(_mm256_cmp_ps(q, low, _CMP_GT_OQ), _mm256_cmp_ps(q, high, _CMP_LT_OQ)));
@@ -848,31 +915,53 @@ template <int kSamples>
     }
     if (__builtin_expect(any == 0, 1))
         return 0;
-    alignas(32) float qs[8];
-    alignas(32) float w1s[8];
-    _mm256_store_ps(qs, q);
-    _mm256_store_ps(w1s, w1);
+    const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
+    const __m256 secondOnes = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
+    const __m256d inSecond[2] = {
+        _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(secondOnes)), _mm256_set1_pd(1.0), _CMP_EQ_OQ),
+        _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(secondOnes, 1)), _mm256_set1_pd(1.0), _CMP_EQ_OQ)};
     const int inSecondLanes = secondWave ? _mm256_movemask_ps(second) : 0;
     int touched = 0;
     for (int kind = 0; kind < 4; ++kind) {
-        for (int bits = candidates[kind]; bits != 0; bits &= bits - 1) {
-            const int lane = __builtin_ctz(static_cast<unsigned>(bits));
+        if (candidates[kind] == 0)
+            continue;
+        const Pass& a = steps.pass[0][kind];
+        const Pass& b = steps.pass[secondWave ? 1 : 0][kind];
+        alignas(32) double times[8];
+        alignas(16) int32_t segments[8];
+        int due = 0;
+        for (int group = 0; group < 2; ++group) {
+            const __m256d time = _mm256_mul_pd(
+                _mm256_sub_pd(_mm256_add_pd(wideQ[group], halfTerm(a.shift, b.shift, secondWave, inSecond[group])),
+                              halfTerm(a.start, b.start, secondWave, inSecond[group])),
+                halfTerm(a.perAdvance, b.perAdvance, secondWave, inSecond[group]));
+            const __m256d inReach =
+                _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
+                              _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
+            due |= _mm256_movemask_pd(inReach) << (4 * group);
+            _mm256_store_pd(times + 4 * group, time);
+            _mm_store_si128(reinterpret_cast<__m128i*>(segments + 4 * group),
+                            residualSegments(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
+        }
+        due &= candidates[kind];
+        if (due == 0)
+            continue;
+        const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
+        const __m256 sign = secondWave ? select8(second, b.sign, a.sign) : a.sign;
+        const __m256 weight = secondWave ? select8(second, b.weight, a.weight) : a.weight;
+        alignas(32) float heights[8];
+        _mm256_store_ps(heights, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(w1, window), sign), weight));
+        for (; due != 0; due &= due - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(due));
             constexpr int kLanes = 8 / kSamples;
             const int k = lane % kLanes;
             const int sample = lane / kLanes;
             const int half = (inSecondLanes >> lane) & 1;
-            const SteadyStepLanes& step = steps.step[half][kind];
-            const double time =
-                ((static_cast<double>(qs[lane]) + step.v[T::kShift][k]) - step.v[T::kStart][k]) * step.v[T::kPerAdvance][k];
-            if (!(time > -Vindrel_OscKernels::kStepReach && time < step.v[T::kReachEnd][k]))
-                continue;
-            const float height = ((w1s[lane] * step.window[k]) * step.sign[k]) * step.weight[k];
             const int i = queue.count;
-            queue.time[i] = time;
-            queue.height[i] = height;
+            queue.time[i] = times[lane];
+            queue.height[i] = heights[lane];
             queue.slot[i] = slot + 4 * sample + k;
-            const Vindrel_OscKernels::StepResidualTable* table = steps.table[half][kind][k];
-            queue.row[i] = table->segment[residualSegmentAvx(time, table->width) - 1];
+            queue.row[i] = steps.table[half][kind][k]->segment[segments[lane] - 1];
             touched |= 1 << sample;
             if (++queue.count == ResidualQueue::kItems)
                 runResidualQueue(queue);
@@ -991,8 +1080,10 @@ template <int kSamples>
         if (residuals) {
             // The call's steps are formed when its first lane comes near one.
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
-                if (!steps.formed)
+                if (!steps.formed) {
                     prepareSteadySteps(setup, advance, steps, cache);
+                    spreadSteps<kSamples>(steps, secondWave);
+                }
                 const int local = kSamples * (j - blockStart);
                 for (int k = 0; k < 4 * kSamples; ++k)
                     queue.sum[4 * local + k] = 0.0;
