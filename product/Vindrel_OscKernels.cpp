@@ -862,6 +862,68 @@ template <int kSamples>
     }
 }
 
+// The inputs of a steady call's step terms (what prepareSteadySteps reads).
+struct KeptKey {
+    AM_Float4 shape[13];
+    AM_Float4 shapeDelta[13];
+    AM_Float4 steadyD;
+    AM_Float4 increment;
+    uint32_t secondWave;
+    uint32_t bandLimitLanes;
+    uint32_t unused[2];
+};
+constexpr std::size_t kKeptUsedAt = sizeof(KeptKey);
+constexpr std::size_t kKeptPassAt = kKeptUsedAt + 16;
+static_assert(kKeptPassAt + sizeof(SteadySteps::pass) <= Vindrel_OscKernels::StepResidualCache::kKeptBytes,
+              "the cache holds a call's kept step terms");
+
+KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
+{
+    KeptKey key{};
+    std::memcpy(key.shape, setup.shape, sizeof key.shape);
+    std::memcpy(key.shapeDelta, setup.shapeDelta, sizeof key.shapeDelta);
+    key.steadyD = setup.steadyD;
+    key.increment = setup.increment;
+    key.secondWave = setup.features & Vindrel_OscKernels::kUsesSecondWave;
+    key.bandLimitLanes = setup.bandLimitLanes;
+    return key;
+}
+
+// Each step's table in the cache (the one prepareSteadySteps forms).
+void pointTables(SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
+{
+    for (int half = 0; half < (twoWaves ? 2 : 1); ++half)
+        for (int kind = 0; kind < 4; ++kind)
+            for (int k = 0; k < 4; ++k)
+                steps.table[half][kind][k] = &cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][k];
+}
+
+// The call's step terms in its passes' layout: the kept ones where the
+// inputs are those they were formed from (the tables are still the ones
+// formed for them: a call with other inputs forms its own and keeps them
+// instead), else formed and kept. The same values either way.
+template <int kSamples>
+[[gnu::target("avx")]] void formPassSteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
+                                          SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache) noexcept
+{
+    const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    const std::size_t passBytes = (twoWaves ? 2 : 1) * sizeof(steps.pass[0]);
+    const KeptKey key = keptKey(setup);
+    if (cache.keptLayout == static_cast<uint32_t>(kSamples) && std::memcmp(cache.kept, &key, sizeof key) == 0) {
+        std::memcpy(steps.used, cache.kept + kKeptUsedAt, sizeof steps.used);
+        std::memcpy(static_cast<void*>(steps.pass), cache.kept + kKeptPassAt, passBytes);
+        pointTables(steps, cache, twoWaves);
+        steps.formed = true;
+        return;
+    }
+    prepareSteadySteps(setup, advance, steps, cache);
+    spreadSteps<kSamples>(steps, twoWaves);
+    std::memcpy(cache.kept, &key, sizeof key);
+    std::memcpy(cache.kept + kKeptUsedAt, steps.used, sizeof steps.used);
+    std::memcpy(cache.kept + kKeptPassAt, static_cast<const void*>(steps.pass), passBytes);
+    cache.keptLayout = static_cast<uint32_t>(kSamples);
+}
+
 // residualSegmentAvx on four lanes (times within reach: finite).
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualSegments(__m256d time, __m256d width) noexcept
 {
@@ -1080,10 +1142,8 @@ template <int kSamples>
         if (residuals) {
             // The call's steps are formed when its first lane comes near one.
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
-                if (!steps.formed) {
-                    prepareSteadySteps(setup, advance, steps, cache);
-                    spreadSteps<kSamples>(steps, secondWave);
-                }
+                if (!steps.formed)
+                    formPassSteps<kSamples>(setup, advance, steps, cache);
                 const int local = kSamples * (j - blockStart);
                 for (int k = 0; k < 4 * kSamples; ++k)
                     queue.sum[4 * local + k] = 0.0;

@@ -249,6 +249,14 @@ struct Vindrel_OscKernels {
     // state; zeroed memory is a cache with nothing formed.
     struct StepResidualCache {
         StepResidualTable table[2][2][4];
+        // The step terms of the last steady call that formed them, with the
+        // inputs they come from, in the layout of its passes (keptLayout: its
+        // samples per pass, 0 none): a call whose inputs are the same takes
+        // them instead of forming them again. Its form is the kernels' own.
+        static constexpr int kKeptBytes = 3072;
+        uint32_t keptLayout;
+        uint32_t keptUnused;
+        alignas(16) unsigned char kept[kKeptBytes];
         // [audio, main] Forgets every table (a voice restarts).
         void clear() noexcept
         {
@@ -256,6 +264,7 @@ struct Vindrel_OscKernels {
                 for (auto& kind : wave)
                     for (StepResidualTable& lane : kind)
                         lane.formed = 0;
+            keptLayout = 0;
         }
     };
     // [any] Forms the table of `width` (>= 0, below kStepFadeEnd).
