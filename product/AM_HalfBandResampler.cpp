@@ -156,7 +156,8 @@ struct SkewedStage {
 }
 
 // stageToOutputs in the skewed form (count >= 1): result i comes out when
-// vector i + 1 goes in, the last one at the end.
+// vector i + 1 goes in, the last one at the end (in the last four's group
+// where the count is a multiple of four).
 [[gnu::target("avx")]] void skewedToOutputs(float* left, float* right, const float* buffer, int count,
                                             HalfBandState& state, float scale) noexcept
 {
@@ -164,12 +165,12 @@ struct SkewedStage {
     beginSkewed(stage, state, _mm_load_ps(buffer));
     const __m128 gain = _mm_set1_ps(scale);
     int i = 0;
-    for (; i + 4 < count; i += 4) {
+    for (; i + 4 <= count; i += 4) {
         const float* next = buffer + 4 * (i + 1);
         const __m128 a = runSkewed(stage, _mm_load_ps(next));
         const __m128 b = runSkewed(stage, _mm_load_ps(next + 4));
         const __m128 c = runSkewed(stage, _mm_load_ps(next + 8));
-        const __m128 d = runSkewed(stage, _mm_load_ps(next + 12));
+        const __m128 d = i + 4 == count ? endSkewed(stage, state) : runSkewed(stage, _mm_load_ps(next + 12));
         const __m128 ab = _mm_movelh_ps(a, b);  // La Ra Lb Rb
         const __m128 cd = _mm_movelh_ps(c, d);
         _mm_storeu_ps(left + i, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
@@ -180,6 +181,8 @@ struct SkewedStage {
         left[at] = _mm_cvtss_f32(out);
         right[at] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     };
+    if (i == count)
+        return;
     for (; i + 1 < count; ++i)
         single(i, runSkewed(stage, _mm_load_ps(buffer + 4 * (i + 1))));
     single(count - 1, endSkewed(stage, state));
