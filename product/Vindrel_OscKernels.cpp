@@ -1090,7 +1090,7 @@ template <int kSamples>
             _mm256_set1_ps(Vindrel_OscKernels::kTablePoints));
         const __m256i whole = _mm256_cvttps_epi32(index);
         const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
-        alignas(32) int32_t at[8];
+        alignas(32) uint32_t at[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
         __m128 t0Low;
         __m128 t1Low;

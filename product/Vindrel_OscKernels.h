@@ -450,8 +450,9 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
 
 // Each lane's two neighbouring points of its table, table[k][at[k]] in t0 and
 // table[k][at[k] + 1] in t1: one 8-byte load per lane, then two shuffles,
-// in place of eight single loads each inserted on its own.
-inline void tablePoints4(const float* const* table, const int32_t* at, __m128& t0, __m128& t1) noexcept
+// in place of eight single loads each inserted on its own. The indexes are
+// unsigned (a clamped table position), so no sign extension precedes a load.
+inline void tablePoints4(const float* const* table, const uint32_t* at, __m128& t0, __m128& t1) noexcept
 {
     const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[0] + at[0]));
     const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[1] + at[1]));
@@ -658,7 +659,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     const __m128 index = _mm_min_ps(_mm_max_ps(_mm_mul_ps(splat(kTablePoints), frac4(w)), zero), splat(kTablePoints));
     const __m128i whole = _mm_cvttps_epi32(index);
     const __m128 fraction = _mm_sub_ps(index, _mm_cvtepi32_ps(whole));
-    alignas(16) int32_t at[4];
+    alignas(16) uint32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), whole);
     __m128 t0;
     __m128 t1;
