@@ -1052,7 +1052,8 @@ template <int kSamples>
     SteadySteps steps;
     constexpr int kBlockPasses = ResidualQueue::kSlots / (4 * kSamples);
     ResidualQueue queue;
-    bool queued[kSamples * kBlockPasses] = {};   // the block's samples with residuals
+    static_assert(kSamples * kBlockPasses <= 64, "a bit per sample of a block");
+    uint64_t queued = 0;   // the block's samples with residuals
     int blockStart = 0;
     SteadyNearTest near;
     if (residuals)
@@ -1148,16 +1149,13 @@ template <int kSamples>
                 for (int k = 0; k < 4 * kSamples; ++k)
                     queue.sum[4 * local + k] = 0.0;
                 const int touched = queueResidualPass<kSamples>(steps, secondWave, q, w1, second, 4 * local, queue);
-                for (int h = 0; h < kSamples; ++h)
-                    queued[local + h] = ((touched >> h) & 1) != 0;
+                queued |= static_cast<uint64_t>(touched) << local;
             }
             // A block's residuals join its samples once they are all summed.
             if (j + 1 == passes || j + 1 - blockStart == kBlockPasses) {
                 flushResidualQueue(queue);
-                for (int local = 0; local < kSamples * (j + 1 - blockStart); ++local) {
-                    if (!queued[local])
-                        continue;
-                    queued[local] = false;
+                for (; queued != 0; queued &= queued - 1) {
+                    const int local = __builtin_ctzll(queued);
                     const int i = kSamples * blockStart + local;
                     raw[i] = _mm_add_ps(raw[i], _mm256_cvtpd_ps(_mm256_loadu_pd(queue.sum + 4 * local)));
                     output[i] = _mm_mul_ps(_mm_max_ps(volume[i], _mm_setzero_ps()), raw[i]);
