@@ -467,25 +467,6 @@ template <int kSamples>
     return _mm256_sub_ps(x, select8(small, t, x));
 }
 
-// A steady bound or slope of each lane's half cycle (wave 2 in the second).
-template <int kSamples>
-[[gnu::target("avx")]] __m256 bounds(const Vindrel_OscKernels::OscillatorSetup& setup, bool secondWave,
-                                     const AM_Float4 Vindrel_OscKernels::OscillatorSetup::SteadyShape::*field,
-                                     __m256 second) noexcept
-{
-    const __m256 first = both<kSamples>(setup.steady[0].*field);
-    return secondWave ? select8(second, both<kSamples>(setup.steady[1].*field), first) : first;
-}
-
-// Phase-distortion coefficient r_j of each lane's half cycle.
-template <int kSamples>
-[[gnu::target("avx")]] __m256 coefficient(const Vindrel_OscKernels::OscillatorSetup& setup, bool secondWave, int j,
-                                          __m256 second) noexcept
-{
-    const __m256 first = both<kSamples>(setup.shape[j]);
-    return secondWave ? _mm256_add_ps(first, _mm256_and_ps(second, both<kSamples>(setup.shapeDelta[j]))) : first;
-}
-
 // The band-limiting steps of a steady call: with the shape, the PD amount
 // and the increment standing still, everything stepResidual derives from a
 // lane's two half-cycle shapes but the phase and the fractal window is the
@@ -1032,17 +1013,59 @@ template <int kSamples>
     return touched;
 }
 
+// A call's steady shape terms in the pass layout, loaded once: [0] the first
+// half cycle's, [1] the second's (the first's again with one wave).
+template <int kSamples, bool kSecondWave>
+struct SteadyPassTerms {
+    using Shape = Vindrel_OscKernels::OscillatorSetup::SteadyShape;
+    __m256 a0[2], a[2], b[2], r5[2], risingScale[2], fallingScale[2];
+    __m256 window[3];
+    __m256 r[3], rDelta[3];     // r8, r9, r10 and wave 2's differences
+
+    [[gnu::target("avx")]] explicit SteadyPassTerms(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
+    {
+        halves(setup, &Shape::a0, a0);
+        halves(setup, &Shape::a, a);
+        halves(setup, &Shape::b, b);
+        halves(setup, &Shape::r5, r5);
+        halves(setup, &Shape::risingScale, risingScale);
+        halves(setup, &Shape::fallingScale, fallingScale);
+        for (int j = 0; j < 3; ++j) {
+            window[j] = both<kSamples>(setup.window[j]);
+            r[j] = both<kSamples>(setup.shape[8 + j]);
+            rDelta[j] = both<kSamples>(setup.shapeDelta[8 + j]);
+        }
+    }
+    [[gnu::target("avx")]] static void halves(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                              const AM_Float4 Shape::*field, __m256* out) noexcept
+    {
+        out[0] = both<kSamples>(setup.steady[0].*field);
+        out[1] = kSecondWave ? both<kSamples>(setup.steady[1].*field) : out[0];
+    }
+    // A bound or slope of each lane's half cycle.
+    [[gnu::target("avx")]] [[gnu::always_inline]] __m256 pick(const __m256* v, __m256 second) const noexcept
+    {
+        return kSecondWave ? select8(second, v[1], v[0]) : v[0];
+    }
+    // Phase-distortion coefficient r_(8 + j) of each lane's half cycle.
+    [[gnu::target("avx")]] [[gnu::always_inline]] __m256 coefficient(int j, __m256 second) const noexcept
+    {
+        return kSecondWave ? _mm256_add_ps(r[j], _mm256_and_ps(second, rDelta[j])) : r[j];
+    }
+};
+
 // `passes` passes of kSamples samples each (see both()); with kSamples 4,
-// lanes 3 and 4 of raw and output are 0.
-template <int kSamples>
-[[gnu::target("avx")]] void steadyPasses(const Vindrel_OscKernels::OscillatorSetup& setup,
-                                         Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
-                                         const __m128* volume, int passes, __m128* raw, __m128* output) noexcept
+// lanes 3 and 4 of raw and output are 0. Specialised for one or two waves
+// and plain windows, with the call's terms loaded once.
+template <int kSamples, bool kSecondWave, bool kPlainWindows>
+[[gnu::target("avx")]] void steadyLoop(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                       Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
+                                       const __m128* volume, int passes, __m128* raw, __m128* output) noexcept
 {
-    using Setup = Vindrel_OscKernels::OscillatorSetup;
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zero = _mm256_setzero_ps();
-    const bool secondWave = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    const bool secondWave = kSecondWave;
+    const SteadyPassTerms<kSamples, kSecondWave> terms(setup);
     const bool residuals = setup.bandLimitLanes != 0;
     const __m256 offset = both<kSamples>(setup.phaseOffset);
     const float* const tables[4] = {setup.table[0], setup.table[1], setup.table[kSamples == 2 ? 2 : 0],
@@ -1073,15 +1096,13 @@ template <int kSamples>
         const __m256 second = _mm256_cmp_ps(q, one, _CMP_GE_OS);
         q = _mm256_sub_ps(q, _mm256_and_ps(second, one));
 
-        const __m256 a0 = bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::a0, second);
-        const __m256 a = bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::a, second);
-        const __m256 b = bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::b, second);
+        const __m256 a0 = terms.pick(terms.a0, second);
+        const __m256 a = terms.pick(terms.a, second);
+        const __m256 b = terms.pick(terms.b, second);
         const __m256 rising =
-            _mm256_mul_ps(_mm256_mul_ps(bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::r5, second), q),
-                          bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::risingScale, second));
-        const __m256 falling = _mm256_add_ps(
-            _mm256_mul_ps(_mm256_sub_ps(q, a), bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::fallingScale, second)),
-            _mm256_set1_ps(0.5f));
+            _mm256_mul_ps(_mm256_mul_ps(terms.pick(terms.r5, second), q), terms.pick(terms.risingScale, second));
+        const __m256 falling =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(q, a), terms.pick(terms.fallingScale, second)), _mm256_set1_ps(0.5f));
         __m256 w = select8(_mm256_cmp_ps(q, b, _CMP_LT_OS), falling, _mm256_set1_ps(-1.0f));
         w = select8(_mm256_cmp_ps(q, a, _CMP_LT_OS), _mm256_set1_ps(0.5f), w);
         w = select8(_mm256_cmp_ps(q, a0, _CMP_LT_OS), rising, w);
@@ -1105,21 +1126,20 @@ template <int kSamples>
 
         __m256 w1 = one;
         __m256 wave;
-        if (setup.plainWindows) {
+        if constexpr (kPlainWindows) {
             wave = _mm256_sub_ps(_mm256_add_ps(v, one), one);
         } else {
             const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
             w1 = _mm256_min_ps(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(p, both<kSamples>(setup.window[1]))),
-                                                          absMask),
-                                            both<kSamples>(setup.window[2])),
-                              both<kSamples>(setup.window[0])),
+                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(p, terms.window[1])), absMask),
+                                            terms.window[2]),
+                              terms.window[0]),
                 one);
             const __m256 w2 = _mm256_min_ps(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(q, coefficient<kSamples>(setup, secondWave, 8, second))),
+                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(q, terms.coefficient(0, second))),
                                                           absMask),
-                                            coefficient<kSamples>(setup, secondWave, 10, second)),
-                              coefficient<kSamples>(setup, secondWave, 9, second)),
+                                            terms.coefficient(2, second)),
+                              terms.coefficient(1, second)),
                 one);
             wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
         }
@@ -1164,6 +1184,24 @@ template <int kSamples>
             }
         }
     }
+}
+
+
+// steadyLoop for the call's waves and windows.
+template <int kSamples>
+[[gnu::target("avx")]] void steadyPasses(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                         Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
+                                         const __m128* volume, int passes, __m128* raw, __m128* output) noexcept
+{
+    const bool secondWave = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    if (secondWave && setup.plainWindows)
+        steadyLoop<kSamples, true, true>(setup, cache, phases, volume, passes, raw, output);
+    else if (secondWave)
+        steadyLoop<kSamples, true, false>(setup, cache, phases, volume, passes, raw, output);
+    else if (setup.plainWindows)
+        steadyLoop<kSamples, false, true>(setup, cache, phases, volume, passes, raw, output);
+    else
+        steadyLoop<kSamples, false, false>(setup, cache, phases, volume, passes, raw, output);
 }
 
 } // namespace
