@@ -928,6 +928,31 @@ template <int kSamples>
     return secondWave ? _mm256_blendv_pd(first, second, inSecond) : first;
 }
 
+// The float test of each step kind's reach: candidates[kind] has a bit per
+// lane that may be in reach; answers whether any lane of any kind is.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline int stepCandidates(const SteadySteps& steps, bool secondWave,
+                                                                       __m256 q, __m256 second,
+                                                                       int* candidates) noexcept
+{
+    int any = 0;
+    for (int kind = 0; kind < 4; ++kind) {
+        candidates[kind] = 0;
+        if (!steps.used[kind])
+            continue;
+        const SteadySteps::PassStep& first = steps.pass[0][kind];
+        __m256 low = first.reachLow;
+        __m256 high = first.reachHigh;
+        if (secondWave) {
+            low = select8(second, steps.pass[1][kind].reachLow, low);
+            high = select8(second, steps.pass[1][kind].reachHigh, high);
+        }
+        candidates[kind] = _mm256_movemask_ps(
+            _mm256_and_ps(_mm256_cmp_ps(q, low, _CMP_GT_OQ), _mm256_cmp_ps(q, high, _CMP_LT_OQ)));
+        any |= candidates[kind];
+    }
+    return any;
+}
+
 // Queues the steps in reach of the eight lanes of a pass (the first
 // sample's four slots from `slot`, each next sample's four on): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
@@ -940,23 +965,7 @@ template <int kSamples>
 {
     using Pass = SteadySteps::PassStep;
     int candidates[4];
-    int any = 0;
-    for (int kind = 0; kind < 4; ++kind) {
-        candidates[kind] = 0;
-        if (!steps.used[kind])
-            continue;
-        const Pass& first = steps.pass[0][kind];
-        __m256 low = first.reachLow;
-        __m256 high = first.reachHigh;
-        if (secondWave) {
-            low = select8(second, steps.pass[1][kind].reachLow, low);
-            high = select8(second, steps.pass[1][kind].reachHigh, high);
-        }
-        candidates[kind] = _mm256_movemask_ps(
-            _mm256_and_ps(_mm256_cmp_ps(q, low, _CMP_GT_OQ), _mm256_cmp_ps(q, high, _CMP_LT_OQ)));
-        any |= candidates[kind];
-    }
-    if (__builtin_expect(any == 0, 1))
+    if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
         return 0;
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
     const __m256 secondOnes = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
@@ -974,6 +983,8 @@ template <int kSamples>
         alignas(16) int32_t segments[8];
         int due = 0;
         for (int group = 0; group < 2; ++group) {
+            if (((candidates[kind] >> (4 * group)) & 15) == 0)
+                continue;
             const __m256d time = _mm256_mul_pd(
                 _mm256_sub_pd(_mm256_add_pd(wideQ[group], halfTerm(a.shift, b.shift, secondWave, inSecond[group])),
                               halfTerm(a.start, b.start, secondWave, inSecond[group])),
@@ -994,21 +1005,25 @@ template <int kSamples>
         const __m256 weight = secondWave ? select8(second, b.weight, a.weight) : a.weight;
         alignas(32) float heights[8];
         _mm256_store_ps(heights, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(w1, window), sign), weight));
+        int i = queue.count;
         for (; due != 0; due &= due - 1) {
             const int lane = __builtin_ctz(static_cast<unsigned>(due));
             constexpr int kLanes = 8 / kSamples;
             const int k = lane % kLanes;
             const int sample = lane / kLanes;
             const int half = (inSecondLanes >> lane) & 1;
-            const int i = queue.count;
             queue.time[i] = times[lane];
             queue.height[i] = heights[lane];
             queue.slot[i] = slot + 4 * sample + k;
             queue.row[i] = steps.table[half][kind][k]->segment[segments[lane] - 1];
             touched |= 1 << sample;
-            if (++queue.count == ResidualQueue::kItems)
+            if (++i == ResidualQueue::kItems) {
+                queue.count = i;
                 runResidualQueue(queue);
+                i = 0;
+            }
         }
+        queue.count = i;
     }
     return touched;
 }
