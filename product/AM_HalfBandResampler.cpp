@@ -219,10 +219,28 @@ void stageToOutputs(float* left, float* right, const float* buffer, int count, H
     stage.store(state);
 }
 
+// stageToPacked in the skewed form (pairs >= 1). Vector j is written only
+// once vectors up to 2j + 2 are read, so the packing in place stays behind
+// the reading.
+[[gnu::target("avx")]] void skewedToPacked(float* buffer, int pairs, HalfBandState& state) noexcept
+{
+    SkewedStage stage;
+    beginSkewed(stage, state, _mm_load_ps(buffer));
+    for (int j = 0; j < pairs; ++j) {
+        const __m128 a = runSkewed(stage, _mm_load_ps(buffer + 8 * j + 4));
+        const __m128 b = j + 1 == pairs ? endSkewed(stage, state) : runSkewed(stage, _mm_load_ps(buffer + 8 * j + 8));
+        _mm_store_ps(buffer + 4 * j, _mm_movelh_ps(a, b));
+    }
+}
+
 // One stage over 2 * pairs vectors; the results of vectors 2j and 2j + 1 are
 // packed, unscaled, into vector j (two frames at half the rate).
 void stageToPacked(float* buffer, int pairs, HalfBandState& state) noexcept
 {
+    if (Vindrel_OscKernels::pairedOscillators() && pairs > 0) {
+        skewedToPacked(buffer, pairs, state);
+        return;
+    }
     VectorStage stage(state);
     for (int j = 0; j < pairs; ++j) {
         const __m128 a = stage.run(_mm_load_ps(buffer + 8 * j));
