@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -870,6 +871,37 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
     return key;
 }
 
+// Whether the kept key is the call's, bit for bit.
+[[gnu::target("avx")]] bool keptFor(const unsigned char* kept, const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
+{
+    using Setup = Vindrel_OscKernels::OscillatorSetup;
+    static_assert(offsetof(Setup, shapeDelta) == offsetof(Setup, shape) + sizeof(Setup::shape) &&
+                      offsetof(KeptKey, shapeDelta) == offsetof(KeptKey, shape) + sizeof(KeptKey::shape) &&
+                      (2 * sizeof(KeptKey::shape)) % 32 == 0,
+                  "both waves' coefficients are compared as one run of eight-lane vectors");
+    const float* keptWaves = reinterpret_cast<const float*>(kept + offsetof(KeptKey, shape));
+    const float* waves = setup.shape[0].lane;
+    __m256 differ = _mm256_setzero_ps();
+    for (std::size_t i = 0; i < 2 * sizeof(KeptKey::shape) / sizeof(float); i += 8)
+        differ = _mm256_or_ps(differ, _mm256_xor_ps(_mm256_loadu_ps(keptWaves + i), _mm256_loadu_ps(waves + i)));
+    const __m128 steadyD = _mm_loadu_ps(reinterpret_cast<const float*>(kept + offsetof(KeptKey, steadyD)));
+    const __m128 increment = _mm_loadu_ps(reinterpret_cast<const float*>(kept + offsetof(KeptKey, increment)));
+    const __m128 rest = _mm_or_ps(_mm_xor_ps(steadyD, _mm_load_ps(setup.steadyD.lane)),
+                                  _mm_xor_ps(increment, _mm_load_ps(setup.increment.lane)));
+    differ = _mm256_or_ps(differ, _mm256_castps128_ps256(rest));
+    uint32_t flags[2];
+    std::memcpy(flags, kept + offsetof(KeptKey, secondWave), sizeof flags);
+    return _mm256_testz_si256(_mm256_castps_si256(differ), _mm256_castps_si256(differ)) != 0 &&
+           flags[0] == (setup.features & Vindrel_OscKernels::kUsesSecondWave) && flags[1] == setup.bandLimitLanes;
+}
+
+// Copies `bytes` (a multiple of 32) of step terms.
+[[gnu::target("avx")]] void copyTerms(void* to, const void* from, std::size_t bytes) noexcept
+{
+    for (std::size_t i = 0; i < bytes; i += 32)
+        _mm256_storeu_ps(static_cast<float*>(to) + i / 4, _mm256_loadu_ps(static_cast<const float*>(from) + i / 4));
+}
+
 // Each step's table in the cache (the one prepareSteadySteps forms).
 void pointTables(SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
 {
@@ -889,16 +921,16 @@ template <int kSamples>
 {
     const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     const std::size_t passBytes = (twoWaves ? 2 : 1) * sizeof(steps.pass[0]);
-    const KeptKey key = keptKey(setup);
-    if (cache.keptLayout == static_cast<uint32_t>(kSamples) && std::memcmp(cache.kept, &key, sizeof key) == 0) {
+    if (cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
         std::memcpy(steps.used, cache.kept + kKeptUsedAt, sizeof steps.used);
-        std::memcpy(static_cast<void*>(steps.pass), cache.kept + kKeptPassAt, passBytes);
+        copyTerms(steps.pass, cache.kept + kKeptPassAt, passBytes);
         pointTables(steps, cache, twoWaves);
         steps.formed = true;
         return;
     }
     prepareSteadySteps(setup, advance, steps, cache);
     spreadSteps<kSamples>(steps, twoWaves);
+    const KeptKey key = keptKey(setup);
     std::memcpy(cache.kept, &key, sizeof key);
     std::memcpy(cache.kept + kKeptUsedAt, steps.used, sizeof steps.used);
     std::memcpy(cache.kept + kKeptPassAt, static_cast<const void*>(steps.pass), passBytes);
