@@ -52,6 +52,9 @@
 //   kept in the voice's StepResidualCache across calls, and differ from the
 //   direct form by rounding only (every processor running the AVX kernels
 //   gets the same bits: exact divisions, no estimates, no library calls).
+//   The step terms a steady call forms are kept in the cache with the
+//   inputs they come from, and the next call with the same inputs takes
+//   them (the same values).
 // - Threads: pure functions of their arguments ([any], audio-safe): no
 //   state but the caller's residual cache, no allocation, no library calls
 //   on the vector paths.
