@@ -1,5 +1,7 @@
 #include "product/AM_HalfBandResampler.h"
 
+#include "product/Vindrel_OscKernels.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -76,11 +78,125 @@ struct VectorStage {
     }
 };
 
+// ---------------------------------------------------------------------------
+// One stream's stage in eight lanes, skewed in time: the low half runs
+// sections 1-3 on vector t while the high half runs sections 4-6 on vector
+// t - 1, so a vector costs three section steps of eight lanes instead of six
+// of four, and the chain the processor waits on is half as long. Each lane
+// does VectorStage::run's operations in its order (AVX's 128-bit halves work
+// on their own here), so the samples and states are the same bits.
+
+[[gnu::target("avx")]] inline __m256 halves(__m128 low, __m128 high) noexcept
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+}
+
+struct SkewedStage {
+    __m256 c[3];        // low: section j's coefficients, high: section j + 3's
+    __m256 y[3];        // low: section j's last output, high: section j + 3's one vector earlier
+    __m256 previous;    // low: the last input vector, high: section 3's output before y[2]'s low half
+    __m128 lastOutput;  // section 6's output one vector before y[2]'s high half
+};
+
+// Sections 1-3 of the first vector, as VectorStage::run, then the skewed
+// memories around it.
+[[gnu::target("avx")]] inline void beginSkewed(SkewedStage& s, const HalfBandState& state, __m128 x) noexcept
+{
+    __m128 in = x;
+    __m128 previous = _mm_load_ps(state.previousInput.lane);
+    for (int j = 0; j < 3; ++j) {
+        const __m128 c = _mm_load_ps(HalfBandCoefficients[kFirstCoefficient + j].lane);
+        const __m128 old = _mm_load_ps(state.sectionOutput[j].lane);
+        const __m128 y = _mm_add_ps(_mm_mul_ps(c, _mm_sub_ps(in, old)), previous);
+        previous = old;
+        in = y;
+        s.c[j] = halves(c, _mm_load_ps(HalfBandCoefficients[kFirstCoefficient + j + 3].lane));
+        s.y[j] = halves(y, _mm_load_ps(state.sectionOutput[j + 3].lane));
+    }
+    s.previous = halves(x, _mm_load_ps(state.sectionOutput[2].lane));
+    s.lastOutput = _mm_load_ps(state.sectionOutput[5].lane);
+}
+
+// Takes the next input vector and answers the undivided result of the one
+// before it (lanes 0 and 1).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 runSkewed(SkewedStage& s, __m128 x) noexcept
+{
+    __m256 in = halves(x, _mm256_castps256_ps128(s.y[2]));
+    __m256 previous = s.previous;
+    s.previous = in;
+    for (int j = 0; j < 3; ++j) {
+        const __m256 old = s.y[j];
+        s.y[j] = _mm256_add_ps(_mm256_mul_ps(s.c[j], _mm256_sub_ps(in, old)), previous);
+        previous = old;
+        in = s.y[j];
+    }
+    const __m128 output = _mm256_extractf128_ps(s.y[2], 1);
+    const __m128 result = _mm_add_ps(output, _mm_shuffle_ps(s.lastOutput, s.lastOutput, _MM_SHUFFLE(3, 2, 3, 2)));
+    s.lastOutput = output;
+    return result;
+}
+
+// Sections 4-6 of the last vector; stores the memories and answers its result.
+[[gnu::target("avx")]] inline __m128 endSkewed(SkewedStage& s, HalfBandState& state) noexcept
+{
+    __m128 in = _mm256_castps256_ps128(s.y[2]);
+    __m128 previous = _mm256_extractf128_ps(s.previous, 1);
+    __m128 y[HalfBandResampler::kSections];
+    for (int j = 0; j < 3; ++j) {
+        const __m128 old = _mm256_extractf128_ps(s.y[j], 1);
+        y[j] = _mm256_castps256_ps128(s.y[j]);
+        y[j + 3] = _mm_add_ps(_mm_mul_ps(_mm256_extractf128_ps(s.c[j], 1), _mm_sub_ps(in, old)), previous);
+        previous = old;
+        in = y[j + 3];
+    }
+    for (int k = 0; k < HalfBandResampler::kSections; ++k)
+        _mm_store_ps(state.sectionOutput[k].lane, VectorStage::flush(y[k]));
+    _mm_store_ps(state.previousInput.lane, VectorStage::flush(_mm256_castps256_ps128(s.previous)));
+    return _mm_add_ps(in, _mm_shuffle_ps(s.lastOutput, s.lastOutput, _MM_SHUFFLE(3, 2, 3, 2)));
+}
+
+// stageToOutputs in the skewed form (count >= 1): result i comes out when
+// vector i + 1 goes in, the last one at the end (in the last four's group
+// where the count is a multiple of four).
+[[gnu::target("avx")]] void skewedToOutputs(float* left, float* right, const float* buffer, int count,
+                                            HalfBandState& state, float scale) noexcept
+{
+    SkewedStage stage;
+    beginSkewed(stage, state, _mm_load_ps(buffer));
+    const __m128 gain = _mm_set1_ps(scale);
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const float* next = buffer + 4 * (i + 1);
+        const __m128 a = runSkewed(stage, _mm_load_ps(next));
+        const __m128 b = runSkewed(stage, _mm_load_ps(next + 4));
+        const __m128 c = runSkewed(stage, _mm_load_ps(next + 8));
+        const __m128 d = i + 4 == count ? endSkewed(stage, state) : runSkewed(stage, _mm_load_ps(next + 12));
+        const __m128 ab = _mm_movelh_ps(a, b);  // La Ra Lb Rb
+        const __m128 cd = _mm_movelh_ps(c, d);
+        _mm_storeu_ps(left + i, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
+        _mm_storeu_ps(right + i, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
+    }
+    auto single = [&](int at, __m128 result) {
+        const __m128 out = _mm_mul_ps(result, gain);
+        left[at] = _mm_cvtss_f32(out);
+        right[at] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
+    };
+    if (i == count)
+        return;
+    for (; i + 1 < count; ++i)
+        single(i, runSkewed(stage, _mm_load_ps(buffer + 4 * (i + 1))));
+    single(count - 1, endSkewed(stage, state));
+}
+
 // One stage over `count` vectors, writing `scale` * lanes 0 and 1 of each
 // result to left[i] and right[i].
 void stageToOutputs(float* left, float* right, const float* buffer, int count, HalfBandState& state,
                     float scale) noexcept
 {
+    if (Vindrel_OscKernels::pairedOscillators() && count > 0) {
+        skewedToOutputs(left, right, buffer, count, state, scale);
+        return;
+    }
     VectorStage stage(state);
     const __m128 gain = _mm_set1_ps(scale);
     int i = 0;
@@ -103,10 +219,28 @@ void stageToOutputs(float* left, float* right, const float* buffer, int count, H
     stage.store(state);
 }
 
+// stageToPacked in the skewed form (pairs >= 1). Vector j is written only
+// once vectors up to 2j + 2 are read, so the packing in place stays behind
+// the reading.
+[[gnu::target("avx")]] void skewedToPacked(float* buffer, int pairs, HalfBandState& state) noexcept
+{
+    SkewedStage stage;
+    beginSkewed(stage, state, _mm_load_ps(buffer));
+    for (int j = 0; j < pairs; ++j) {
+        const __m128 a = runSkewed(stage, _mm_load_ps(buffer + 8 * j + 4));
+        const __m128 b = j + 1 == pairs ? endSkewed(stage, state) : runSkewed(stage, _mm_load_ps(buffer + 8 * j + 8));
+        _mm_store_ps(buffer + 4 * j, _mm_movelh_ps(a, b));
+    }
+}
+
 // One stage over 2 * pairs vectors; the results of vectors 2j and 2j + 1 are
 // packed, unscaled, into vector j (two frames at half the rate).
 void stageToPacked(float* buffer, int pairs, HalfBandState& state) noexcept
 {
+    if (Vindrel_OscKernels::pairedOscillators() && pairs > 0) {
+        skewedToPacked(buffer, pairs, state);
+        return;
+    }
     VectorStage stage(state);
     for (int j = 0; j < pairs; ++j) {
         const __m128 a = stage.run(_mm_load_ps(buffer + 8 * j));

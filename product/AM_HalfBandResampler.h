@@ -20,6 +20,10 @@
 //   ([audio]). Nothing is allocated.
 // - The scalar forms compute the same operations in the same order and are
 //   bit for bit equal to the vector forms; tests check one against the other.
+// - Skewed stages: on processors with AVX (and AM_CPU_PATH not "sse2") one
+//   stream's stage runs in eight lanes, sections 1-3 of a vector beside
+//   sections 4-6 of the vector before it: the same operations per lane, so
+//   the same samples, at half the chain length and about half the work.
 // - Pairs: two streams of one length (two voices of one module) can run in
 //   one eight-lane AVX pass, each 128-bit half doing one stream's four-lane
 //   operations: the same samples as two single calls, at about the cost of one

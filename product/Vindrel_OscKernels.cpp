@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -467,25 +468,6 @@ template <int kSamples>
     return _mm256_sub_ps(x, select8(small, t, x));
 }
 
-// A steady bound or slope of each lane's half cycle (wave 2 in the second).
-template <int kSamples>
-[[gnu::target("avx")]] __m256 bounds(const Vindrel_OscKernels::OscillatorSetup& setup, bool secondWave,
-                                     const AM_Float4 Vindrel_OscKernels::OscillatorSetup::SteadyShape::*field,
-                                     __m256 second) noexcept
-{
-    const __m256 first = both<kSamples>(setup.steady[0].*field);
-    return secondWave ? select8(second, both<kSamples>(setup.steady[1].*field), first) : first;
-}
-
-// Phase-distortion coefficient r_j of each lane's half cycle.
-template <int kSamples>
-[[gnu::target("avx")]] __m256 coefficient(const Vindrel_OscKernels::OscillatorSetup& setup, bool secondWave, int j,
-                                          __m256 second) noexcept
-{
-    const __m256 first = both<kSamples>(setup.shape[j]);
-    return secondWave ? _mm256_add_ps(first, _mm256_and_ps(second, both<kSamples>(setup.shapeDelta[j]))) : first;
-}
-
 // The band-limiting steps of a steady call: with the shape, the PD amount
 // and the increment standing still, everything stepResidual derives from a
 // lane's two half-cycle shapes but the phase and the fractal window is the
@@ -522,6 +504,13 @@ struct SteadySteps {
     // +inf and -inf where the step does not exist.
     __m128 reachLow[2][4];
     __m128 reachHigh[2][4];
+    // The same terms in the lane layout of the call's passes (see spreadSteps):
+    // the floats for the eight lanes, the doubles for each four of them.
+    struct PassStep {
+        __m256d shift, start, perAdvance, reachEnd, width;
+        __m256 window, sign, weight, reachLow, reachHigh;
+    };
+    PassStep pass[2][4];
 };
 
 // The step kinds of one half cycle's shape r and the next one's, four
@@ -821,77 +810,309 @@ struct ResidualQueue {
     runResidualQueue(queue);
 }
 
-// Queues the steps in reach of the eight lanes of a pass (the first
-// sample's four slots from `slot`, each next sample's four on): a vector
-// test of floats per step kind, then stepResidual's exact test in doubles
-// per lane. Answers which of the pass's samples got a step (bit per sample).
+// A step's four doubles (lanes 1-4) in the layout of four of a pass's lanes:
+// kSamples 2, one sample's lanes 1-4; kSamples 4, two samples' lanes 1 and 2.
 template <int kSamples>
-[[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, bool secondWave, __m256 q, __m256 w1,
-                                             __m256 second, int slot, ResidualQueue& queue) noexcept
+[[gnu::target("avx")]] __m256d spreadWide(__m256d v) noexcept
+{
+    if constexpr (kSamples == 2)
+        return v;
+    else
+        return _mm256_permute2f128_pd(v, v, 0x00);
+}
+
+// The call's steps in its passes' layout, once they are formed.
+template <int kSamples>
+[[gnu::target("avx")]] void spreadSteps(SteadySteps& steps, bool twoWaves) noexcept
 {
     using T = SteadyStepLanes;
-    int candidates[4];
+    for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const SteadyStepLanes& o = steps.step[half][kind];
+            SteadySteps::PassStep& p = steps.pass[half][kind];
+            p.shift = spreadWide<kSamples>(o.v[T::kShift]);
+            p.start = spreadWide<kSamples>(o.v[T::kStart]);
+            p.perAdvance = spreadWide<kSamples>(o.v[T::kPerAdvance]);
+            p.reachEnd = spreadWide<kSamples>(o.v[T::kReachEnd]);
+            p.width = spreadWide<kSamples>(o.v[T::kWidth]);
+            p.window = spread<kSamples>(o.window);
+            p.sign = spread<kSamples>(o.sign);
+            p.weight = spread<kSamples>(o.weight);
+            p.reachLow = spread<kSamples>(steps.reachLow[half][kind]);
+            p.reachHigh = spread<kSamples>(steps.reachHigh[half][kind]);
+        }
+    }
+}
+
+// The inputs of a steady call's step terms (what prepareSteadySteps reads).
+struct KeptKey {
+    AM_Float4 shape[13];
+    AM_Float4 shapeDelta[13];
+    AM_Float4 steadyD;
+    AM_Float4 increment;
+    uint32_t secondWave;
+    uint32_t bandLimitLanes;
+    uint32_t unused[2];
+};
+constexpr std::size_t kKeptUsedAt = sizeof(KeptKey);
+constexpr std::size_t kKeptPassAt = kKeptUsedAt + 16;
+static_assert(kKeptPassAt + sizeof(SteadySteps::pass) <= Vindrel_OscKernels::StepResidualCache::kKeptBytes,
+              "the cache holds a call's kept step terms");
+
+KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
+{
+    KeptKey key{};
+    std::memcpy(key.shape, setup.shape, sizeof key.shape);
+    std::memcpy(key.shapeDelta, setup.shapeDelta, sizeof key.shapeDelta);
+    key.steadyD = setup.steadyD;
+    key.increment = setup.increment;
+    key.secondWave = setup.features & Vindrel_OscKernels::kUsesSecondWave;
+    key.bandLimitLanes = setup.bandLimitLanes;
+    return key;
+}
+
+// Whether the kept key is the call's, bit for bit.
+[[gnu::target("avx")]] bool keptFor(const unsigned char* kept, const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
+{
+    using Setup = Vindrel_OscKernels::OscillatorSetup;
+    static_assert(offsetof(Setup, shapeDelta) == offsetof(Setup, shape) + sizeof(Setup::shape) &&
+                      offsetof(KeptKey, shapeDelta) == offsetof(KeptKey, shape) + sizeof(KeptKey::shape) &&
+                      (2 * sizeof(KeptKey::shape)) % 32 == 0,
+                  "both waves' coefficients are compared as one run of eight-lane vectors");
+    const float* keptWaves = reinterpret_cast<const float*>(kept + offsetof(KeptKey, shape));
+    const float* waves = setup.shape[0].lane;
+    __m256 differ = _mm256_setzero_ps();
+    for (std::size_t i = 0; i < 2 * sizeof(KeptKey::shape) / sizeof(float); i += 8)
+        differ = _mm256_or_ps(differ, _mm256_xor_ps(_mm256_loadu_ps(keptWaves + i), _mm256_loadu_ps(waves + i)));
+    const __m128 steadyD = _mm_loadu_ps(reinterpret_cast<const float*>(kept + offsetof(KeptKey, steadyD)));
+    const __m128 increment = _mm_loadu_ps(reinterpret_cast<const float*>(kept + offsetof(KeptKey, increment)));
+    const __m128 rest = _mm_or_ps(_mm_xor_ps(steadyD, _mm_load_ps(setup.steadyD.lane)),
+                                  _mm_xor_ps(increment, _mm_load_ps(setup.increment.lane)));
+    differ = _mm256_or_ps(differ, _mm256_castps128_ps256(rest));
+    uint32_t flags[2];
+    std::memcpy(flags, kept + offsetof(KeptKey, secondWave), sizeof flags);
+    return _mm256_testz_si256(_mm256_castps_si256(differ), _mm256_castps_si256(differ)) != 0 &&
+           flags[0] == (setup.features & Vindrel_OscKernels::kUsesSecondWave) && flags[1] == setup.bandLimitLanes;
+}
+
+// Copies `bytes` (a multiple of 32) of step terms.
+[[gnu::target("avx")]] void copyTerms(void* to, const void* from, std::size_t bytes) noexcept
+{
+    for (std::size_t i = 0; i < bytes; i += 32)
+        _mm256_storeu_ps(static_cast<float*>(to) + i / 4, _mm256_loadu_ps(static_cast<const float*>(from) + i / 4));
+}
+
+// Each step's table in the cache (the one prepareSteadySteps forms).
+void pointTables(SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
+{
+    for (int half = 0; half < (twoWaves ? 2 : 1); ++half)
+        for (int kind = 0; kind < 4; ++kind)
+            for (int k = 0; k < 4; ++k)
+                steps.table[half][kind][k] = &cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][k];
+}
+
+// The call's step terms in its passes' layout: the kept ones where the
+// inputs are those they were formed from (the tables are still the ones
+// formed for them: a call with other inputs forms its own and keeps them
+// instead), else formed and kept. The same values either way.
+template <int kSamples>
+[[gnu::target("avx")]] void formPassSteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
+                                          SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache) noexcept
+{
+    const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    const std::size_t passBytes = (twoWaves ? 2 : 1) * sizeof(steps.pass[0]);
+    if (cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
+        std::memcpy(steps.used, cache.kept + kKeptUsedAt, sizeof steps.used);
+        copyTerms(steps.pass, cache.kept + kKeptPassAt, passBytes);
+        pointTables(steps, cache, twoWaves);
+        steps.formed = true;
+        return;
+    }
+    prepareSteadySteps(setup, advance, steps, cache);
+    spreadSteps<kSamples>(steps, twoWaves);
+    const KeptKey key = keptKey(setup);
+    std::memcpy(cache.kept, &key, sizeof key);
+    std::memcpy(cache.kept + kKeptUsedAt, steps.used, sizeof steps.used);
+    std::memcpy(cache.kept + kKeptPassAt, static_cast<const void*>(steps.pass), passBytes);
+    cache.keptLayout = static_cast<uint32_t>(kSamples);
+}
+
+// residualSegmentAvx on four lanes (times within reach: finite).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualSegments(__m256d time, __m256d width) noexcept
+{
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d five = _mm256_set1_pd(5.0);
+    const __m256d afterStart =
+        _mm256_add_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(2.0));
+    const __m256d pastEnd = _mm256_add_pd(
+        _mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
+    const __m256d n = _mm256_min_pd(_mm256_max_pd(afterStart, zero), five);
+    const __m256d m = _mm256_min_pd(_mm256_max_pd(pastEnd, zero), five);
+    const __m256d segments = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(n, m), _mm256_set1_pd(1.0)),
+                                           _mm256_set1_pd(static_cast<double>(Vindrel_OscKernels::StepResidualTable::kSegments)));
+    return _mm256_cvttpd_epi32(segments);
+}
+
+// A step's per-lane term, of the second half cycle's step where a lane is in it.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d halfTerm(__m256d first, __m256d second, bool secondWave,
+                                                                      __m256d inSecond) noexcept
+{
+    return secondWave ? _mm256_blendv_pd(first, second, inSecond) : first;
+}
+
+// The float test of each step kind's reach: candidates[kind] has a bit per
+// lane that may be in reach; answers whether any lane of any kind is.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline int stepCandidates(const SteadySteps& steps, bool secondWave,
+                                                                       __m256 q, __m256 second,
+                                                                       int* candidates) noexcept
+{
     int any = 0;
     for (int kind = 0; kind < 4; ++kind) {
         candidates[kind] = 0;
         if (!steps.used[kind])
             continue;
-        __m256 low = spread<kSamples>(steps.reachLow[0][kind]);
-        __m256 high = spread<kSamples>(steps.reachHigh[0][kind]);
+        const SteadySteps::PassStep& first = steps.pass[0][kind];
+        __m256 low = first.reachLow;
+        __m256 high = first.reachHigh;
         if (secondWave) {
-            low = select8(second, spread<kSamples>(steps.reachLow[1][kind]), low);
-            high = select8(second, spread<kSamples>(steps.reachHigh[1][kind]), high);
+            low = select8(second, steps.pass[1][kind].reachLow, low);
+            high = select8(second, steps.pass[1][kind].reachHigh, high);
         }
         candidates[kind] = _mm256_movemask_ps(
             _mm256_and_ps(_mm256_cmp_ps(q, low, _CMP_GT_OQ), _mm256_cmp_ps(q, high, _CMP_LT_OQ)));
         any |= candidates[kind];
     }
-    if (__builtin_expect(any == 0, 1))
+    return any;
+}
+
+// Queues the steps in reach of the eight lanes of a pass (the first
+// sample's four slots from `slot`, each next sample's four on): a vector
+// test of floats per step kind, then stepResidual's exact test in doubles,
+// four lanes to a vector, its time, height and table segment formed the
+// same way for every lane (the same operations as one lane at a time).
+// Answers which of the pass's samples got a step (bit per sample).
+template <int kSamples>
+[[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, bool secondWave, __m256 q, __m256 w1,
+                                             __m256 second, int slot, ResidualQueue& queue) noexcept
+{
+    using Pass = SteadySteps::PassStep;
+    int candidates[4];
+    if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
         return 0;
-    alignas(32) float qs[8];
-    alignas(32) float w1s[8];
-    _mm256_store_ps(qs, q);
-    _mm256_store_ps(w1s, w1);
+    const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
+    const __m256 secondOnes = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
+    const __m256d inSecond[2] = {
+        _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(secondOnes)), _mm256_set1_pd(1.0), _CMP_EQ_OQ),
+        _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(secondOnes, 1)), _mm256_set1_pd(1.0), _CMP_EQ_OQ)};
     const int inSecondLanes = secondWave ? _mm256_movemask_ps(second) : 0;
     int touched = 0;
     for (int kind = 0; kind < 4; ++kind) {
-        for (int bits = candidates[kind]; bits != 0; bits &= bits - 1) {
-            const int lane = __builtin_ctz(static_cast<unsigned>(bits));
+        if (candidates[kind] == 0)
+            continue;
+        const Pass& a = steps.pass[0][kind];
+        const Pass& b = steps.pass[secondWave ? 1 : 0][kind];
+        alignas(32) double times[8];
+        alignas(16) int32_t segments[8];
+        int due = 0;
+        for (int group = 0; group < 2; ++group) {
+            if (((candidates[kind] >> (4 * group)) & 15) == 0)
+                continue;
+            const __m256d time = _mm256_mul_pd(
+                _mm256_sub_pd(_mm256_add_pd(wideQ[group], halfTerm(a.shift, b.shift, secondWave, inSecond[group])),
+                              halfTerm(a.start, b.start, secondWave, inSecond[group])),
+                halfTerm(a.perAdvance, b.perAdvance, secondWave, inSecond[group]));
+            const __m256d inReach =
+                _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
+                              _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
+            due |= _mm256_movemask_pd(inReach) << (4 * group);
+            _mm256_store_pd(times + 4 * group, time);
+            _mm_store_si128(reinterpret_cast<__m128i*>(segments + 4 * group),
+                            residualSegments(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
+        }
+        due &= candidates[kind];
+        if (due == 0)
+            continue;
+        const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
+        const __m256 sign = secondWave ? select8(second, b.sign, a.sign) : a.sign;
+        const __m256 weight = secondWave ? select8(second, b.weight, a.weight) : a.weight;
+        alignas(32) float heights[8];
+        _mm256_store_ps(heights, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(w1, window), sign), weight));
+        int i = queue.count;
+        for (; due != 0; due &= due - 1) {
+            const int lane = __builtin_ctz(static_cast<unsigned>(due));
             constexpr int kLanes = 8 / kSamples;
             const int k = lane % kLanes;
             const int sample = lane / kLanes;
             const int half = (inSecondLanes >> lane) & 1;
-            const SteadyStepLanes& step = steps.step[half][kind];
-            const double time =
-                ((static_cast<double>(qs[lane]) + step.v[T::kShift][k]) - step.v[T::kStart][k]) * step.v[T::kPerAdvance][k];
-            if (!(time > -Vindrel_OscKernels::kStepReach && time < step.v[T::kReachEnd][k]))
-                continue;
-            const float height = ((w1s[lane] * step.window[k]) * step.sign[k]) * step.weight[k];
-            const int i = queue.count;
-            queue.time[i] = time;
-            queue.height[i] = height;
+            queue.time[i] = times[lane];
+            queue.height[i] = heights[lane];
             queue.slot[i] = slot + 4 * sample + k;
-            const Vindrel_OscKernels::StepResidualTable* table = steps.table[half][kind][k];
-            queue.row[i] = table->segment[residualSegmentAvx(time, table->width) - 1];
+            queue.row[i] = steps.table[half][kind][k]->segment[segments[lane] - 1];
             touched |= 1 << sample;
-            if (++queue.count == ResidualQueue::kItems)
+            if (++i == ResidualQueue::kItems) {
+                queue.count = i;
                 runResidualQueue(queue);
+                i = 0;
+            }
         }
+        queue.count = i;
     }
     return touched;
 }
 
+// A call's steady shape terms in the pass layout, loaded once: [0] the first
+// half cycle's, [1] the second's (the first's again with one wave).
+template <int kSamples, bool kSecondWave>
+struct SteadyPassTerms {
+    using Shape = Vindrel_OscKernels::OscillatorSetup::SteadyShape;
+    __m256 a0[2], a[2], b[2], r5[2], risingScale[2], fallingScale[2];
+    __m256 window[3];
+    __m256 r[3], rDelta[3];     // r8, r9, r10 and wave 2's differences
+
+    [[gnu::target("avx")]] explicit SteadyPassTerms(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
+    {
+        halves(setup, &Shape::a0, a0);
+        halves(setup, &Shape::a, a);
+        halves(setup, &Shape::b, b);
+        halves(setup, &Shape::r5, r5);
+        halves(setup, &Shape::risingScale, risingScale);
+        halves(setup, &Shape::fallingScale, fallingScale);
+        for (int j = 0; j < 3; ++j) {
+            window[j] = both<kSamples>(setup.window[j]);
+            r[j] = both<kSamples>(setup.shape[8 + j]);
+            rDelta[j] = both<kSamples>(setup.shapeDelta[8 + j]);
+        }
+    }
+    [[gnu::target("avx")]] static void halves(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                              const AM_Float4 Shape::*field, __m256* out) noexcept
+    {
+        out[0] = both<kSamples>(setup.steady[0].*field);
+        out[1] = kSecondWave ? both<kSamples>(setup.steady[1].*field) : out[0];
+    }
+    // A bound or slope of each lane's half cycle.
+    [[gnu::target("avx")]] [[gnu::always_inline]] __m256 pick(const __m256* v, __m256 second) const noexcept
+    {
+        return kSecondWave ? select8(second, v[1], v[0]) : v[0];
+    }
+    // Phase-distortion coefficient r_(8 + j) of each lane's half cycle.
+    [[gnu::target("avx")]] [[gnu::always_inline]] __m256 coefficient(int j, __m256 second) const noexcept
+    {
+        return kSecondWave ? _mm256_add_ps(r[j], _mm256_and_ps(second, rDelta[j])) : r[j];
+    }
+};
+
 // `passes` passes of kSamples samples each (see both()); with kSamples 4,
-// lanes 3 and 4 of raw and output are 0.
-template <int kSamples>
-[[gnu::target("avx")]] void steadyPasses(const Vindrel_OscKernels::OscillatorSetup& setup,
-                                         Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
-                                         const __m128* volume, int passes, __m128* raw, __m128* output) noexcept
+// lanes 3 and 4 of raw and output are 0. Specialised for one or two waves
+// and plain windows, with the call's terms loaded once.
+template <int kSamples, bool kSecondWave, bool kPlainWindows>
+[[gnu::target("avx")]] void steadyLoop(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                       Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
+                                       const __m128* volume, int passes, __m128* raw, __m128* output) noexcept
 {
-    using Setup = Vindrel_OscKernels::OscillatorSetup;
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zero = _mm256_setzero_ps();
-    const bool secondWave = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    const bool secondWave = kSecondWave;
+    const SteadyPassTerms<kSamples, kSecondWave> terms(setup);
     const bool residuals = setup.bandLimitLanes != 0;
     const __m256 offset = both<kSamples>(setup.phaseOffset);
     const float* const tables[4] = {setup.table[0], setup.table[1], setup.table[kSamples == 2 ? 2 : 0],
@@ -901,7 +1122,8 @@ template <int kSamples>
     SteadySteps steps;
     constexpr int kBlockPasses = ResidualQueue::kSlots / (4 * kSamples);
     ResidualQueue queue;
-    bool queued[kSamples * kBlockPasses] = {};   // the block's samples with residuals
+    static_assert(kSamples * kBlockPasses <= 64, "a bit per sample of a block");
+    uint64_t queued = 0;   // the block's samples with residuals
     int blockStart = 0;
     SteadyNearTest near;
     if (residuals)
@@ -921,15 +1143,13 @@ template <int kSamples>
         const __m256 second = _mm256_cmp_ps(q, one, _CMP_GE_OS);
         q = _mm256_sub_ps(q, _mm256_and_ps(second, one));
 
-        const __m256 a0 = bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::a0, second);
-        const __m256 a = bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::a, second);
-        const __m256 b = bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::b, second);
+        const __m256 a0 = terms.pick(terms.a0, second);
+        const __m256 a = terms.pick(terms.a, second);
+        const __m256 b = terms.pick(terms.b, second);
         const __m256 rising =
-            _mm256_mul_ps(_mm256_mul_ps(bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::r5, second), q),
-                          bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::risingScale, second));
-        const __m256 falling = _mm256_add_ps(
-            _mm256_mul_ps(_mm256_sub_ps(q, a), bounds<kSamples>(setup, secondWave, &Setup::SteadyShape::fallingScale, second)),
-            _mm256_set1_ps(0.5f));
+            _mm256_mul_ps(_mm256_mul_ps(terms.pick(terms.r5, second), q), terms.pick(terms.risingScale, second));
+        const __m256 falling =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(q, a), terms.pick(terms.fallingScale, second)), _mm256_set1_ps(0.5f));
         __m256 w = select8(_mm256_cmp_ps(q, b, _CMP_LT_OS), falling, _mm256_set1_ps(-1.0f));
         w = select8(_mm256_cmp_ps(q, a, _CMP_LT_OS), _mm256_set1_ps(0.5f), w);
         w = select8(_mm256_cmp_ps(q, a0, _CMP_LT_OS), rising, w);
@@ -939,7 +1159,7 @@ template <int kSamples>
             _mm256_set1_ps(Vindrel_OscKernels::kTablePoints));
         const __m256i whole = _mm256_cvttps_epi32(index);
         const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
-        alignas(32) int32_t at[8];
+        alignas(32) uint32_t at[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
         __m128 t0Low;
         __m128 t1Low;
@@ -953,21 +1173,20 @@ template <int kSamples>
 
         __m256 w1 = one;
         __m256 wave;
-        if (setup.plainWindows) {
+        if constexpr (kPlainWindows) {
             wave = _mm256_sub_ps(_mm256_add_ps(v, one), one);
         } else {
             const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
             w1 = _mm256_min_ps(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(p, both<kSamples>(setup.window[1]))),
-                                                          absMask),
-                                            both<kSamples>(setup.window[2])),
-                              both<kSamples>(setup.window[0])),
+                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(p, terms.window[1])), absMask),
+                                            terms.window[2]),
+                              terms.window[0]),
                 one);
             const __m256 w2 = _mm256_min_ps(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(q, coefficient<kSamples>(setup, secondWave, 8, second))),
+                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(q, terms.coefficient(0, second))),
                                                           absMask),
-                                            coefficient<kSamples>(setup, secondWave, 10, second)),
-                              coefficient<kSamples>(setup, secondWave, 9, second)),
+                                            terms.coefficient(2, second)),
+                              terms.coefficient(1, second)),
                 one);
             wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
         }
@@ -992,21 +1211,18 @@ template <int kSamples>
             // The call's steps are formed when its first lane comes near one.
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
                 if (!steps.formed)
-                    prepareSteadySteps(setup, advance, steps, cache);
+                    formPassSteps<kSamples>(setup, advance, steps, cache);
                 const int local = kSamples * (j - blockStart);
                 for (int k = 0; k < 4 * kSamples; ++k)
                     queue.sum[4 * local + k] = 0.0;
                 const int touched = queueResidualPass<kSamples>(steps, secondWave, q, w1, second, 4 * local, queue);
-                for (int h = 0; h < kSamples; ++h)
-                    queued[local + h] = ((touched >> h) & 1) != 0;
+                queued |= static_cast<uint64_t>(touched) << local;
             }
             // A block's residuals join its samples once they are all summed.
             if (j + 1 == passes || j + 1 - blockStart == kBlockPasses) {
                 flushResidualQueue(queue);
-                for (int local = 0; local < kSamples * (j + 1 - blockStart); ++local) {
-                    if (!queued[local])
-                        continue;
-                    queued[local] = false;
+                for (; queued != 0; queued &= queued - 1) {
+                    const int local = __builtin_ctzll(queued);
                     const int i = kSamples * blockStart + local;
                     raw[i] = _mm_add_ps(raw[i], _mm256_cvtpd_ps(_mm256_loadu_pd(queue.sum + 4 * local)));
                     output[i] = _mm_mul_ps(_mm_max_ps(volume[i], _mm_setzero_ps()), raw[i]);
@@ -1015,6 +1231,24 @@ template <int kSamples>
             }
         }
     }
+}
+
+
+// steadyLoop for the call's waves and windows.
+template <int kSamples>
+[[gnu::target("avx")]] void steadyPasses(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                         Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
+                                         const __m128* volume, int passes, __m128* raw, __m128* output) noexcept
+{
+    const bool secondWave = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    if (secondWave && setup.plainWindows)
+        steadyLoop<kSamples, true, true>(setup, cache, phases, volume, passes, raw, output);
+    else if (secondWave)
+        steadyLoop<kSamples, true, false>(setup, cache, phases, volume, passes, raw, output);
+    else if (setup.plainWindows)
+        steadyLoop<kSamples, false, true>(setup, cache, phases, volume, passes, raw, output);
+    else
+        steadyLoop<kSamples, false, false>(setup, cache, phases, volume, passes, raw, output);
 }
 
 } // namespace

@@ -52,6 +52,9 @@
 //   kept in the voice's StepResidualCache across calls, and differ from the
 //   direct form by rounding only (every processor running the AVX kernels
 //   gets the same bits: exact divisions, no estimates, no library calls).
+//   The step terms a steady call forms are kept in the cache with the
+//   inputs they come from, and the next call with the same inputs takes
+//   them (the same values).
 // - Threads: pure functions of their arguments ([any], audio-safe): no
 //   state but the caller's residual cache, no allocation, no library calls
 //   on the vector paths.
@@ -249,6 +252,14 @@ struct Vindrel_OscKernels {
     // state; zeroed memory is a cache with nothing formed.
     struct StepResidualCache {
         StepResidualTable table[2][2][4];
+        // The step terms of the last steady call that formed them, with the
+        // inputs they come from, in the layout of its passes (keptLayout: its
+        // samples per pass, 0 none): a call whose inputs are the same takes
+        // them instead of forming them again. Its form is the kernels' own.
+        static constexpr int kKeptBytes = 3072;
+        uint32_t keptLayout;
+        uint32_t keptUnused;
+        alignas(16) unsigned char kept[kKeptBytes];
         // [audio, main] Forgets every table (a voice restarts).
         void clear() noexcept
         {
@@ -256,6 +267,7 @@ struct Vindrel_OscKernels {
                 for (auto& kind : wave)
                     for (StepResidualTable& lane : kind)
                         lane.formed = 0;
+            keptLayout = 0;
         }
     };
     // [any] Forms the table of `width` (>= 0, below kStepFadeEnd).
@@ -441,8 +453,9 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
 
 // Each lane's two neighbouring points of its table, table[k][at[k]] in t0 and
 // table[k][at[k] + 1] in t1: one 8-byte load per lane, then two shuffles,
-// in place of eight single loads each inserted on its own.
-inline void tablePoints4(const float* const* table, const int32_t* at, __m128& t0, __m128& t1) noexcept
+// in place of eight single loads each inserted on its own. The indexes are
+// unsigned (a clamped table position), so no sign extension precedes a load.
+inline void tablePoints4(const float* const* table, const uint32_t* at, __m128& t0, __m128& t1) noexcept
 {
     const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[0] + at[0]));
     const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[1] + at[1]));
@@ -649,7 +662,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::oscillator4(const
     const __m128 index = _mm_min_ps(_mm_max_ps(_mm_mul_ps(splat(kTablePoints), frac4(w)), zero), splat(kTablePoints));
     const __m128i whole = _mm_cvttps_epi32(index);
     const __m128 fraction = _mm_sub_ps(index, _mm_cvtepi32_ps(whole));
-    alignas(16) int32_t at[4];
+    alignas(16) uint32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), whole);
     __m128 t0;
     __m128 t1;

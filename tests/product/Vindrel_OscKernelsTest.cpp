@@ -423,6 +423,89 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
     }
 }
 
+// A voice's cache keeps the step terms of its last steady call for the next
+// one. A call with one input edited must render as with a cache of its own,
+// and so must a call of the other pass layout and a cache copied elsewhere
+// (its kept terms must not point into the place it was copied from).
+TEST(VindrelOscKernelsReference, KeptStepTermsServeOnlyTheInputsTheyCameFrom)
+{
+    if (!K::pairedOscillators())
+        GTEST_SKIP() << "no AVX on this processor";
+    constexpr int kSamples = 32;
+    Random random;
+    K::OscillatorSetup base = randomSetup(random);
+    base.increment = random.vector(0.05f, 0.2f);
+    base.features = K::kUsesSecondWave;
+    base.bandLimitLanes = 15u;
+    const AM_Float4 amount = random.vector(0.0f, 0.8f);
+    __m128 phases[kSamples];
+    __m128 volumes[kSamples];
+    for (int i = 0; i < kSamples; ++i) {
+        const AM_Float4 phase = random.vector(0.0f, 1.0f);
+        phases[i] = _mm_loadu_ps(phase.lane);
+        volumes[i] = _mm_set1_ps(1.0f);
+    }
+    auto render = [&](K::OscillatorSetup setup, const AM_Float4& pd, K::StepResidualCache& cache, bool heard) {
+        K::prepareSteadyShape(setup, _mm_loadu_ps(pd.lane));
+        __m128 raw[kSamples];
+        __m128 output[kSamples];
+        if (heard)
+            K::steadyHeardOscillators(setup, cache, phases, volumes, kSamples / 4, raw, output);
+        else
+            K::steadyOscillatorPairs(setup, cache, phases, volumes, kSamples / 2, raw, output);
+        std::vector<AM_Float4> out(kSamples);
+        for (int i = 0; i < kSamples; ++i)
+            _mm_storeu_ps(out[i].lane, raw[i]);
+        return out;
+    };
+    auto freshCache = [] {
+        auto cache = std::make_unique<K::StepResidualCache>();
+        std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
+        return cache;
+    };
+    auto expectSame = [](const std::vector<AM_Float4>& a, const std::vector<AM_Float4>& b) {
+        for (int i = 0; i < kSamples && !::testing::Test::HasFailure(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "sample " << i);
+            expectSameLanes(a[i], b[i], "raw");
+        }
+    };
+    struct Edit {
+        const char* name;
+        void (*apply)(K::OscillatorSetup&, AM_Float4&);
+    };
+    const Edit edits[] = {
+        {"increment", [](K::OscillatorSetup& s, AM_Float4&) { s.increment.lane[1] *= 1.05f; }},
+        {"PD amount", [](K::OscillatorSetup&, AM_Float4& pd) { pd.lane[0] += 0.1f; }},
+        {"first wave", [](K::OscillatorSetup& s, AM_Float4&) { s.shape[0].lane[1] *= 0.9f; }},
+        {"second wave", [](K::OscillatorSetup& s, AM_Float4&) { s.shapeDelta[1].lane[0] += 0.05f; }},
+        {"band-limited lanes", [](K::OscillatorSetup& s, AM_Float4&) { s.bandLimitLanes = 5u; }},
+        {"one wave", [](K::OscillatorSetup& s, AM_Float4&) { s.features = 0u; }},
+    };
+    for (bool heard : {false, true}) {
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(::testing::Message() << edit.name << (heard ? ", heard lanes" : ", pairs"));
+            K::OscillatorSetup edited = base;
+            AM_Float4 editedAmount = amount;
+            edit.apply(edited, editedAmount);
+            auto warm = freshCache();
+            render(base, amount, *warm, heard);
+            const std::vector<AM_Float4> kept = render(edited, editedAmount, *warm, heard);
+            auto own = freshCache();
+            expectSame(kept, render(edited, editedAmount, *own, heard));
+        }
+        SCOPED_TRACE(heard ? "heard lanes" : "pairs");
+        auto own = freshCache();
+        const std::vector<AM_Float4> expected = render(base, amount, *own, heard);
+        auto other = freshCache();
+        render(base, amount, *other, !heard);
+        expectSame(render(base, amount, *other, heard), expected);
+        auto copied = freshCache();
+        std::memcpy(static_cast<void*>(copied.get()), other.get(), sizeof(K::StepResidualCache));
+        std::memset(static_cast<void*>(other.get()), 0xff, sizeof(K::StepResidualCache));
+        expectSame(render(base, amount, *copied, heard), expected);
+    }
+}
+
 // The ladder's two forms: the plain one every processor runs, and the fused
 // one of the AVX2/FMA path, each with its scalar reference.
 struct LadderForm {
