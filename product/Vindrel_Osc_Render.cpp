@@ -1842,8 +1842,14 @@ private:
         a.pmPrevious = pmA;
         b.pmPrevious = pmB;
         const __m128 zero = _mm_setzero_ps();
-        _mm_storeu_ps(a.bus + kBusRawWave, _mm_movelh_ps(raw, zero));
-        _mm_storeu_ps(a.bus + kBusOsc, _mm_movelh_ps(output, zero));
+        // The low halves as two stores of two lanes: a move of the low half
+        // with the high one cleared compiles to a register form of vmovq
+        // that valgrind cannot decode, which would keep the callgrind
+        // figures from these loops.
+        _mm_storel_pi(reinterpret_cast<__m64*>(a.bus + kBusRawWave), raw);
+        _mm_storel_pi(reinterpret_cast<__m64*>(a.bus + kBusRawWave + 2), zero);
+        _mm_storel_pi(reinterpret_cast<__m64*>(a.bus + kBusOsc), output);
+        _mm_storel_pi(reinterpret_cast<__m64*>(a.bus + kBusOsc + 2), zero);
         _mm_storeu_ps(b.bus + kBusRawWave, _mm_movehl_ps(zero, raw));
         _mm_storeu_ps(b.bus + kBusOsc, _mm_movehl_ps(zero, output));
     }
