@@ -130,6 +130,21 @@ inline TapSamples fetchTap(const float* data, uint32_t writeIndex, uint32_t mask
     return {samples, fraction};
 }
 
+// The four-point cubic over the samples older, s1, s0, newer (oldest
+// first) at fraction f past s0, lane by lane.
+inline __m128 cubicOf(__m128 older, __m128 s1, __m128 s0, __m128 newer, __m128 f) noexcept
+{
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 slope = _mm_mul_ps(half, _mm_sub_ps(s1, newer));
+    const __m128 curve = _mm_sub_ps(
+        _mm_add_ps(_mm_sub_ps(newer, _mm_mul_ps(_mm_set1_ps(2.5f), s0)), _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
+        _mm_mul_ps(half, older));
+    const __m128 kink =
+        _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(older, newer)), _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)));
+    const __m128 cubic = _mm_add_ps(curve, _mm_mul_ps(f, kink));
+    return _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic))));
+}
+
 // The cubic of the three taps: lanes 0, 1, 2 are the left, centre and right tap.
 inline __m128 readTaps(const float* data, uint32_t writeIndex, uint32_t mask, double left, double center,
                        double right) noexcept
@@ -143,15 +158,7 @@ inline __m128 readTaps(const float* data, uint32_t writeIndex, uint32_t mask, do
     __m128 newer = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(older, s1, s0, newer);
     const __m128 f = _mm_setr_ps(l.fraction, c.fraction, r.fraction, 0.0f);
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 slope = _mm_mul_ps(half, _mm_sub_ps(s1, newer));
-    const __m128 curve = _mm_sub_ps(
-        _mm_add_ps(_mm_sub_ps(newer, _mm_mul_ps(_mm_set1_ps(2.5f), s0)), _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
-        _mm_mul_ps(half, older));
-    const __m128 kink =
-        _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(older, newer)), _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)));
-    const __m128 cubic = _mm_add_ps(curve, _mm_mul_ps(f, kink));
-    return _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic))));
+    return cubicOf(older, s1, s0, newer, f);
 }
 
 // The centre tap alone, by readTaps' operations on its lane (the same
@@ -254,7 +261,6 @@ bool readsPrecedeWrites(const TapGlide& glide, int lineFrames) noexcept
 inline void tapGroup(const float* data, uint32_t writeIndex, uint32_t mask, __m128d start, __m128d step,
                      __m128d lowFrames, __m128d highFrames, int i, float* out) noexcept
 {
-    const __m128 half = _mm_set1_ps(0.5f);
     const __m128d low = _mm_add_pd(start, _mm_mul_pd(step, lowFrames));
     const __m128d high = _mm_add_pd(start, _mm_mul_pd(step, highFrames));
     const __m128i wholeLow = _mm_cvttpd_epi32(low);
@@ -283,14 +289,7 @@ inline void tapGroup(const float* data, uint32_t writeIndex, uint32_t mask, __m1
         newer = window[3];
         _MM_TRANSPOSE4_PS(older, s1, s0, newer);
     }
-    const __m128 slope = _mm_mul_ps(half, _mm_sub_ps(s1, newer));
-    const __m128 curve = _mm_sub_ps(
-        _mm_add_ps(_mm_sub_ps(newer, _mm_mul_ps(_mm_set1_ps(2.5f), s0)), _mm_mul_ps(_mm_set1_ps(2.0f), s1)),
-        _mm_mul_ps(half, older));
-    const __m128 kink =
-        _mm_add_ps(_mm_mul_ps(half, _mm_sub_ps(older, newer)), _mm_mul_ps(_mm_set1_ps(1.5f), _mm_sub_ps(s0, s1)));
-    const __m128 cubic = _mm_add_ps(curve, _mm_mul_ps(f, kink));
-    _mm_storeu_ps(out + i, _mm_add_ps(s0, _mm_mul_ps(f, _mm_add_ps(slope, _mm_mul_ps(f, cubic)))));
+    _mm_storeu_ps(out + i, cubicOf(older, s1, s0, newer, f));
 }
 
 // One tap's cubic over a whole call, four line frames to a vector.
