@@ -430,7 +430,9 @@ TEST_F(Vst3Plugin, TheProgramFollowsAPresetLoadedByAnyRoad)
     ASSERT_EQ(component->queryInterface(IUnitInfo::iid.bytes, &object), kResultOk);
     auto* units = static_cast<IUnitInfo*>(object);
     String128 listed{};
-    ASSERT_EQ(units->getProgramName(AM_Vst3Plugin::kProgramListId, 1, listed), kResultOk);
+    const tresult named = units->getProgramName(AM_Vst3Plugin::kProgramListId, 1, listed);
+    units->release();
+    ASSERT_EQ(named, kResultOk);
     EXPECT_EQ(utf16ToUtf8(listed), "Linked Kick");
     core().engine().setPresetFileName("");
     EXPECT_EQ(shown(1 * step), "initialize");
