@@ -4,7 +4,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
@@ -240,6 +240,44 @@ int vcaRow(const MixerData& data, const EngineData& engine)
     return voice.fadedVca;
 }
 
+// True when every sample of the span's input is +0: mixing it changes no
+// output bit and the input is already clear.
+[[gnu::always_inline]] inline bool inputSilent(const float* in, int samples)
+{
+    __m128i bits = _mm_setzero_si128();
+    for (int i = 0; i < samples; i += 4)
+        bits = _mm_or_si128(bits, _mm_castps_si128(_mm_loadu_ps(in + i)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xffff;
+}
+
+// mixSamples over a silent input: only the voice's state moves, by the same
+// operations as lane 3 of each value's ramps there.
+[[gnu::always_inline]] inline void advanceSilent(MixerVoiceData& voice, const float* modRow, int firstValue,
+                                                 const float* vca, int values, float depth, float stepLeft,
+                                                 float stepRight)
+{
+    const bool ramping = voice.attackRamp < 1.0f;
+    const float stepLeft4Last = 4.0f * stepLeft;
+    const float stepRight4Last = 4.0f * stepRight;
+    float level = voice.level;
+    float leftGain = voice.leftGain;
+    float rightGain = voice.rightGain;
+    __m128 ramp = _mm_set_ss(voice.attackRamp);
+    for (int k = 0; k < values; ++k) {
+        const float mod = modRow != nullptr ? modRow[firstValue + k] : 0.0f;
+        const float target = (mod * depth + 1.0f) * vca[k];
+        level += target - level;
+        leftGain += stepLeft4Last;
+        rightGain += stepRight4Last;
+        if (ramping)
+            ramp = _mm_min_ss(_mm_set_ss(1.0f), _mm_add_ss(ramp, _mm_set_ss(4.0f / 64.0f)));
+    }
+    voice.level = level;
+    voice.leftGain = leftGain;
+    voice.rightGain = rightGain;
+    voice.attackRamp = _mm_cvtss_f32(ramp);
+}
+
 // One span of the voice's input into the output pair: the level follows
 // (mod * depth + 1) * vca linearly over each control value's 4 samples, the
 // gains step towards their targets, the attack ramp rises by 1/64 a sample;
@@ -249,6 +287,10 @@ int vcaRow(const MixerData& data, const EngineData& engine)
                                               float depth,
                                               float stepLeft, float stepRight)
 {
+    if (inputSilent(in, 4 * values)) {
+        advanceSilent(voice, modRow, firstValue, vca, values, depth, stepLeft, stepRight);
+        return;
+    }
     const bool ramping = voice.attackRamp < 1.0f;
     // Four samples per control value, side by side: sample j of a value
     // takes j + 1 steps of each ramp.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -238,6 +239,66 @@ TEST_F(SimpleVoiceMixer, ContinuedNoteLeavesTheVoiceBlock)
     EXPECT_EQ(std::memcmp(&before, master->getMixerVoice(0), sizeof(before)), 0);
     gateEvent(master, 1);
     EXPECT_EQ(master->getMixerVoice(0)->resetRequest, 1);
+}
+
+// A silent input leaves the output pair as it was, and the voice's gains,
+// level and attack ramp move exactly as they do under a heard one: the next
+// call mixes the same samples either way.
+TEST_F(SimpleVoiceMixer, ASilentSpanMovesTheVoiceAsAHeardOne)
+{
+    struct Case {
+        const char* name;
+        int gateKind;      // before the span: 1 restart (attack ramp), 2 fade-out, 0 none
+        float pan;         // set before the span (the gains glide to it)
+        int modSource;
+        int first;
+        int count;
+    };
+    const Case cases[] = {
+        {"attack ramp from a restart", 1, 0.0f, 0, 0, 4},
+        {"gains gliding, a modulated level", 0, 60.0f, kSourceRow, 0, 4},
+        {"a fade-out, part of a sub-block", 2, -30.0f, kSourceRow, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        master->initData(&engine.data);
+        set(master, "Vol", 80.0f);
+        set(master, "ModDpt", 50.0f);
+        set(master, "ModSrc", static_cast<float>(c.modSource));
+        for (int k = 0; k < 16; ++k) {
+            engine.row(kVcaRow)[k] = 0.1f + 0.05f * static_cast<float>(k);
+            engine.row(kSourceRow)[k] = 0.3f - 0.07f * static_cast<float>(k);
+        }
+        mix(master);  // past the reset request
+        if (c.gateKind != 0)
+            gateEvent(master, c.gateKind);
+        set(master, "Pan", c.pan);
+        MixerVoiceData start;
+        std::memcpy(&start, master->getMixerVoice(0), sizeof(start));
+
+        // The span under a heard input, then the next call.
+        mix(master, c.first, c.count);
+        MixerVoiceData heard;
+        std::memcpy(&heard, master->getMixerVoice(0), sizeof(heard));
+        mix(master);
+        std::vector<float> next(engine.channel(0), engine.channel(0) + 64);
+
+        // The same span silent: nothing mixed, then the same next call.
+        std::memcpy(master->getMixerVoice(0), &start, sizeof(start));
+        engine.fillChannel(0, 0.25f);
+        engine.fillChannel(2, 0.0f);
+        CircuitChainEntry entry = entryOf(master);
+        int first = c.first;
+        int count = c.count;
+        AM_SimpleVoiceMixer::mixVoice(&first, &count, &entry, &engine.data);
+        for (int n = 0; n < 64; ++n) {
+            ASSERT_EQ(engine.channel(0)[n], 0.25f) << n;
+            ASSERT_EQ(engine.channel(2)[n], 0.0f) << n;
+        }
+        EXPECT_EQ(std::memcmp(master->getMixerVoice(0), &heard, sizeof(heard)), 0);
+        mix(master);
+        EXPECT_EQ(std::memcmp(engine.channel(0), next.data(), sizeof(float) * 64), 0);
+    }
 }
 
 TEST_F(SimpleVoiceMixer, CallsBeyondOneSubBlockAreCut)

@@ -315,14 +315,23 @@ TEST(LfoFade, CurveDelayAndImmediateLevel)
 
 TEST(LfoSplitting, OutputsDoNotDependOnTheCallSizes)
 {
+    // A call within one part of a cycle takes the four outputs four steps at
+    // a time, a call with a wrap or a new cycle step by step: the splits mix
+    // the two differently, so every lane of the first must match the second.
     struct Routine {
         const char* name;
         bool fourOutputs;
         int processMode;
         int waveform;
+        float symmetry = 30.0f;
+        float polarity = 0.0f;
+        bool squareStartsHigh = false;
     };
     const Routine routines[] = {
         {"four outputs", true, 1, 0},
+        {"four outputs, positive, square high", true, 1, 0, 70.0f, 1.0f, true},
+        {"four outputs, only falling", true, 1, 0, 0.0f},
+        {"four outputs, only rising", true, 1, 0, 100.0f, 1.0f},
         {"per step, triangle", false, 1, 1},
         {"per step, rand glide", false, 1, 7},
     };
@@ -333,14 +342,16 @@ TEST(LfoSplitting, OutputsDoNotDependOnTheCallSizes)
             config.fourOutputs = routine.fourOutputs;
             config.processMode = routine.processMode;
             config.delayTimeScale = 0.2f; // Delay 10: a wait of 60 chunks, then a fade of 0.0625 s
+            config.squareStartsHigh = routine.squareStartsHigh;
             LfoRig rig(config);
+            rig.set("Polar", routine.polarity);
             rig.set("Sync", 2);
             rig.set("Rate", 1.5f);
             rig.set("Dly", 10.0f);
             rig.set("Phse", 20.0f);
             rig.set("Swing", 40.0f);
             if (routine.fourOutputs)
-                rig.set("Sym", 30.0f);
+                rig.set("Sym", routine.symmetry);
             else
                 rig.set("Wave", static_cast<float>(routine.waveform));
             std::vector<float> all;
