@@ -201,6 +201,14 @@ public:
 private:
     struct CallSetup;
     class LevelRamp;
+    struct FourOutputRun;
+
+    // [audio] processFourOutputs' steps: one step of the general loop, and
+    // the call's steps at once while they stay within one part of a cycle.
+    void fourOutputStep(FourOutputRun& run, const CallSetup& call, const LevelRamp& level,
+                        const AM_LfoGlobalRecord& g, int step);
+    void plainFourOutputSteps(FourOutputRun& run, const CallSetup& call, const LevelRamp& level,
+                              const double* positions);
 
     // [audio] The preamble of every routine; false when the call is done (a
     // copy of the shared rows, or an invalid call).

@@ -583,6 +583,186 @@ __attribute__((always_inline)) inline void AM_Lfo::followGateOutput(bool state, 
         setGateOutput(state, voice, false);
 }
 
+// The running values of a four-output call, held in locals through the
+// steps (the row stores could alias them in memory) and written back at the end.
+struct AM_Lfo::FourOutputRun {
+    float symmetryLatch;
+    double previousPosition;
+    float random[4];
+    float fade;
+    bool fadeMoving = true;
+    float gain = 1.0f;
+    float symmetry;
+    SwingSplit swing;
+    double symmetryInverse;
+    double fallInverse;
+    float squareFirst;
+    bool positive;
+    int gate = -1;
+    double phase;
+    float outputs[4] = {};
+
+    FourOutputRun(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, bool squareStartsHigh)
+        : symmetryLatch(v.symmetryLatch), previousPosition(v.previousPosition),
+          random{v.random[0], v.random[1], v.random[2], v.random[3]}, fade(v.fadeLevel),
+          symmetry(symmetryLatch >= 0.0f ? symmetryLatch : g.symmetry * 0.01f),
+          // The phase runs over a pair of cycles, the first O long and the second 2 - O (swing).
+          swing(1.0 + 0.005 * static_cast<double>(std::clamp(g.swing, 0.0f, 100.0f)), v.swingSplit),
+          symmetryInverse(1.0 / static_cast<double>(symmetry)),
+          fallInverse(1.0 / static_cast<double>(1.0f - symmetry)), squareFirst(squareStartsHigh ? 1.0f : -1.0f),
+          positive(g.polarity == 1), phase(v.phase)
+    {
+    }
+
+    void store(AM_LfoVoiceRecord& v) const
+    {
+        v.phase = phase;
+        v.symmetryLatch = symmetryLatch;
+        v.previousPosition = previousPosition;
+        std::copy_n(random, 4, v.random);
+        v.fadeLevel = fade;
+        v.swingSplit = swing.latched;
+        std::copy_n(outputs, 4, v.outputs);
+    }
+};
+
+namespace {
+
+// The cycle positions of a call's steps when none of them passes the end of
+// the phase pair or starts a new cycle (the positions the general loop takes
+// then); the phase, the last position and the swing's latch move on. False,
+// with nothing moved, at the first step that does.
+[[gnu::always_inline]] inline bool plainPositions(double& phase, double d, double offset, double& previous,
+                                                  SwingSplit& swing, int steps, double* positions)
+{
+    double p = phase;
+    double last = previous;
+    SwingSplit split = swing;
+    for (int i = 0; i < steps; ++i) {
+        p += d;
+        const double x = p + offset;
+        if (x > 2.0 || p > 2.0)
+            return false;
+        const double c = split.cyclePosition(x);
+        if (last >= c)
+            return false;
+        last = c;
+        positions[i] = c;
+    }
+    phase = p;
+    previous = last;
+    swing = split;
+    return true;
+}
+
+// cycleShapes for four steps of one cycle, a step per lane (the same
+// operations per value), each output's polarity applied and times its gain,
+// stored to the four rows; `shapes` gets the last step's values.
+struct PlainShapes {
+    __m128d symmetry, symmetryInverse, fallInverse;
+    __m128 squareFirst, random0, randomRise, random1;
+    bool positive;
+
+    [[gnu::always_inline]] void run(const double* positions, __m128 gains, float* const* rows, int element,
+                                    float* shapes) const
+    {
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d two = _mm_set1_pd(2.0);
+        const __m128d c01 = _mm_loadu_pd(positions);
+        const __m128d c23 = _mm_loadu_pd(positions + 2);
+        auto floats = [](__m128d low, __m128d high) { return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)); };
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128d half = _mm_set1_pd(0.5);
+        const __m128 y = floats(_mm_sub_pd(c01, half), _mm_sub_pd(c23, half));
+        __m128 z = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(8.0f), _mm_mul_ps(_mm_set1_ps(16.0f), _mm_andnot_ps(sign, y))), y);
+        z = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_andnot_ps(sign, z), z), z), _mm_set1_ps(0.225f)), z);
+        auto rise = [&](__m128d c) { return _mm_mul_pd(_mm_mul_pd(two, c), symmetryInverse); };
+        auto fall = [&](__m128d c) { return _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(two, _mm_sub_pd(c, symmetry)), fallInverse)); };
+        const __m128 rising = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(c01, symmetry)),
+                                             _mm_castpd_ps(_mm_cmplt_pd(c23, symmetry)), _MM_SHUFFLE(2, 0, 2, 0));
+        auto pick = [&](__m128 up, __m128 down) { return _mm_or_ps(_mm_and_ps(rising, up), _mm_andnot_ps(rising, down)); };
+        const __m128 glide = floats(_mm_mul_pd(c01, symmetryInverse), _mm_mul_pd(c23, symmetryInverse));
+        __m128 out[4] = {
+            pick(floats(_mm_sub_pd(rise(c01), one), _mm_sub_pd(rise(c23), one)), floats(fall(c01), fall(c23))),
+            pick(squareFirst, _mm_xor_ps(sign, squareFirst)),
+            pick(_mm_add_ps(random0, _mm_mul_ps(randomRise, glide)), random1),
+            _mm_xor_ps(sign, z),
+        };
+        for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k) {
+            if (positive)
+                out[k] = _mm_mul_ps(_mm_add_ps(out[k], _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f));
+            _mm_storeu_ps(rows[k] + element, _mm_mul_ps(out[k], gains));
+            shapes[k] = _mm_cvtss_f32(_mm_shuffle_ps(out[k], out[k], _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+};
+
+} // namespace
+
+// One control step of the general loop: wraps, new cycles and swing restarts.
+[[gnu::always_inline]] inline void AM_Lfo::fourOutputStep(FourOutputRun& run, const CallSetup& call,
+                                                         const LevelRamp& level, const AM_LfoGlobalRecord& g, int i)
+{
+    run.phase += call.increment;
+    double x = run.phase + call.offset;
+    if (x > 2.0)
+        run.swing.restart();
+    if (run.phase > 2.0) {
+        run.phase -= 2.0;
+        run.random[2] = drawBipolar();
+        run.random[3] = drawBipolar();
+        x = call.offset + run.phase;
+    }
+    const double c = run.swing.cyclePosition(x > 2.0 ? x - 2.0 : x);
+    if (run.previousPosition >= c) {
+        // A new cycle: the random values move on and the symmetry is read again.
+        run.random[0] = run.random[1];
+        run.random[1] = run.random[2];
+        run.random[2] = run.random[3];
+        run.symmetryLatch = -1.0f;
+        run.symmetry = g.symmetry * 0.01f;
+        run.symmetryInverse = 1.0 / static_cast<double>(run.symmetry);
+        run.fallInverse = 1.0 / static_cast<double>(1.0f - run.symmetry);
+    }
+    run.previousPosition = c;
+
+    float shapes[4];
+    cycleShapes(c, run.symmetry, run.symmetryInverse, run.fallInverse, run.squareFirst, run.random, shapes);
+    run.gate = c < static_cast<double>(run.symmetry) ? 1 : 0;
+    if (run.gate == 0 && run.symmetryLatch < 0.0f)
+        run.symmetryLatch = run.symmetry; // held until the next cycle starts
+    for (int k = 0; k < 4; ++k)
+        run.outputs[k] = polar(shapes[k], run.positive);
+    if (run.fadeMoving)
+        run.gain = level.atStep(run.fade, i, run.fadeMoving);
+    for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k)
+        call.rows[k][call.firstElement() + i] = run.outputs[k] * run.gain;
+}
+
+// The steps of a call that stays within one part of one cycle, four to a
+// vector: the values of the general loop.
+[[gnu::always_inline]] inline void AM_Lfo::plainFourOutputSteps(FourOutputRun& run, const CallSetup& call,
+                                                               const LevelRamp& level, const double* positions)
+{
+    const double s = run.symmetry;
+    const PlainShapes shapes{_mm_set1_pd(s), _mm_set1_pd(run.symmetryInverse), _mm_set1_pd(run.fallInverse),
+                             _mm_set1_ps(run.squareFirst), _mm_set1_ps(run.random[0]),
+                             _mm_set1_ps(run.random[1] - run.random[0]), _mm_set1_ps(run.random[1]), run.positive};
+    alignas(16) float gains[kStepsPerChunk * kMaxChunks];
+    for (int i = 0; i < call.steps(); ++i) {
+        if (run.fadeMoving)
+            run.gain = level.atStep(run.fade, i, run.fadeMoving);
+        gains[i] = run.gain;
+    }
+    for (int chunk = 0; chunk < call.count; ++chunk)
+        shapes.run(positions + kStepsPerChunk * chunk, _mm_load_ps(gains + kStepsPerChunk * chunk), call.rows,
+                   call.firstElement() + kStepsPerChunk * chunk, run.outputs);
+    // The positions rise through the call: the last one tells the part.
+    run.gate = positions[call.steps() - 1] < s ? 1 : 0;
+    if (run.gate == 0 && run.symmetryLatch < 0.0f)
+        run.symmetryLatch = run.symmetry; // held until the next cycle starts
+}
+
 void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     CallSetup call;
@@ -592,74 +772,19 @@ void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEn
     AM_LfoVoiceRecord& v = *call.voice;
     const AM_LfoGlobalRecord& g = *call.global;
     const LevelRamp level(call, engine, false, false);
+    FourOutputRun run(v, g, lfo->squareStartsHigh);
 
-    // The record's running values are held in locals through the steps (the
-    // row stores could alias them in memory) and written back at the end.
-    float symmetryLatch = v.symmetryLatch;
-    double previousPosition = v.previousPosition;
-    float random[4] = {v.random[0], v.random[1], v.random[2], v.random[3]};
-    float fade = v.fadeLevel;
-    bool fadeMoving = true;
-    float gain = 1.0f;
-
-    // The phase runs over a pair of cycles, the first O long and the second 2 - O (swing).
-    float symmetry = symmetryLatch >= 0.0f ? symmetryLatch : g.symmetry * 0.01f;
-    SwingSplit swing(1.0 + 0.005 * static_cast<double>(std::clamp(g.swing, 0.0f, 100.0f)), v.swingSplit);
-    double symmetryInverse = 1.0 / static_cast<double>(symmetry);
-    double fallInverse = 1.0 / static_cast<double>(1.0f - symmetry);
-    const float squareFirst = lfo->squareStartsHigh ? 1.0f : -1.0f;
-    const bool positive = g.polarity == 1;
-    int gate = -1;
-    double phase = v.phase;
-    const double d = call.increment;
-    const int first = call.firstElement();
-    float outputs[4] = {};
-
-    for (int i = 0; i < call.steps(); ++i) {
-        phase += d;
-        double x = phase + call.offset;
-        if (x > 2.0)
-            swing.restart();
-        if (phase > 2.0) {
-            phase -= 2.0;
-            random[2] = lfo->drawBipolar();
-            random[3] = lfo->drawBipolar();
-            x = call.offset + phase;
-        }
-        const double c = swing.cyclePosition(x > 2.0 ? x - 2.0 : x);
-        if (previousPosition >= c) {
-            // A new cycle: the random values move on and the symmetry is read again.
-            random[0] = random[1];
-            random[1] = random[2];
-            random[2] = random[3];
-            symmetryLatch = -1.0f;
-            symmetry = g.symmetry * 0.01f;
-            symmetryInverse = 1.0 / static_cast<double>(symmetry);
-            fallInverse = 1.0 / static_cast<double>(1.0f - symmetry);
-        }
-        previousPosition = c;
-
-        float shapes[4];
-        cycleShapes(c, symmetry, symmetryInverse, fallInverse, squareFirst, random, shapes);
-        gate = c < static_cast<double>(symmetry) ? 1 : 0;
-        if (gate == 0 && symmetryLatch < 0.0f)
-            symmetryLatch = symmetry; // held until the next cycle starts
-        for (int k = 0; k < 4; ++k)
-            outputs[k] = polar(shapes[k], positive);
-        if (fadeMoving)
-            gain = level.atStep(fade, i, fadeMoving);
-        for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k)
-            call.rows[k][first + i] = outputs[k] * gain;
+    double positions[kStepsPerChunk * kMaxChunks];
+    if (plainPositions(run.phase, call.increment, call.offset, run.previousPosition, run.swing, call.steps(),
+                       positions)) {
+        lfo->plainFourOutputSteps(run, call, level, positions);
+    } else {
+        for (int i = 0; i < call.steps(); ++i)
+            lfo->fourOutputStep(run, call, level, g, i);
     }
-    v.phase = phase;
-    v.symmetryLatch = symmetryLatch;
-    v.previousPosition = previousPosition;
-    std::copy_n(random, 4, v.random);
-    v.fadeLevel = fade;
-    v.swingSplit = swing.latched;
-    std::copy_n(outputs, 4, v.outputs);
-    if (gate != -1)
-        lfo->followGateOutput(gate == 1, call.voiceIndex);
+    run.store(v);
+    if (run.gate != -1)
+        lfo->followGateOutput(run.gate == 1, call.voiceIndex);
     lfo->meterValue = v.outputs[0];
     lfo->closeCall(v, call);
 }
