@@ -8,6 +8,8 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
 
+#include <xmmintrin.h>
+
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -105,13 +107,6 @@ int32_t nextStage(int32_t stage, int32_t mode, bool requireGate, const Vindrel_A
 
 } // namespace
 
-void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
-{
-    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
-        return;
-    static_cast<Vindrel_ADSR*>(entry->member)->render(*startChunk, *chunkCount, entry, engine);
-}
-
 // The values one call of the envelope keeps across its chunks.
 struct Vindrel_ADSR::EnvelopeCall {
     const Vindrel_ADSRGlobalRecord* g;
@@ -141,7 +136,7 @@ struct Vindrel_ADSR::EnvelopeCall {
     }
 };
 
-void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, EngineData* engine)
+[[gnu::always_inline]] inline void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, EngineData* engine)
 {
     const auto* g = static_cast<const Vindrel_ADSRGlobalRecord*>(entry->globalData);
     const Vindrel_ADSRGlobalRecord* own = ownGlobalRecord();
@@ -198,6 +193,13 @@ void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, Engine
     record->restartFlag = 0;
     if (mode == kSingleMode)
         publishShared(out, start, count, position);
+}
+
+void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
+        return;
+    static_cast<Vindrel_ADSR*>(entry->member)->render(*startChunk, *chunkCount, entry, engine);
 }
 
 [[gnu::always_inline]] inline
@@ -282,16 +284,19 @@ bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& rec
         callCoefficient = coefficient;
         const float chunkTarget = (call.peak + call.levelDepth * (levelSource - 1.0f)) * 0.01f;
         const float step = (chunkTarget - scale) * 0.25f;
-        float* values4 = out + kValuesPerChunk * chunk;
-        for (int j = 1; j <= kValuesPerChunk; ++j) {
+        // The level runs value by value; the values take (scale + j step) level side by side.
+        alignas(16) float levels[kValuesPerChunk];
+        for (int j = 0; j < kValuesPerChunk; ++j) {
             level = settings.target + (level - settings.target) * coefficient;
             if (level < 0.0f)
                 level = 0.0f;
             if (settings.clampHigh && level > 100.0f)
                 level = 100.0f;
-            values4[j - 1] = (scale + static_cast<float>(j) * step) * level;
+            levels[j] = level;
         }
-        call.latest = values4[kValuesPerChunk - 1];
+        const __m128 ramp = _mm_add_ps(_mm_set1_ps(scale), _mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), _mm_set1_ps(step)));
+        _mm_storeu_ps(out + kValuesPerChunk * chunk, _mm_mul_ps(ramp, _mm_load_ps(levels)));
+        call.latest = out[kValuesPerChunk * chunk + kValuesPerChunk - 1];
         scale += 4.0f * step;
 
         const bool ended = level <= settings.lower ||
