@@ -8,6 +8,8 @@
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -501,6 +503,14 @@ int mapValues(const float* in, bool bipolar, bool quantise, const float* steps, 
     return i;
 }
 
+// `values` (whole chunks of 4) copies of one step.
+[[gnu::always_inline]] inline void fillStep(float* out, int values, float step)
+{
+    const __m128 four = _mm_set1_ps(step);
+    for (int k = 0; k < values; k += 4)
+        _mm_storeu_ps(out + k, four);
+}
+
 // Two-pole state-variable low-pass (Chamberlin form, damping 1) over the
 // span's values, in place; a restarted voice starts on its first value.
 void smoothSteps(ModMapperVoiceData& voice, float* out, int values, float g)
@@ -573,7 +583,7 @@ bool AM_ModMapper::showsStep(int voice, int64_t stamp)
     switch (data->mode) {
     case kKey:
         i = (voice->key & 127) % n;
-        std::fill_n(out, values, steps[i]);
+        fillStep(out, values, steps[i]);
         break;
     case kMapSmooth:
     case kMapQuantise: {
@@ -585,7 +595,7 @@ bool AM_ModMapper::showsStep(int voice, int64_t stamp)
     case kIncrement:
     default:
         i = ((voice->step % n) + n) % n;
-        std::fill_n(out, values, steps[i]);
+        fillStep(out, values, steps[i]);
         break;
     }
     if (shows)
