@@ -285,15 +285,22 @@ bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& rec
         const float chunkTarget = (call.peak + call.levelDepth * (levelSource - 1.0f)) * 0.01f;
         const float step = (chunkTarget - scale) * 0.25f;
         // The level runs value by value; the values take (scale + j step) level side by side.
+        auto nextLevel = [&](float from) {
+            float to = settings.target + (from - settings.target) * coefficient;
+            if (to < 0.0f)
+                to = 0.0f;
+            if (settings.clampHigh && to > 100.0f)
+                to = 100.0f;
+            return to;
+        };
         alignas(16) float levels[kValuesPerChunk];
-        for (int j = 0; j < kValuesPerChunk; ++j) {
-            level = settings.target + (level - settings.target) * coefficient;
-            if (level < 0.0f)
-                level = 0.0f;
-            if (settings.clampHigh && level > 100.0f)
-                level = 100.0f;
-            levels[j] = level;
-        }
+        levels[0] = nextLevel(level);
+        // A level the step gives back unchanged (a stage settled on its
+        // target) stands for the chunk.
+        const bool standing = std::bit_cast<uint32_t>(levels[0]) == std::bit_cast<uint32_t>(level);
+        level = levels[0];
+        for (int j = 1; j < kValuesPerChunk; ++j)
+            levels[j] = standing ? level : (level = nextLevel(level));
         const __m128 ramp = _mm_add_ps(_mm_set1_ps(scale), _mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), _mm_set1_ps(step)));
         _mm_storeu_ps(out + kValuesPerChunk * chunk, _mm_mul_ps(ramp, _mm_load_ps(levels)));
         call.latest = out[kValuesPerChunk * chunk + kValuesPerChunk - 1];
