@@ -748,15 +748,22 @@ struct PlainShapes {
     const PlainShapes shapes{_mm_set1_pd(s), _mm_set1_pd(run.symmetryInverse), _mm_set1_pd(run.fallInverse),
                              _mm_set1_ps(run.squareFirst), _mm_set1_ps(run.random[0]),
                              _mm_set1_ps(run.random[1] - run.random[0]), _mm_set1_ps(run.random[1]), run.positive};
+    // The level of each step: the first step's stands for all while the fade rests.
+    run.gain = level.atStep(run.fade, 0, run.fadeMoving);
+    const bool rests = !run.fadeMoving;
+    const __m128 standing = _mm_set1_ps(run.gain);
     alignas(16) float gains[kStepsPerChunk * kMaxChunks];
-    for (int i = 0; i < call.steps(); ++i) {
-        if (run.fadeMoving)
-            run.gain = level.atStep(run.fade, i, run.fadeMoving);
-        gains[i] = run.gain;
+    if (!rests) {
+        gains[0] = run.gain;
+        for (int i = 1; i < call.steps(); ++i) {
+            if (run.fadeMoving)
+                run.gain = level.atStep(run.fade, i, run.fadeMoving);
+            gains[i] = run.gain;
+        }
     }
     for (int chunk = 0; chunk < call.count; ++chunk)
-        shapes.run(positions + kStepsPerChunk * chunk, _mm_load_ps(gains + kStepsPerChunk * chunk), call.rows,
-                   call.firstElement() + kStepsPerChunk * chunk, run.outputs);
+        shapes.run(positions + kStepsPerChunk * chunk, rests ? standing : _mm_load_ps(gains + kStepsPerChunk * chunk),
+                   call.rows, call.firstElement() + kStepsPerChunk * chunk, run.outputs);
     // The positions rise through the call: the last one tells the part.
     run.gate = positions[call.steps() - 1] < s ? 1 : 0;
     if (run.gate == 0 && run.symmetryLatch < 0.0f)
