@@ -677,11 +677,16 @@ struct PlainShapes {
         __m128 z = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(8.0f), _mm_mul_ps(_mm_set1_ps(16.0f), _mm_andnot_ps(sign, y))), y);
         z = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_andnot_ps(sign, z), z), z), _mm_set1_ps(0.225f)), z);
         auto rise = [&](__m128d c) { return _mm_mul_pd(_mm_mul_pd(two, c), symmetryInverse); };
-        auto fall = [&](__m128d c) { return _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(two, _mm_sub_pd(c, symmetry)), fallInverse)); };
+        auto fall = [&](__m128d c) {
+            return _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(two, _mm_sub_pd(c, symmetry)), fallInverse));
+        };
         const __m128 rising = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(c01, symmetry)),
                                              _mm_castpd_ps(_mm_cmplt_pd(c23, symmetry)), _MM_SHUFFLE(2, 0, 2, 0));
-        auto pick = [&](__m128 up, __m128 down) { return _mm_or_ps(_mm_and_ps(rising, up), _mm_andnot_ps(rising, down)); };
+        auto pick = [&](__m128 up, __m128 down) {
+            return _mm_or_ps(_mm_and_ps(rising, up), _mm_andnot_ps(rising, down));
+        };
         const __m128 glide = floats(_mm_mul_pd(c01, symmetryInverse), _mm_mul_pd(c23, symmetryInverse));
+        // Triangle, square, random (glided while the cycle rises), sine.
         __m128 out[4] = {
             pick(floats(_mm_sub_pd(rise(c01), one), _mm_sub_pd(rise(c23), one)), floats(fall(c01), fall(c23))),
             pick(squareFirst, _mm_xor_ps(sign, squareFirst)),

@@ -136,7 +136,8 @@ struct Vindrel_ADSR::EnvelopeCall {
     }
 };
 
-[[gnu::always_inline]] inline void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry, EngineData* engine)
+[[gnu::always_inline]] inline void Vindrel_ADSR::render(int start, int count, CircuitChainEntry* entry,
+                                                       EngineData* engine)
 {
     const auto* g = static_cast<const Vindrel_ADSRGlobalRecord*>(entry->globalData);
     const Vindrel_ADSRGlobalRecord* own = ownGlobalRecord();
@@ -301,7 +302,8 @@ bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& rec
         level = levels[0];
         for (int j = 1; j < kValuesPerChunk; ++j)
             levels[j] = standing ? level : (level = nextLevel(level));
-        const __m128 ramp = _mm_add_ps(_mm_set1_ps(scale), _mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), _mm_set1_ps(step)));
+        const __m128 steps = _mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), _mm_set1_ps(step));
+        const __m128 ramp = _mm_add_ps(_mm_set1_ps(scale), steps);
         _mm_storeu_ps(out + kValuesPerChunk * chunk, _mm_mul_ps(ramp, _mm_load_ps(levels)));
         call.latest = out[kValuesPerChunk * chunk + kValuesPerChunk - 1];
         scale += 4.0f * step;
