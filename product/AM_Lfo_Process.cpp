@@ -117,23 +117,24 @@ __m128 fourStepShapeLanes(__m128 u, int waveform)
 
 // Per-call facts that the routines share.
 struct AM_Lfo::CallSetup {
-    AM_LfoVoiceRecord* voice = nullptr;      // this voice's record, voice 0's in single mode
-    const AM_LfoGlobalRecord* global = nullptr;
-    int start = 0;
-    int count = 0;
-    int voiceIndex = 0;
-    int32_t restartMode = 0;
-    bool extended = false;
-    bool first = false;          // the voice had just restarted (age 0) or was resynced
-    bool force = false;          // the gate-on test ignores the restart mode
+    // beginCall sets every field before it answers true; the rest keep their defaults.
+    AM_LfoVoiceRecord* voice;    // this voice's record, voice 0's in single mode
+    const AM_LfoGlobalRecord* global;
+    int start;
+    int count;
+    int voiceIndex;
+    int32_t restartMode;
+    bool extended;
+    bool first;                  // the voice had just restarted (age 0) or was resynced
+    bool force;                  // the gate-on test ignores the restart mode
     bool resynced = false;
-    int64_t now = 0;             // absolute chunk of the call's start
-    double increment = 0.0;      // cycles per control step (per call in the block-rate routine)
-    double offset = 0.0;         // Phse as a fraction of a cycle
-    uint32_t ageBefore = 0;      // chunks since the restart, before this call
+    int64_t now;                 // absolute chunk of the call's start
+    double increment;            // cycles per control step (per call in the block-rate routine)
+    double offset;               // Phse as a fraction of a cycle
+    uint32_t ageBefore;          // chunks since the restart, before this call
     float depthLevel = 1.0f;     // the depth modulation's level
-    float* rows[AM_LfoVoiceRecord::kRows] = {};
-    int rowCount = 1;
+    float* rows[AM_LfoVoiceRecord::kRows];
+    int rowCount;
 
     int steps() const { return kStepsPerChunk * count; }
     int firstElement() const { return kStepsPerChunk * start; }
