@@ -236,10 +236,76 @@ struct LineWriter {
         data[w] = y;
         w = (w + 1u) & mask;
     }
+
+    // feed over a run (count a multiple of 4, at most kMaxLineFrames).
+    void feedRun(const float* u, int count) noexcept;
 };
 
 // The most line frames of one call (four chunks at twice the rate).
 constexpr int kMaxLineFrames = 2 * 64;
+
+// Whether any of the run's values (count a multiple of 4) is one that
+// flushTiny changes: below kStateFloor in magnitude (NaN too) but not +0.
+bool holdsTiny(const float* values, int count) noexcept
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 tiny = _mm_setzero_ps();
+    for (int i = 0; i < count; i += 4) {
+        const __m128 value = _mm_loadu_ps(values + i);
+        const __m128 below = _mm_cmpnge_ps(_mm_and_ps(value, magnitude), _mm_set1_ps(Lumo_Delay::kStateFloor));
+        const __m128 plusZero = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(value), _mm_setzero_si128()));
+        tiny = _mm_or_ps(tiny, _mm_andnot_ps(plusZero, below));
+    }
+    return _mm_movemask_ps(tiny) != 0;
+}
+
+// The largest magnitude of the run's values (count a multiple of 4, no NaN) and `peak`.
+float loudestOf(const float* values, int count, float peak) noexcept
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 loudest = _mm_set1_ps(peak);
+    for (int i = 0; i < count; i += 4)
+        loudest = _mm_max_ps(loudest, _mm_and_ps(_mm_loadu_ps(values + i), magnitude));
+    loudest = _mm_max_ps(loudest, _mm_movehl_ps(loudest, loudest));
+    return _mm_cvtss_f32(_mm_max_ss(loudest, _mm_shuffle_ps(loudest, loudest, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+// feed over a run, the same bits, with the flush and the peak taken out of
+// the frame loop: the flush is the identity on a run whose every output is
+// +0 or at least kStateFloor in magnitude, so the run is filtered without
+// it and checked once; a run with any other output (a tail fading through
+// the floor, a NaN) is fed again frame by frame from where it began.
+void LineWriter::feedRun(const float* u, int count) noexcept
+{
+    alignas(16) float spare[kMaxLineFrames];
+    const bool wraps = w + static_cast<uint32_t>(count) > mask + 1u;
+    float* out = wraps ? spare : data + w;
+    float l = lowPass;
+    float in = highPassIn;
+    float y = highPassOut;
+#pragma GCC unroll 4
+    for (int i = 0; i < count; ++i) {
+        l = u[i] + g * (l - u[i]);
+        y = a * (l - in) + d * y;
+        in = l;
+        out[i] = y;
+    }
+    if (holdsTiny(out, count)) {
+        for (int i = 0; i < count; ++i)
+            feed(u[i]);
+        return;
+    }
+    peak = loudestOf(out, count, peak);
+    if (wraps) {
+        const uint32_t first = mask + 1u - w;
+        std::memcpy(data + w, spare, first * sizeof(float));
+        std::memcpy(data, spare + first, (static_cast<uint32_t>(count) - first) * sizeof(float));
+    }
+    lowPass = l;
+    highPassIn = l;
+    highPassOut = y;
+    w = (w + static_cast<uint32_t>(count)) & mask;
+}
 
 // Whether every read of the tap over the call comes before any frame the
 // call writes: the window P..P + 3 back never reaches a frame written
@@ -428,8 +494,7 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
         }
         alignas(16) float feed[kMaxLineFrames];
         mixRun<sides>(writer, taps, lineFrames, feed);
-        for (int i = 0; i < lineFrames; ++i)
-            writer.feed(feed[i]);
+        writer.feedRun(feed, lineFrames);
     } else {
         for (int i = 0; i < lineFrames; ++i) {
             if constexpr (sides) {
