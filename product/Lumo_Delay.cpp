@@ -788,8 +788,10 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
         std::memset(voice.interpolator, 0, sizeof(voice.interpolator));
         voice.decimator.clear();
     }
-    const bool silent = silentInput(engine->channel(input) + offset, engine->channel(input + 1) + offset, frames);
-    if (voice.resetFlag == 0 && voice.line.data != nullptr && voice.quietLineFrames >= voice.line.size && silent) {
+    const float* inLeft = engine->channel(input) + offset;
+    const float* inRight = engine->channel(input + 1) + offset;
+    if (voice.resetFlag == 0 && voice.line.data != nullptr && voice.quietLineFrames >= voice.line.size &&
+        silentInput(inLeft, inRight, frames)) {
         // A silent line and no input: everything the call would write is below -120 dBFS.
         const CallSettings s = computeSettings(values, engine->sampleRate, engine->inverseSampleRate,
                                                engine->tempo, voice.wowPhase, lineFrames, false);
@@ -801,7 +803,7 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
         return;
     }
     // The whole input is read here, before the output is written.
-    interpolate(voice, engine->channel(input) + offset, engine->channel(input + 1) + offset, frames);
+    interpolate(voice, inLeft, inRight, frames);
 
     const CallSettings s = callSettings(voice, values, *engine, lineFrames);
     voice.wowPhase = s.wowPhase;
@@ -821,8 +823,9 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
             runLine<true>(voice, s, lineFrames);
         else
             runLine<false>(voice, s, lineFrames);
-        // Quiet frames count only over silent input, so the filters have decayed with the line.
-        if (!silent)
+        // Quiet frames count only over silent input, so the filters have decayed with the line
+        // (the input is asked only while the count runs).
+        if (voice.quietLineFrames != 0 && !silentInput(inLeft, inRight, frames))
             voice.quietLineFrames = 0;
     } else
         runDry(voice, s.dryLevel, lineFrames);
