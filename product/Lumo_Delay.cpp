@@ -467,9 +467,10 @@ void mixRun(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFra
 // alone without `sides`), mix, filtered write. While no read of the call
 // meets a frame it writes (the taps far back, as they are but for tempos
 // past the line's length), the taps are read for the whole call first, a
-// vector of frames at a time; otherwise frame by frame.
+// vector of frames at a time; otherwise frame by frame. Answers the largest
+// magnitude written into the line (0: only +0 was written).
 template <bool sides>
-void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
+float runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
 {
     Lumo_DelayLine& line = voice.line;
     const auto mask = static_cast<uint32_t>(line.mask);
@@ -515,6 +516,7 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
     voice.filter[1] = flushTiny(writer.lowPass);
     voice.filter[2] = flushTiny(writer.highPassIn);
     voice.filter[3] = flushTiny(writer.highPassOut);
+    return writer.peak;
 }
 
 // The taps' glide of a skipped call, ending where runLine's would.
@@ -701,8 +703,10 @@ void Lumo_Delay::clearRunningState()
             float* const memory = state.lineMemory;
             Lumo_DelayLine line = state.line;
             std::memset(static_cast<void*>(&state), 0, sizeof(Lumo_DelayVoice));
-            if (line.data != nullptr)
+            if (line.data != nullptr) {
                 std::memset(line.data, 0, static_cast<std::size_t>(line.size) * sizeof(float));
+                lineClear = true;
+            }
             line.writeIndex = 0;
             state.lineMemory = memory;
             state.line = line;
@@ -727,6 +731,10 @@ void Lumo_Delay::initData(EngineData*)
     auto* memory = static_cast<float*>(allocateSharedData(kLineFrames * static_cast<int>(sizeof(float))));
     first->lineMemory = memory;
     first->line = Lumo_DelayLine{memory, kLineFrames - 1, kLineFrames, kLineFrames - 1, 0};
+    // Cleared here rather than by the first call on the audio thread (a block kept from before may hold sound).
+    lineClear = memory != nullptr;
+    if (memory != nullptr)
+        std::memset(memory, 0, kLineFrames * sizeof(float));
     resetState();
 }
 
@@ -779,6 +787,7 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
         return;
 
     auto& voice = *static_cast<Lumo_DelayVoice*>(entry->voiceData);
+    auto* module = static_cast<Lumo_Delay*>(entry->member);
     const auto* values = static_cast<const float*>(entry->globalData);
     const int frames = 16 * count;
     const int lineFrames = 2 * frames;
@@ -810,8 +819,10 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
 
     if (voice.resetFlag != 0) {
         voice.resetFlag = 0;
-        if (voice.line.data != nullptr)
+        if (voice.line.data != nullptr && (module == nullptr || !module->lineClear))
             std::memset(voice.line.data, 0, static_cast<std::size_t>(voice.line.size) * sizeof(float));
+        if (module != nullptr && voice.line.data != nullptr)
+            module->lineClear = true;
         voice.quietLineFrames = voice.line.size;
         std::memset(voice.filter, 0, sizeof(voice.filter));
         for (int tap = 0; tap < 3; ++tap)
@@ -819,10 +830,9 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
     }
 
     if (voice.line.data != nullptr) {
-        if (s.sideLevel != 0.0f)
-            runLine<true>(voice, s, lineFrames);
-        else
-            runLine<false>(voice, s, lineFrames);
+        const float peak = s.sideLevel != 0.0f ? runLine<true>(voice, s, lineFrames) : runLine<false>(voice, s, lineFrames);
+        if (peak != 0.0f && module != nullptr)
+            module->lineClear = false;
         // Quiet frames count only over silent input, so the filters have decayed with the line
         // (the input is asked only while the count runs).
         if (voice.quietLineFrames != 0 && !silentInput(inLeft, inRight, frames))

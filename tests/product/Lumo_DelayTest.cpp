@@ -515,6 +515,30 @@ TEST(LumoDelay, ResetStartsOverExceptForTheWowPhase)
     EXPECT_EQ(played.voice().wowPhase, fresh.voice().wowPhase);
 }
 
+// initData again (the circuit built anew) keeps the line memory it already
+// holds: the next call starts from a silent line all the same.
+TEST(LumoDelay, InitDataAgainStartsFromASilentLine)
+{
+    // Longer than the line: every frame of it holds sound.
+    const std::vector<float> left = noise(64 * 2100, 1);
+    const std::vector<float> right = noise(64 * 2100, 2);
+    DelayRig played;
+    std::vector<float> ignoredLeft, ignoredRight;
+    played.renderStream(left, right, ignoredLeft, ignoredRight);
+    const float* memory = played.voice().line.data;
+    played.delay.initData(&played.engine.data);
+    ASSERT_EQ(played.voice().line.data, memory);
+
+    DelayRig fresh;
+    const std::vector<float> nextLeft = noise(64 * 400, 3);
+    const std::vector<float> nextRight = noise(64 * 400, 4);
+    std::vector<float> playedLeft, playedRight, freshLeft, freshRight;
+    played.renderStream(nextLeft, nextRight, playedLeft, playedRight);
+    fresh.renderStream(nextLeft, nextRight, freshLeft, freshRight);
+    EXPECT_EQ(playedLeft, freshLeft);
+    EXPECT_EQ(playedRight, freshRight);
+}
+
 // A changed delay time moves the tap linearly over the next call.
 TEST(LumoDelay, TapsGlideToANewTimeWithinOneCall)
 {
