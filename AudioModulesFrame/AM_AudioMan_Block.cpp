@@ -71,12 +71,12 @@ float scaleChunk(float* samples, const float* gains, bool clean, float* scaled)
     return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
 }
 
-// count (0 to kChunk) floats; a whole chunk is copied inline.
+// count (0 to kChunk) floats; a whole chunk is copied inline, none not at all.
 void copyChunkPart(float* target, const float* source, int count)
 {
     if (count == kChunk)
         std::memcpy(target, source, sizeof(float) * kChunk);
-    else
+    else if (count > 0)
         std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(float));
 }
 
