@@ -423,11 +423,11 @@ void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const Tap
 }
 
 // The eight-lane read runs where the processor path runs eight-lane kernels
-// (asked at each call: the path is decided while the module loads).
-void readTapRuns(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
-                 float* out) noexcept
+// (`wide`, asked once a call: the path is decided while the module loads).
+inline void readTapRuns(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
+                        bool wide, float* out) noexcept
 {
-    if (lineFrames % 8 == 0 && Vindrel_OscKernels::pairedOscillators())
+    if (wide)
         readTapRunWide(data, writeIndex, mask, glide, lineFrames, out);
     else
         readTapRun(data, writeIndex, mask, glide, lineFrames, out);
@@ -488,10 +488,11 @@ float runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lin
                        (!sides || (readsPrecedeWrites(left, lineFrames) && readsPrecedeWrites(right, lineFrames)));
     if (ahead) {
         alignas(16) float taps[3][kMaxLineFrames];
-        readTapRuns(data, w, mask, center, lineFrames, taps[1]);
+        const bool wide = lineFrames % 8 == 0 && Vindrel_OscKernels::pairedOscillators();
+        readTapRuns(data, w, mask, center, lineFrames, wide, taps[1]);
         if constexpr (sides) {
-            readTapRuns(data, w, mask, left, lineFrames, taps[0]);
-            readTapRuns(data, w, mask, right, lineFrames, taps[2]);
+            readTapRuns(data, w, mask, left, lineFrames, wide, taps[0]);
+            readTapRuns(data, w, mask, right, lineFrames, wide, taps[2]);
         }
         alignas(16) float feed[kMaxLineFrames];
         mixRun<sides>(writer, taps, lineFrames, feed);
