@@ -42,33 +42,28 @@ float fadeGainOf(std::uint64_t word)
     return std::bit_cast<float>(static_cast<std::uint32_t>(word & 0xffffffffu));
 }
 
-// Zero, subnormal, infinite and NaN samples (exponent bits all 0 or all 1) become +0.0.
-void sanitize(float* samples, int count)
-{
-    int i = 0;
-    const __m128i exponentBits = _mm_set1_epi32(0x7f800000);
-    for (; i + 4 <= count; i += 4) {
-        const __m128i word = _mm_castps_si128(_mm_loadu_ps(samples + i));
-        const __m128i exponent = _mm_and_si128(word, exponentBits);
-        const __m128i bad = _mm_or_si128(_mm_cmpeq_epi32(exponent, _mm_setzero_si128()),
-                                         _mm_cmpeq_epi32(exponent, exponentBits));
-        _mm_storeu_ps(samples + i, _mm_castsi128_ps(_mm_andnot_si128(bad, word)));
-    }
-    for (; i < count; ++i) {
-        const std::uint32_t exponent = std::bit_cast<std::uint32_t>(samples[i]) & 0x7f800000u;
-        if (exponent == 0 || exponent == 0x7f800000u)
-            samples[i] = 0.0f;
-    }
-}
-
-// The largest |samples[i] * gains[i]| of a chunk (a NaN product counts for nothing).
-float loudestProduct(const float* samples, const float* gains)
+// One output chunk: with `clean`, zero, subnormal, infinite and NaN samples
+// (exponent bits all 0 or all 1) become +0.0 in place; scaled[i] =
+// samples[i] * gains[i]; answers the largest |scaled[i]| (a NaN product
+// counts for nothing).
+float scaleChunk(float* samples, const float* gains, bool clean, float* scaled)
 {
     static_assert(kChunk % 4 == 0, "whole vectors per chunk");
+    const __m128i exponentBits = _mm_set1_epi32(0x7f800000);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 peaks = _mm_setzero_ps();
     for (int i = 0; i < kChunk; i += 4) {
-        const __m128 product = _mm_mul_ps(_mm_loadu_ps(samples + i), _mm_loadu_ps(gains + i));
+        __m128 x = _mm_loadu_ps(samples + i);
+        if (clean) {
+            const __m128i word = _mm_castps_si128(x);
+            const __m128i exponent = _mm_and_si128(word, exponentBits);
+            const __m128i bad = _mm_or_si128(_mm_cmpeq_epi32(exponent, _mm_setzero_si128()),
+                                             _mm_cmpeq_epi32(exponent, exponentBits));
+            x = _mm_castsi128_ps(_mm_andnot_si128(bad, word));
+            _mm_storeu_ps(samples + i, x);
+        }
+        const __m128 product = _mm_mul_ps(x, _mm_loadu_ps(gains + i));
+        _mm_storeu_ps(scaled + i, product);
         peaks = _mm_max_ps(_mm_and_ps(product, magnitude), peaks);
     }
     alignas(16) float lanes[4];
@@ -76,14 +71,13 @@ float loudestProduct(const float* samples, const float* gains)
     return std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
 }
 
-// target[i] = samples[i] * gains[i] for i < count.
-void scaleInto(float* target, const float* samples, const float* gains, int count)
+// count (0 to kChunk) floats; a whole chunk is copied inline, none not at all.
+void copyChunkPart(float* target, const float* source, int count)
 {
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps(target + i, _mm_mul_ps(_mm_loadu_ps(samples + i), _mm_loadu_ps(gains + i)));
-    for (; i < count; ++i)
-        target[i] = samples[i] * gains[i];
+    if (count == kChunk)
+        std::memcpy(target, source, sizeof(float) * kChunk);
+    else if (count > 0)
+        std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(float));
 }
 
 void copyOrZero(float* target, const float* source, int count)
@@ -424,6 +418,10 @@ float AM_AudioMan::stepGain(float target, float* gains, int frames)
     if (target != gainTarget) {
         gainTarget = target;
         gainStep = (target - outputGain) / static_cast<float>(kGainRampFrames);
+    }
+    if (gainStep == 0.0f) {
+        std::fill_n(gains, std::max(frames, 0), outputGain);
+        return outputGain;
     }
     for (int i = 0; i < frames; ++i) {
         if (gainStep != 0.0f) {
@@ -768,10 +766,12 @@ void AM_AudioMan::feedChunkInputs(const LatencyPlan& plan, LatencyRun& run)
     for (int lane = 0; lane < plan.inputCount; ++lane) {
         const LatencyPlan::InputLane& in = plan.inputs[lane];
         float* buffer = engine.channel(in.buffer);
-        std::memcpy(buffer, in.delay, static_cast<std::size_t>(delayCount) * sizeof(float));
-        copyOrZero(buffer + delayCount, in.host != nullptr ? in.host + run.hostInput : nullptr, fromHost);
-        if (in.host == nullptr)
+        if (in.host != nullptr) {
+            std::memcpy(buffer, in.delay, static_cast<std::size_t>(delayCount) * sizeof(float));
+            std::memcpy(buffer + delayCount, in.host + run.hostInput, static_cast<std::size_t>(fromHost) * sizeof(float));
+        } else {
             std::fill_n(buffer, kChunk, 0.0f);
+        }
         if (in.auxBuffer >= 0 && in.auxDelay != nullptr) {
             float* auxBuffer = engine.channel(in.auxBuffer);
             std::memcpy(auxBuffer, in.auxDelay, static_cast<std::size_t>(delayCount) * sizeof(float));
@@ -828,12 +828,11 @@ float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, c
     const std::int32_t owedFresh = run.blockFrames - run.delivered - fifoCount;
     const std::int32_t fresh = std::max(0, std::min(owedFresh, kChunk - fifoCount));
     float peak = 0.0f;
+    float scaled[kHostChannels][kChunk];
     for (int lane = 0; lane < plan.outputCount; ++lane) {
         const LatencyPlan::OutputLane& out = plan.outputs[lane];
         float* buffer = engine.channel(out.buffer);
-        if (plan.sanitize)
-            ::sanitize(buffer, kChunk);
-        peak = std::max(peak, loudestProduct(buffer, gains));
+        peak = std::max(peak, scaleChunk(buffer, gains, plan.sanitize, scaled[lane]));
         if (out.host == nullptr || (plan.mono && lane == 1))
             continue;
         float* host = out.host + run.delivered;
@@ -845,15 +844,13 @@ float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, c
             for (int i = 0; i < fresh; ++i)
                 host[fifoCount + i] = (buffer[i] + other[i]) * gains[i];
         } else {
-            std::memcpy(host, out.fifo, static_cast<std::size_t>(fifoCount) * sizeof(float));
-            scaleInto(host + fifoCount, buffer, gains, fresh);
+            copyChunkPart(host, out.fifo, fifoCount);
+            copyChunkPart(host + fifoCount, scaled[lane], fresh);
         }
     }
     // The FIFOs are refilled after every lane has read them (the mono sum reads both).
-    for (int lane = 0; lane < plan.outputCount; ++lane) {
-        const LatencyPlan::OutputLane& out = plan.outputs[lane];
-        scaleInto(out.fifo, engine.channel(out.buffer) + fresh, gains + fresh, kChunk - fresh);
-    }
+    for (int lane = 0; lane < plan.outputCount; ++lane)
+        copyChunkPart(plan.outputs[lane].fifo, scaled[lane] + fresh, kChunk - fresh);
     run.delivered += fifoCount + fresh;
     run.fifoCount = kChunk - fresh;
     return peak;

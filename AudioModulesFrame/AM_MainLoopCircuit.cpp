@@ -5,6 +5,8 @@
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -208,6 +210,27 @@ bool atRest(float current, float target, float step) noexcept
     return bits == std::bit_cast<std::uint32_t>(target) && bits != 0x80000000u && std::bit_cast<std::uint32_t>(step) == 0u;
 }
 
+// The usual call, every controller at rest: each valid row's span takes its
+// controller's value (values: four a chunk, so whole vectors) and its bus
+// value, as the smoothing's rest road writes them.
+void holdControllers(const float* current, int count, int firstRow, int first, int values, EngineData& engine) noexcept
+{
+    const bool canWrite = engine.controlBus != nullptr && first >= 0 && first + values <= EngineData::kControlValuesPerRow;
+    for (int k = 0; k < count; ++k) {
+        const int row = firstRow + k;
+        if (row < 0 || row >= engine.signalSlotCount)
+            continue;
+        if (canWrite) {
+            float* out = engine.controlRow(row) + first;
+            const __m128 held = _mm_set1_ps(current[k]);
+            for (int i = 0; i < values; i += 4)
+                _mm_storeu_ps(out + i, held);
+        }
+        if (engine.controlBusValues != nullptr)
+            engine.controlBusValues[row] = current[k];
+    }
+}
+
 } // namespace
 
 void AM_MainLoopCircuit::smoothControllers(ControllerState& state, const Room& room, int startChunk,
@@ -218,6 +241,13 @@ void AM_MainLoopCircuit::smoothControllers(ControllerState& state, const Room& r
     const bool canWrite = engine->controlBus != nullptr && first >= 0 && values > 0 &&
                           first + values <= EngineData::kControlValuesPerRow;
     const float timeStep = engine->inverseSampleRate;
+    bool resting = values > 0;
+    for (int k = 0; k < kControllers && resting; ++k)
+        resting = atRest(state.current[k], state.target[k], state.step[k]);
+    if (resting) {
+        holdControllers(state.current, kControllers, room.firstModBuffer, first, values, *engine);
+        return;
+    }
     for (int k = 0; k < kControllers; ++k) {
         const int row = room.firstModBuffer + k;
         const bool rowValid = row >= 0 && row < engine->signalSlotCount;

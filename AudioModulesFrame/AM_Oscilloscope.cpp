@@ -212,6 +212,9 @@ void AM_Oscilloscope::captureVoice(int* startChunk, int* chunkCount, CircuitChai
     auto* scope = static_cast<AM_Oscilloscope*>(entry->member);
     if (scope == nullptr)
         return;
+    // Resting, and no read of the plot since: every block's call captures nothing.
+    if (scope->resting && std::atomic_ref<int32_t>(scope->plotRead).load(std::memory_order_relaxed) == 0)
+        return;
     const int start = std::clamp(*startChunk, 0, 4);
     scope->capture(start, std::clamp(*chunkCount, 0, 4 - start), entry, engine);
 }

@@ -14,10 +14,11 @@
 //   value is then dropped, so nothing is ever stored outside the 512 columns.
 // - Buffered mode alternates the two display sets at each sweep start and the
 //   editor reads the finished one; continuous mode always writes set 0.
-// - Rest: the capture serves only a reader of the plot. Once no read of
-//   Plot has come for a second and two sweeps' length, the capture rests and
-//   raises Update, so that a display shown later (it reads the plot when
-//   Update is set) reads at its next tick; the first call after a read
+// - Rest: the capture serves only a reader of the plot. A scope starts at
+//   rest with Update raised (no display has read it yet), and once no read of
+//   Plot has come for a second and two sweeps' length, the capture rests
+//   again and raises Update, so that a display shown later (it reads the plot
+//   when Update is set) reads at its next tick; the first call after a read
 //   captures again, with the sweep state and any reset a note start asked for
 //   meanwhile as the rest left them.
 // - Threads: capture and note starts run on the audio thread. The editor calls
@@ -137,8 +138,8 @@ private:
     // column, or 0 while the capture rests.
     int followReader(int frames, const OscilloscopeData& data, float sampleRate) noexcept;
 
-    float update = 0.0f;
+    float update = 1.0f;       // raised at the start: whatever shows the plot reads it and wakes the capture
     int32_t plotRead = 0;      // set by each read of the plot, taken by the audio thread
     int64_t unreadFrames = 0;  // [audio] frames of the first block since that read
-    bool resting = false;      // [audio]
+    bool resting = true;       // [audio] until the first read
 };

@@ -236,10 +236,76 @@ struct LineWriter {
         data[w] = y;
         w = (w + 1u) & mask;
     }
+
+    // feed over a run (count a multiple of 4, at most kMaxLineFrames).
+    void feedRun(const float* u, int count) noexcept;
 };
 
 // The most line frames of one call (four chunks at twice the rate).
 constexpr int kMaxLineFrames = 2 * 64;
+
+// Whether any of the run's values (count a multiple of 4) is one that
+// flushTiny changes: below kStateFloor in magnitude (NaN too) but not +0.
+bool holdsTiny(const float* values, int count) noexcept
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 tiny = _mm_setzero_ps();
+    for (int i = 0; i < count; i += 4) {
+        const __m128 value = _mm_loadu_ps(values + i);
+        const __m128 below = _mm_cmpnge_ps(_mm_and_ps(value, magnitude), _mm_set1_ps(Lumo_Delay::kStateFloor));
+        const __m128 plusZero = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(value), _mm_setzero_si128()));
+        tiny = _mm_or_ps(tiny, _mm_andnot_ps(plusZero, below));
+    }
+    return _mm_movemask_ps(tiny) != 0;
+}
+
+// The largest magnitude of the run's values (count a multiple of 4, no NaN) and `peak`.
+float loudestOf(const float* values, int count, float peak) noexcept
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 loudest = _mm_set1_ps(peak);
+    for (int i = 0; i < count; i += 4)
+        loudest = _mm_max_ps(loudest, _mm_and_ps(_mm_loadu_ps(values + i), magnitude));
+    loudest = _mm_max_ps(loudest, _mm_movehl_ps(loudest, loudest));
+    return _mm_cvtss_f32(_mm_max_ss(loudest, _mm_shuffle_ps(loudest, loudest, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+// feed over a run, the same bits, with the flush and the peak taken out of
+// the frame loop: the flush is the identity on a run whose every output is
+// +0 or at least kStateFloor in magnitude, so the run is filtered without
+// it and checked once; a run with any other output (a tail fading through
+// the floor, a NaN) is fed again frame by frame from where it began.
+void LineWriter::feedRun(const float* u, int count) noexcept
+{
+    alignas(16) float spare[kMaxLineFrames];
+    const bool wraps = w + static_cast<uint32_t>(count) > mask + 1u;
+    float* out = wraps ? spare : data + w;
+    float l = lowPass;
+    float in = highPassIn;
+    float y = highPassOut;
+#pragma GCC unroll 4
+    for (int i = 0; i < count; ++i) {
+        l = u[i] + g * (l - u[i]);
+        y = a * (l - in) + d * y;
+        in = l;
+        out[i] = y;
+    }
+    if (holdsTiny(out, count)) {
+        for (int i = 0; i < count; ++i)
+            feed(u[i]);
+        return;
+    }
+    peak = loudestOf(out, count, peak);
+    if (wraps) {
+        const uint32_t first = mask + 1u - w;
+        std::memcpy(data + w, spare, first * sizeof(float));
+        std::memcpy(data, spare + first, (static_cast<uint32_t>(count) - first) * sizeof(float));
+    }
+    lowPass = l;
+    highPassIn = l;
+    highPassOut = y;
+    w = (w + static_cast<uint32_t>(count)) & mask;
+}
 
 // Whether every read of the tap over the call comes before any frame the
 // call writes: the window P..P + 3 back never reaches a frame written
@@ -357,11 +423,11 @@ void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const Tap
 }
 
 // The eight-lane read runs where the processor path runs eight-lane kernels
-// (asked at each call: the path is decided while the module loads).
-void readTapRuns(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
-                 float* out) noexcept
+// (`wide`, asked once a call: the path is decided while the module loads).
+inline void readTapRuns(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
+                        bool wide, float* out) noexcept
 {
-    if (lineFrames % 8 == 0 && Vindrel_OscKernels::pairedOscillators())
+    if (wide)
         readTapRunWide(data, writeIndex, mask, glide, lineFrames, out);
     else
         readTapRun(data, writeIndex, mask, glide, lineFrames, out);
@@ -401,9 +467,10 @@ void mixRun(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFra
 // alone without `sides`), mix, filtered write. While no read of the call
 // meets a frame it writes (the taps far back, as they are but for tempos
 // past the line's length), the taps are read for the whole call first, a
-// vector of frames at a time; otherwise frame by frame.
+// vector of frames at a time; otherwise frame by frame. Answers the largest
+// magnitude written into the line (0: only +0 was written).
 template <bool sides>
-void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
+float runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
 {
     Lumo_DelayLine& line = voice.line;
     const auto mask = static_cast<uint32_t>(line.mask);
@@ -421,15 +488,15 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
                        (!sides || (readsPrecedeWrites(left, lineFrames) && readsPrecedeWrites(right, lineFrames)));
     if (ahead) {
         alignas(16) float taps[3][kMaxLineFrames];
-        readTapRuns(data, w, mask, center, lineFrames, taps[1]);
+        const bool wide = lineFrames % 8 == 0 && Vindrel_OscKernels::pairedOscillators();
+        readTapRuns(data, w, mask, center, lineFrames, wide, taps[1]);
         if constexpr (sides) {
-            readTapRuns(data, w, mask, left, lineFrames, taps[0]);
-            readTapRuns(data, w, mask, right, lineFrames, taps[2]);
+            readTapRuns(data, w, mask, left, lineFrames, wide, taps[0]);
+            readTapRuns(data, w, mask, right, lineFrames, wide, taps[2]);
         }
         alignas(16) float feed[kMaxLineFrames];
         mixRun<sides>(writer, taps, lineFrames, feed);
-        for (int i = 0; i < lineFrames; ++i)
-            writer.feed(feed[i]);
+        writer.feedRun(feed, lineFrames);
     } else {
         for (int i = 0; i < lineFrames; ++i) {
             if constexpr (sides) {
@@ -450,6 +517,7 @@ void runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int line
     voice.filter[1] = flushTiny(writer.lowPass);
     voice.filter[2] = flushTiny(writer.highPassIn);
     voice.filter[3] = flushTiny(writer.highPassOut);
+    return writer.peak;
 }
 
 // The taps' glide of a skipped call, ending where runLine's would.
@@ -636,8 +704,10 @@ void Lumo_Delay::clearRunningState()
             float* const memory = state.lineMemory;
             Lumo_DelayLine line = state.line;
             std::memset(static_cast<void*>(&state), 0, sizeof(Lumo_DelayVoice));
-            if (line.data != nullptr)
+            if (line.data != nullptr) {
                 std::memset(line.data, 0, static_cast<std::size_t>(line.size) * sizeof(float));
+                lineClear = true;
+            }
             line.writeIndex = 0;
             state.lineMemory = memory;
             state.line = line;
@@ -662,6 +732,10 @@ void Lumo_Delay::initData(EngineData*)
     auto* memory = static_cast<float*>(allocateSharedData(kLineFrames * static_cast<int>(sizeof(float))));
     first->lineMemory = memory;
     first->line = Lumo_DelayLine{memory, kLineFrames - 1, kLineFrames, kLineFrames - 1, 0};
+    // Cleared here rather than by the first call on the audio thread (a block kept from before may hold sound).
+    lineClear = memory != nullptr;
+    if (memory != nullptr)
+        std::memset(memory, 0, kLineFrames * sizeof(float));
     resetState();
 }
 
@@ -714,6 +788,7 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
         return;
 
     auto& voice = *static_cast<Lumo_DelayVoice*>(entry->voiceData);
+    auto* module = static_cast<Lumo_Delay*>(entry->member);
     const auto* values = static_cast<const float*>(entry->globalData);
     const int frames = 16 * count;
     const int lineFrames = 2 * frames;
@@ -723,8 +798,10 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
         std::memset(voice.interpolator, 0, sizeof(voice.interpolator));
         voice.decimator.clear();
     }
-    const bool silent = silentInput(engine->channel(input) + offset, engine->channel(input + 1) + offset, frames);
-    if (voice.resetFlag == 0 && voice.line.data != nullptr && voice.quietLineFrames >= voice.line.size && silent) {
+    const float* inLeft = engine->channel(input) + offset;
+    const float* inRight = engine->channel(input + 1) + offset;
+    if (voice.resetFlag == 0 && voice.line.data != nullptr && voice.quietLineFrames >= voice.line.size &&
+        silentInput(inLeft, inRight, frames)) {
         // A silent line and no input: everything the call would write is below -120 dBFS.
         const CallSettings s = computeSettings(values, engine->sampleRate, engine->inverseSampleRate,
                                                engine->tempo, voice.wowPhase, lineFrames, false);
@@ -736,15 +813,17 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
         return;
     }
     // The whole input is read here, before the output is written.
-    interpolate(voice, engine->channel(input) + offset, engine->channel(input + 1) + offset, frames);
+    interpolate(voice, inLeft, inRight, frames);
 
     const CallSettings s = callSettings(voice, values, *engine, lineFrames);
     voice.wowPhase = s.wowPhase;
 
     if (voice.resetFlag != 0) {
         voice.resetFlag = 0;
-        if (voice.line.data != nullptr)
+        if (voice.line.data != nullptr && (module == nullptr || !module->lineClear))
             std::memset(voice.line.data, 0, static_cast<std::size_t>(voice.line.size) * sizeof(float));
+        if (module != nullptr && voice.line.data != nullptr)
+            module->lineClear = true;
         voice.quietLineFrames = voice.line.size;
         std::memset(voice.filter, 0, sizeof(voice.filter));
         for (int tap = 0; tap < 3; ++tap)
@@ -752,12 +831,12 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
     }
 
     if (voice.line.data != nullptr) {
-        if (s.sideLevel != 0.0f)
-            runLine<true>(voice, s, lineFrames);
-        else
-            runLine<false>(voice, s, lineFrames);
-        // Quiet frames count only over silent input, so the filters have decayed with the line.
-        if (!silent)
+        const float peak = s.sideLevel != 0.0f ? runLine<true>(voice, s, lineFrames) : runLine<false>(voice, s, lineFrames);
+        if (peak != 0.0f && module != nullptr)
+            module->lineClear = false;
+        // Quiet frames count only over silent input, so the filters have decayed with the line
+        // (the input is asked only while the count runs).
+        if (voice.quietLineFrames != 0 && !silentInput(inLeft, inRight, frames))
             voice.quietLineFrames = 0;
     } else
         runDry(voice, s.dryLevel, lineFrames);

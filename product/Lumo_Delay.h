@@ -22,7 +22,10 @@
 //   signal only.
 // - States: initData and resetState() set the reset flag; the next process call
 //   clears the interpolator, decimator, line and filters and puts the taps at
-//   their targets (the wow phase carries on). Later calls glide each tap
+//   their targets (the wow phase carries on). initData clears the line on the
+//   main thread, and a reset clears it only if a call has written anything
+//   but +0 into it since (the module keeps that for the line all its voice
+//   records share). Later calls glide each tap
 //   linearly to its new target over the call.
 // - Denormals: the value written into the line is flushed to zero below
 //   kStateFloor every line frame, and the filter and interpolator memories at
@@ -158,4 +161,8 @@ public:
 
     // [any] The static parameter table (11 rows).
     static const ParamDef* parameterTable() noexcept;
+
+private:
+    // [main: initData; audio] Whether every frame of the line memory is +0.
+    bool lineClear = false;
 };

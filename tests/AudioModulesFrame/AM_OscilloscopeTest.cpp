@@ -28,6 +28,7 @@ struct ScopeFixture : testing::Test {
     AM_Oscilloscope* scope = nullptr;
     std::unique_ptr<BuiltTree> built;
     long samplesFed = 0;
+    bool shownFromTheStart = true;
 
     void SetUp() override
     {
@@ -38,6 +39,8 @@ struct ScopeFixture : testing::Test {
         owner.buildCatalogue(root.get());
         data().frequency = -8.0f;  // one sample per column
         data().scale = 0.0f;
+        if (shownFromTheStart)
+            scope->getParameterData(AM_Oscilloscope::kParamPlot);  // as a display showing the plot does
     }
 
     OscilloscopeData& data() { return *scope->getScopeData(); }
@@ -316,6 +319,32 @@ TEST_F(Oscilloscope, RestsWhileNoOneReadsThePlotAndWakesAtTheNextRead)
     EXPECT_FALSE(scope->isResting()) << "8 s unread, within a second and two sweeps";
     feedConstant(0.0f, 0.0f, 48000 / 64 + 1);
     EXPECT_TRUE(scope->isResting());
+}
+
+// A scope no display has read yet rests from its first call, with Update
+// raised so that a display attached later reads the plot at its first tick;
+// the call after that read captures at once.
+struct UnreadScope : ScopeFixture {
+    UnreadScope() { shownFromTheStart = false; }
+};
+
+TEST_F(UnreadScope, RestsUntilTheFirstReadAndCapturesFromTheCallAfterIt)
+{
+    EXPECT_EQ(scope->getUpdate(), 1.0f) << "a display attached now reads the plot";
+    noteStart(0);
+    feedConstant(0.5f, 0.5f, 10);
+    EXPECT_TRUE(scope->isResting());
+    EXPECT_EQ(block().column, 0);
+    EXPECT_EQ(block().sets[0].mean[0], 127) << "nothing captured";
+    EXPECT_EQ(scope->getUpdate(), 1.0f);
+
+    ASSERT_NE(scope->getParameterData(AM_Oscilloscope::kParamPlot), nullptr);
+    EXPECT_EQ(scope->getUpdate(), 0.0f);
+    feedConstant(0.5f, 0.5f);
+    EXPECT_FALSE(scope->isResting());
+    EXPECT_EQ(block().column, 64) << "the note start's sweep, from the first call after the read";
+    EXPECT_EQ(block().sets[0].mean[0], 191);
+    EXPECT_EQ(scope->getUpdate(), 1.0f) << "continuous mode: every column raises Update";
 }
 
 TEST_F(Oscilloscope, WrongDataIdPrintsAndAnswersNone)

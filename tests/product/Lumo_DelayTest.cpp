@@ -515,6 +515,30 @@ TEST(LumoDelay, ResetStartsOverExceptForTheWowPhase)
     EXPECT_EQ(played.voice().wowPhase, fresh.voice().wowPhase);
 }
 
+// initData again (the circuit built anew) keeps the line memory it already
+// holds: the next call starts from a silent line all the same.
+TEST(LumoDelay, InitDataAgainStartsFromASilentLine)
+{
+    // Longer than the line: every frame of it holds sound.
+    const std::vector<float> left = noise(64 * 2100, 1);
+    const std::vector<float> right = noise(64 * 2100, 2);
+    DelayRig played;
+    std::vector<float> ignoredLeft, ignoredRight;
+    played.renderStream(left, right, ignoredLeft, ignoredRight);
+    const float* memory = played.voice().line.data;
+    played.delay.initData(&played.engine.data);
+    ASSERT_EQ(played.voice().line.data, memory);
+
+    DelayRig fresh;
+    const std::vector<float> nextLeft = noise(64 * 400, 3);
+    const std::vector<float> nextRight = noise(64 * 400, 4);
+    std::vector<float> playedLeft, playedRight, freshLeft, freshRight;
+    played.renderStream(nextLeft, nextRight, playedLeft, playedRight);
+    fresh.renderStream(nextLeft, nextRight, freshLeft, freshRight);
+    EXPECT_EQ(playedLeft, freshLeft);
+    EXPECT_EQ(playedRight, freshRight);
+}
+
 // A changed delay time moves the tap linearly over the next call.
 TEST(LumoDelay, TapsGlideToANewTimeWithinOneCall)
 {
@@ -691,6 +715,59 @@ INSTANTIATE_TEST_SUITE_P(Delay, LumoDelaySilence,
                                          Patch{"darkTail", 40.0f, 0.0f, 0.0f, 0.0f},
                                          Patch{"thinTail", 40.0f, 80.0f, 100.0f, 100.0f}),
                          [](const testing::TestParamInfo<Patch>& info) { return std::string(info.param.name); });
+
+// Input near the state floor: every value written into the line is +0 or at
+// least kStateFloor in magnitude, in calls where every frame falls below the
+// floor and in calls where only some do.
+TEST(LumoDelay, TheLineHoldsNothingBetweenZeroAndTheStateFloor)
+{
+    for (const float amplitude : {1.0e-21f, 3.0e-20f}) {
+        SCOPED_TRACE(amplitude);
+        DelayRig rig;
+        rig.set(Lumo_Delay::kFeedback, 50.0f);
+        std::vector<float> left = noise(64 * 40, 11);
+        std::vector<float> right = noise(64 * 40, 12);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            left[i] *= amplitude;
+            right[i] *= amplitude;
+        }
+        std::vector<float> outLeft, outRight;
+        rig.renderStream(left, right, outLeft, outRight);
+        const float* line = rig.voice().line.data;
+        const auto between = std::count_if(line, line + Lumo_Delay::kLineFrames, [](float v) {
+            return v != 0.0f && std::fabs(v) < Lumo_Delay::kStateFloor;
+        });
+        const auto kept = std::count_if(line, line + Lumo_Delay::kLineFrames, [](float v) { return v != 0.0f; });
+        EXPECT_EQ(between, 0);
+        if (amplitude < Lumo_Delay::kStateFloor / 4.0f) {
+            EXPECT_EQ(kept, 0);
+        } else {
+            EXPECT_GT(kept, 64 * 40) << "some frames above the floor";
+        }
+    }
+}
+
+// The line is a ring: a write position that reaches its end within a call
+// (wherever in the call) sounds as one that starts at 0, echoes included.
+TEST(LumoDelay, TheLineSoundsTheSameWhereverItsWritePositionStarts)
+{
+    std::vector<float> left = noise(64 * 450, 13);
+    std::vector<float> right = noise(64 * 450, 14);
+    std::fill(left.begin() + 64 * 40, left.end(), 0.0f);
+    std::fill(right.begin() + 64 * 40, right.end(), 0.0f);
+    DelayRig reference;
+    std::vector<float> referenceLeft, referenceRight;
+    reference.renderStream(left, right, referenceLeft, referenceRight);
+    for (const int start : {Lumo_Delay::kLineFrames - 37, Lumo_Delay::kLineFrames - 64}) {
+        SCOPED_TRACE(start);
+        DelayRig shifted;
+        shifted.voice().line.writeIndex = start;
+        std::vector<float> shiftedLeft, shiftedRight;
+        shifted.renderStream(left, right, shiftedLeft, shiftedRight);
+        EXPECT_EQ(shiftedLeft, referenceLeft);
+        EXPECT_EQ(shiftedRight, referenceRight);
+    }
+}
 
 // Once the tail is below -120 dBFS over the whole line and the input is
 // silent, calls write zeros; the next burst sounds as in a fresh delay.

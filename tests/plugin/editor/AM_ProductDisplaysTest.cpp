@@ -15,6 +15,8 @@
 #include "AM_View/Controls/Text/AM_View_Label.h"
 #include "AM_View/support/AM_HeadlessViewMan.h"
 #include "AM_View/support/AM_LogCapture.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_Oscilloscope.h"
 #include "graphics/linux/AM_Cairo_Context.h"
 #include "support/AM_TestSupport.h"
 
@@ -22,6 +24,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -238,6 +241,29 @@ TEST_F(ProductDisplays, TheScopeShownAgainDrawsTheHitThatPlaysThenAtOnce)
     EXPECT_GT(pictureDifference(shown, during), 2000) << "the new hit, not the picture last shown";
     cairo_surface_destroy(shown);
     cairo_surface_destroy(during);
+}
+
+// A scope no page has shown since the instrument started has not captured
+// yet; its page shown, it holds the hit that plays then within three blocks.
+TEST_F(ProductDisplays, TheScopeFirstShownHoldsTheHitThatPlaysThenAtOnce)
+{
+    auto* capture =
+        dynamic_cast<AM_Oscilloscope*>(AM_AudioObject::findByShortName(core->engine().getMainCircuit(), "Scope1"));
+    ASSERT_NE(capture, nullptr);
+    const auto heldColumns = [&] {
+        const OscilloscopeSet& set = capture->getScopeVoiceData(0)->sets[0];
+        return std::count_if(std::begin(set.maximum), std::end(set.maximum),
+                             [](uint8_t b) { return b != AM_Oscilloscope::kZeroByte; });
+    };
+    bridge->setPage(1);
+    play(6, 36);
+    play(100);
+    EXPECT_TRUE(capture->isResting());
+    EXPECT_EQ(heldColumns(), 0) << "the hit played while nothing showed the scope";
+    bridge->setPage(8);
+    play(3, 48);
+    EXPECT_FALSE(capture->isResting());
+    EXPECT_GT(heldColumns(), 100) << "the new hit";
 }
 
 // At 150 % and 200 % the scope's trace reaches the right end of its frame;

@@ -35,6 +35,8 @@ TEST(DataGraphEngine, ScopeOfAPlayedNoteDrawsItsLevelsAndClearsUpdate)
     graph->setEditMode(false);
     graph->connectParameter(AM_View_DataGraph::PORT_OSCILLOSCOPE, plot);
     graph->connectParameter(AM_View_DataGraph::PORT_DO_UPDATE, update);
+    // Shown, the display reads the plot at its first tick: the scope captures from then on.
+    graph->renderOffscreen(true);
 
     player.note(38.0f, 1.0f);
     player.render(48000 / 2);
