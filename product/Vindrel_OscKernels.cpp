@@ -499,6 +499,8 @@ struct SteadySteps {
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
     // The residual table of each step, lane by lane (in the voice's cache).
     const Vindrel_OscKernels::StepResidualTable* table[2][4][4];   // [half][kind][lane]
+    // The first row of each pass lane's table (see pointRows).
+    const double* rows[2][4][8];   // [half][kind][lane of the pass]
     // Where each step's reach lies in the half cycle's phase, a little wider
     // (a vector test of floats; the exact test is done in doubles):
     // +inf and -inf where the step does not exist.
@@ -911,6 +913,17 @@ void pointTables(SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cach
                 steps.table[half][kind][k] = &cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][k];
 }
 
+// Each pass lane's table rows: kSamples 2, lanes 4s + k are sample s's
+// oscillator k; kSamples 4, lanes 2s + k.
+template <int kSamples>
+void pointRows(SteadySteps& steps, bool twoWaves) noexcept
+{
+    for (int half = 0; half < (twoWaves ? 2 : 1); ++half)
+        for (int kind = 0; kind < 4; ++kind)
+            for (int lane = 0; lane < 8; ++lane)
+                steps.rows[half][kind][lane] = steps.table[half][kind][lane % (8 / kSamples)]->segment[0];
+}
+
 // The call's step terms in its passes' layout: the kept ones where the
 // inputs are those they were formed from (the tables are still the ones
 // formed for them: a call with other inputs forms its own and keeps them
@@ -925,10 +938,12 @@ template <int kSamples>
         std::memcpy(steps.used, cache.kept + kKeptUsedAt, sizeof steps.used);
         copyTerms(steps.pass, cache.kept + kKeptPassAt, passBytes);
         pointTables(steps, cache, twoWaves);
+        pointRows<kSamples>(steps, twoWaves);
         steps.formed = true;
         return;
     }
     prepareSteadySteps(setup, advance, steps, cache);
+    pointRows<kSamples>(steps, twoWaves);
     spreadSteps<kSamples>(steps, twoWaves);
     const KeptKey key = keptKey(setup);
     std::memcpy(cache.kept, &key, sizeof key);
@@ -985,26 +1000,44 @@ template <int kSamples>
     return any;
 }
 
+// The pass's samples (bit per sample) that hold a lane of `lanes`.
+template <int kSamples>
+constexpr int samplesOfLanes(int lanes) noexcept
+{
+    if constexpr (kSamples == 2) {
+        return ((lanes & 15) != 0 ? 1 : 0) | ((lanes & 0xf0) != 0 ? 2 : 0);
+    } else {
+        int pairs = (lanes | (lanes >> 1)) & 0x55;
+        pairs = (pairs | (pairs >> 1)) & 0x33;
+        return (pairs | (pairs >> 2)) & 0x0f;
+    }
+}
+
 // Queues the steps in reach of the eight lanes of a pass (the first
 // sample's four slots from `slot`, each next sample's four on): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
 // four lanes to a vector, its time, height and table segment formed the
 // same way for every lane (the same operations as one lane at a time).
 // Answers which of the pass's samples got a step (bit per sample).
-template <int kSamples>
-[[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, bool secondWave, __m256 q, __m256 w1,
-                                             __m256 second, int slot, ResidualQueue& queue) noexcept
+template <int kSamples, bool kSecondWave>
+[[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1, __m256 second, int slot,
+                                             ResidualQueue& queue) noexcept
 {
     using Pass = SteadySteps::PassStep;
+    constexpr bool secondWave = kSecondWave;
+    constexpr int kLanes = 8 / kSamples;
     int candidates[4];
     if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
         return 0;
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
-    const __m256 secondOnes = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
-    const __m256d inSecond[2] = {
-        _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(secondOnes)), _mm256_set1_pd(1.0), _CMP_EQ_OQ),
-        _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(secondOnes, 1)), _mm256_set1_pd(1.0), _CMP_EQ_OQ)};
-    const int inSecondLanes = secondWave ? _mm256_movemask_ps(second) : 0;
+    __m256d inSecond[2] = {};
+    int inSecondLanes = 0;
+    if constexpr (kSecondWave) {
+        const __m256 secondOnes = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
+        inSecond[0] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(secondOnes)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
+        inSecond[1] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(secondOnes, 1)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
+        inSecondLanes = _mm256_movemask_ps(second);
+    }
     int touched = 0;
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
@@ -1032,23 +1065,22 @@ template <int kSamples>
         due &= candidates[kind];
         if (due == 0)
             continue;
+        touched |= samplesOfLanes<kSamples>(due);
         const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
         const __m256 sign = secondWave ? select8(second, b.sign, a.sign) : a.sign;
         const __m256 weight = secondWave ? select8(second, b.weight, a.weight) : a.weight;
         alignas(32) float heights[8];
         _mm256_store_ps(heights, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(w1, window), sign), weight));
+        const double* const* firstRows = steps.rows[0][kind];
+        const double* const* secondRows = steps.rows[secondWave ? 1 : 0][kind];
         int i = queue.count;
         for (; due != 0; due &= due - 1) {
             const int lane = __builtin_ctz(static_cast<unsigned>(due));
-            constexpr int kLanes = 8 / kSamples;
-            const int k = lane % kLanes;
-            const int sample = lane / kLanes;
-            const int half = (inSecondLanes >> lane) & 1;
+            const double* const* rows = kSecondWave && ((inSecondLanes >> lane) & 1) != 0 ? secondRows : firstRows;
             queue.time[i] = times[lane];
             queue.height[i] = heights[lane];
-            queue.slot[i] = slot + 4 * sample + k;
-            queue.row[i] = steps.table[half][kind][k]->segment[segments[lane] - 1];
-            touched |= 1 << sample;
+            queue.slot[i] = slot + 4 * (lane / kLanes) + lane % kLanes;
+            queue.row[i] = rows[lane] + Vindrel_OscKernels::StepResidualTable::kTerms * (segments[lane] - 1);
             if (++i == ResidualQueue::kItems) {
                 queue.count = i;
                 runResidualQueue(queue);
@@ -1215,7 +1247,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
                 const int local = kSamples * (j - blockStart);
                 for (int k = 0; k < 4 * kSamples; ++k)
                     queue.sum[4 * local + k] = 0.0;
-                const int touched = queueResidualPass<kSamples>(steps, secondWave, q, w1, second, 4 * local, queue);
+                const int touched = queueResidualPass<kSamples, kSecondWave>(steps, q, w1, second, 4 * local, queue);
                 queued |= static_cast<uint64_t>(touched) << local;
             }
             // A block's residuals join its samples once they are all summed.
