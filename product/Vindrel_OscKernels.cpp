@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -1026,6 +1027,13 @@ template <int kSamples, bool kSecondWave>
     using Pass = SteadySteps::PassStep;
     constexpr bool secondWave = kSecondWave;
     constexpr int kLanes = 8 / kSamples;
+    // Each pass lane's slot after the pass's first: four slots a sample.
+    static constexpr std::array<int8_t, 8> kLaneSlots = [] {
+        std::array<int8_t, 8> slots{};
+        for (int lane = 0; lane < 8; ++lane)
+            slots[lane] = static_cast<int8_t>(4 * (lane / kLanes) + lane % kLanes);
+        return slots;
+    }();
     int candidates[4];
     if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
         return 0;
@@ -1039,6 +1047,7 @@ template <int kSamples, bool kSecondWave>
         inSecondLanes = _mm256_movemask_ps(second);
     }
     int touched = 0;
+#pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
             continue;
@@ -1047,6 +1056,7 @@ template <int kSamples, bool kSecondWave>
         alignas(32) double times[8];
         alignas(16) int32_t segments[8];
         int due = 0;
+#pragma GCC unroll 2
         for (int group = 0; group < 2; ++group) {
             if (((candidates[kind] >> (4 * group)) & 15) == 0)
                 continue;
@@ -1079,7 +1089,7 @@ template <int kSamples, bool kSecondWave>
             const double* const* rows = kSecondWave && ((inSecondLanes >> lane) & 1) != 0 ? secondRows : firstRows;
             queue.time[i] = times[lane];
             queue.height[i] = heights[lane];
-            queue.slot[i] = slot + 4 * (lane / kLanes) + lane % kLanes;
+            queue.slot[i] = slot + kLaneSlots[lane];
             queue.row[i] = rows[lane] + Vindrel_OscKernels::StepResidualTable::kTerms * (segments[lane] - 1);
             if (++i == ResidualQueue::kItems) {
                 queue.count = i;
