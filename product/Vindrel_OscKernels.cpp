@@ -498,9 +498,8 @@ struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
     bool used[4];               // step kind k exists in some lane of either half cycle
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
-    // The residual table of each step, lane by lane (in the voice's cache).
-    const Vindrel_OscKernels::StepResidualTable* table[2][4][4];   // [half][kind][lane]
-    // The first row of each pass lane's table (see pointRows).
+    // The first row of each pass lane's residual table (in the voice's
+    // cache; see pointRows).
     const double* rows[2][4][8];   // [half][kind][lane of the pass]
     // Where each step's reach lies in the half cycle's phase, a little wider
     // (a vector test of floats; the exact test is done in doubles):
@@ -645,7 +644,6 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
             const int wave = twoWaves ? (half ^ (kind & 1)) : 0;
             for (int k = 0; k < 4; ++k) {
                 Vindrel_OscKernels::StepResidualTable& table = cache.table[wave][kind >> 1][k];
-                steps.table[half][kind][k] = &table;
                 if ((bits[kind] & (1 << k)) != 0 && (table.formed == 0 || !(table.width == width[k])))
                     Vindrel_OscKernels::formStepResidualTable(width[k], table);
             }
@@ -905,24 +903,18 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
         _mm256_storeu_ps(static_cast<float*>(to) + i / 4, _mm256_loadu_ps(static_cast<const float*>(from) + i / 4));
 }
 
-// Each step's table in the cache (the one prepareSteadySteps forms).
-void pointTables(SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
-{
-    for (int half = 0; half < (twoWaves ? 2 : 1); ++half)
-        for (int kind = 0; kind < 4; ++kind)
-            for (int k = 0; k < 4; ++k)
-                steps.table[half][kind][k] = &cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][k];
-}
-
-// Each pass lane's table rows: kSamples 2, lanes 4s + k are sample s's
-// oscillator k; kSamples 4, lanes 2s + k.
+// Each pass lane's step tables in the cache (the ones prepareSteadySteps
+// forms), by their first rows: kSamples 2, lanes 4s + k are sample s's
+// oscillator k; kSamples 4, lanes 2s + k. A half cycle's shape is wave 1 or
+// 2, the next half's the other one.
 template <int kSamples>
-void pointRows(SteadySteps& steps, bool twoWaves) noexcept
+void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
 {
     for (int half = 0; half < (twoWaves ? 2 : 1); ++half)
         for (int kind = 0; kind < 4; ++kind)
             for (int lane = 0; lane < 8; ++lane)
-                steps.rows[half][kind][lane] = steps.table[half][kind][lane % (8 / kSamples)]->segment[0];
+                steps.rows[half][kind][lane] =
+                    cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][lane % (8 / kSamples)].segment[0];
 }
 
 // The call's step terms in its passes' layout: the kept ones where the
@@ -938,13 +930,12 @@ template <int kSamples>
     if (cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
         std::memcpy(steps.used, cache.kept + kKeptUsedAt, sizeof steps.used);
         copyTerms(steps.pass, cache.kept + kKeptPassAt, passBytes);
-        pointTables(steps, cache, twoWaves);
-        pointRows<kSamples>(steps, twoWaves);
+        pointRows<kSamples>(steps, cache, twoWaves);
         steps.formed = true;
         return;
     }
     prepareSteadySteps(setup, advance, steps, cache);
-    pointRows<kSamples>(steps, twoWaves);
+    pointRows<kSamples>(steps, cache, twoWaves);
     spreadSteps<kSamples>(steps, twoWaves);
     const KeptKey key = keptKey(setup);
     std::memcpy(cache.kept, &key, sizeof key);
