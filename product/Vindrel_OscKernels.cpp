@@ -929,7 +929,14 @@ template <int kSamples>
     const std::size_t passBytes = (twoWaves ? 2 : 1) * sizeof(steps.pass[0]);
     if (cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
         std::memcpy(steps.used, cache.kept + kKeptUsedAt, sizeof steps.used);
-        copyTerms(steps.pass, cache.kept + kKeptPassAt, passBytes);
+        // Only the kinds some lane has are ever read.
+        for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
+            for (int kind = 0; kind < 4; ++kind) {
+                if (steps.used[kind])
+                    copyTerms(&steps.pass[half][kind], cache.kept + kKeptPassAt + (4 * half + kind) * sizeof(steps.pass[0][0]),
+                              sizeof(steps.pass[0][0]));
+            }
+        }
         pointRows<kSamples>(steps, cache, twoWaves);
         steps.formed = true;
         return;
