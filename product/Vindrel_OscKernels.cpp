@@ -999,6 +999,26 @@ template <int kSamples>
     return any;
 }
 
+// Which of a pass's lanes are in the second half cycle (with two waves): per
+// four lanes as masks of doubles, and as bits.
+struct SecondHalves {
+    __m256d wide[2] = {};
+    int lanes = 0;
+};
+
+template <bool kSecondWave>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline SecondHalves secondHalves(__m256 second) noexcept
+{
+    SecondHalves h;
+    if constexpr (kSecondWave) {
+        const __m256 ones = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
+        h.wide[0] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ones)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
+        h.wide[1] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(ones, 1)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
+        h.lanes = _mm256_movemask_ps(second);
+    }
+    return h;
+}
+
 // The pass's samples (bit per sample) that hold a lane of `lanes`.
 template <int kSamples>
 constexpr int samplesOfLanes(int lanes) noexcept
@@ -1036,14 +1056,8 @@ template <int kSamples, bool kSecondWave>
     if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
         return 0;
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
-    __m256d inSecond[2] = {};
-    int inSecondLanes = 0;
-    if constexpr (kSecondWave) {
-        const __m256 secondOnes = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
-        inSecond[0] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(secondOnes)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
-        inSecond[1] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(secondOnes, 1)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
-        inSecondLanes = _mm256_movemask_ps(second);
-    }
+    const SecondHalves halves = secondHalves<kSecondWave>(second);
+    const __m256d* inSecond = halves.wide;
     int touched = 0;
 #pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
@@ -1065,12 +1079,14 @@ template <int kSamples, bool kSecondWave>
             const __m256d inReach =
                 _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
                               _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
-            due |= _mm256_movemask_pd(inReach) << (4 * group);
+            const int groupDue = _mm256_movemask_pd(inReach) & (candidates[kind] >> (4 * group));
+            if (groupDue == 0)
+                continue;
+            due |= groupDue << (4 * group);
             _mm256_store_pd(times + 4 * group, time);
             _mm_store_si128(reinterpret_cast<__m128i*>(segments + 4 * group),
                             residualSegments(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
         }
-        due &= candidates[kind];
         if (due == 0)
             continue;
         touched |= samplesOfLanes<kSamples>(due);
@@ -1084,7 +1100,7 @@ template <int kSamples, bool kSecondWave>
         int i = queue.count;
         for (; due != 0; due &= due - 1) {
             const int lane = __builtin_ctz(static_cast<unsigned>(due));
-            const double* const* rows = kSecondWave && ((inSecondLanes >> lane) & 1) != 0 ? secondRows : firstRows;
+            const double* const* rows = kSecondWave && ((halves.lanes >> lane) & 1) != 0 ? secondRows : firstRows;
             queue.time[i] = times[lane];
             queue.height[i] = heights[lane];
             queue.slot[i] = slot + kLaneSlots[lane];
