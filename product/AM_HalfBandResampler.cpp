@@ -117,9 +117,10 @@ struct SkewedStage {
     s.lastOutput = _mm_load_ps(state.sectionOutput[5].lane);
 }
 
-// Takes the next input vector and answers the undivided result of the one
-// before it (lanes 0 and 1).
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 runSkewed(SkewedStage& s, __m128 x) noexcept
+// Takes the next input vector and answers section 6's output of the one
+// before it (lanes 0 and 1 the even branch, 2 and 3 the odd one), leaving
+// lastOutput to the caller.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 runSkewedSections(SkewedStage& s, __m128 x) noexcept
 {
     __m256 in = halves(x, _mm256_castps256_ps128(s.y[2]));
     __m256 previous = s.previous;
@@ -130,14 +131,31 @@ struct SkewedStage {
         previous = old;
         in = s.y[j];
     }
-    const __m128 output = _mm256_extractf128_ps(s.y[2], 1);
+    return _mm256_extractf128_ps(s.y[2], 1);
+}
+
+// Section 6's outputs of two vectors in turn, `earlier` the one before the
+// first: the two undivided results (left, right, left, right), each the
+// even branch plus the odd branch one vector earlier, as VectorStage::run
+// adds them.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 twoResults(__m128 earlier, __m128 first, __m128 second) noexcept
+{
+    return _mm_add_ps(_mm_movelh_ps(first, second), _mm_shuffle_ps(earlier, first, _MM_SHUFFLE(3, 2, 3, 2)));
+}
+
+// Takes the next input vector and answers the undivided result of the one
+// before it (lanes 0 and 1).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 runSkewed(SkewedStage& s, __m128 x) noexcept
+{
+    const __m128 output = runSkewedSections(s, x);
     const __m128 result = _mm_add_ps(output, _mm_shuffle_ps(s.lastOutput, s.lastOutput, _MM_SHUFFLE(3, 2, 3, 2)));
     s.lastOutput = output;
     return result;
 }
 
-// Sections 4-6 of the last vector; stores the memories and answers its result.
-[[gnu::target("avx")]] inline __m128 endSkewed(SkewedStage& s, HalfBandState& state) noexcept
+// Sections 4-6 of the last vector; stores the memories and answers section
+// 6's output of it, leaving lastOutput to the caller.
+[[gnu::target("avx")]] inline __m128 endSkewedSections(SkewedStage& s, HalfBandState& state) noexcept
 {
     __m128 in = _mm256_castps256_ps128(s.y[2]);
     __m128 previous = _mm256_extractf128_ps(s.previous, 1);
@@ -152,7 +170,14 @@ struct SkewedStage {
     for (int k = 0; k < HalfBandResampler::kSections; ++k)
         _mm_store_ps(state.sectionOutput[k].lane, VectorStage::flush(y[k]));
     _mm_store_ps(state.previousInput.lane, VectorStage::flush(_mm256_castps256_ps128(s.previous)));
-    return _mm_add_ps(in, _mm_shuffle_ps(s.lastOutput, s.lastOutput, _MM_SHUFFLE(3, 2, 3, 2)));
+    return in;
+}
+
+// Sections 4-6 of the last vector; stores the memories and answers its result.
+[[gnu::target("avx")]] inline __m128 endSkewed(SkewedStage& s, HalfBandState& state) noexcept
+{
+    const __m128 output = endSkewedSections(s, state);
+    return _mm_add_ps(output, _mm_shuffle_ps(s.lastOutput, s.lastOutput, _MM_SHUFFLE(3, 2, 3, 2)));
 }
 
 // stageToOutputs in the skewed form (count >= 1): result i comes out when
@@ -167,12 +192,14 @@ struct SkewedStage {
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const float* next = buffer + 4 * (i + 1);
-        const __m128 a = runSkewed(stage, _mm_load_ps(next));
-        const __m128 b = runSkewed(stage, _mm_load_ps(next + 4));
-        const __m128 c = runSkewed(stage, _mm_load_ps(next + 8));
-        const __m128 d = i + 4 == count ? endSkewed(stage, state) : runSkewed(stage, _mm_load_ps(next + 12));
-        const __m128 ab = _mm_movelh_ps(a, b);  // La Ra Lb Rb
-        const __m128 cd = _mm_movelh_ps(c, d);
+        const __m128 a = runSkewedSections(stage, _mm_load_ps(next));
+        const __m128 b = runSkewedSections(stage, _mm_load_ps(next + 4));
+        const __m128 c = runSkewedSections(stage, _mm_load_ps(next + 8));
+        const __m128 d =
+            i + 4 == count ? endSkewedSections(stage, state) : runSkewedSections(stage, _mm_load_ps(next + 12));
+        const __m128 ab = twoResults(stage.lastOutput, a, b);  // La Ra Lb Rb
+        const __m128 cd = twoResults(b, c, d);
+        stage.lastOutput = d;
         _mm_storeu_ps(left + i, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
         _mm_storeu_ps(right + i, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
     }
@@ -276,9 +303,9 @@ struct PairStage {
     stage.x1 = joined(state[0]->previousInput.lane, state[1]->previousInput.lane);
 }
 
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 runPair(PairStage& stage, __m256 x) noexcept
+// One vector of each stream through both branches: section 6's outputs.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 runPairSections(PairStage& stage, __m256 x) noexcept
 {
-    const __m256 lastOdd = _mm256_shuffle_ps(stage.y[5], stage.y[5], _MM_SHUFFLE(3, 2, 3, 2));
     __m256 in = x;
     __m256 previous = stage.x1;
     stage.x1 = x;
@@ -289,7 +316,21 @@ struct PairStage {
         previous = old;
         in = stage.y[k];
     }
-    return _mm256_add_ps(in, lastOdd);
+    return in;
+}
+
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 runPair(PairStage& stage, __m256 x) noexcept
+{
+    const __m256 lastOdd = _mm256_shuffle_ps(stage.y[5], stage.y[5], _MM_SHUFFLE(3, 2, 3, 2));
+    return _mm256_add_ps(runPairSections(stage, x), lastOdd);
+}
+
+// twoResults on each stream's half.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 twoPairResults(__m256 earlier, __m256 first,
+                                                                            __m256 second) noexcept
+{
+    return _mm256_add_ps(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(1, 0, 1, 0)),
+                         _mm256_shuffle_ps(earlier, first, _MM_SHUFFLE(3, 2, 3, 2)));
 }
 
 [[gnu::target("avx")]] inline void storeHalves(float* a, float* b, __m256 v) noexcept
@@ -323,12 +364,13 @@ struct PairStage {
     for (; i + 4 <= count; i += 4) {
         const float* a0 = buffer[0] + 4 * i;
         const float* b0 = buffer[1] + 4 * i;
-        const __m256 a = runPair(stage, joined(a0, b0));
-        const __m256 b = runPair(stage, joined(a0 + 4, b0 + 4));
-        const __m256 c = runPair(stage, joined(a0 + 8, b0 + 8));
-        const __m256 d = runPair(stage, joined(a0 + 12, b0 + 12));
-        const __m256 ab = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 1, 0));   // movelh per half
-        const __m256 cd = _mm256_shuffle_ps(c, d, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 earlier = stage.y[5];
+        const __m256 a = runPairSections(stage, joined(a0, b0));
+        const __m256 b = runPairSections(stage, joined(a0 + 4, b0 + 4));
+        const __m256 c = runPairSections(stage, joined(a0 + 8, b0 + 8));
+        const __m256 d = runPairSections(stage, joined(a0 + 12, b0 + 12));
+        const __m256 ab = twoPairResults(earlier, a, b);   // La Ra Lb Rb per half
+        const __m256 cd = twoPairResults(b, c, d);
         storeHalves(left[0] + i, left[1] + i, _mm256_mul_ps(_mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
         storeHalves(right[0] + i, right[1] + i, _mm256_mul_ps(_mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
     }

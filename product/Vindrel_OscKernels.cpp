@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -497,8 +498,9 @@ struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
     bool used[4];               // step kind k exists in some lane of either half cycle
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
-    // The residual table of each step, lane by lane (in the voice's cache).
-    const Vindrel_OscKernels::StepResidualTable* table[2][4][4];   // [half][kind][lane]
+    // The first row of each pass lane's residual table (in the voice's
+    // cache; see pointRows).
+    const double* rows[2][4][8];   // [half][kind][lane of the pass]
     // Where each step's reach lies in the half cycle's phase, a little wider
     // (a vector test of floats; the exact test is done in doubles):
     // +inf and -inf where the step does not exist.
@@ -642,7 +644,6 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
             const int wave = twoWaves ? (half ^ (kind & 1)) : 0;
             for (int k = 0; k < 4; ++k) {
                 Vindrel_OscKernels::StepResidualTable& table = cache.table[wave][kind >> 1][k];
-                steps.table[half][kind][k] = &table;
                 if ((bits[kind] & (1 << k)) != 0 && (table.formed == 0 || !(table.width == width[k])))
                     Vindrel_OscKernels::formStepResidualTable(width[k], table);
             }
@@ -902,13 +903,18 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
         _mm256_storeu_ps(static_cast<float*>(to) + i / 4, _mm256_loadu_ps(static_cast<const float*>(from) + i / 4));
 }
 
-// Each step's table in the cache (the one prepareSteadySteps forms).
-void pointTables(SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
+// Each pass lane's step tables in the cache (the ones prepareSteadySteps
+// forms), by their first rows: kSamples 2, lanes 4s + k are sample s's
+// oscillator k; kSamples 4, lanes 2s + k. A half cycle's shape is wave 1 or
+// 2, the next half's the other one.
+template <int kSamples>
+void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
 {
     for (int half = 0; half < (twoWaves ? 2 : 1); ++half)
         for (int kind = 0; kind < 4; ++kind)
-            for (int k = 0; k < 4; ++k)
-                steps.table[half][kind][k] = &cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][k];
+            for (int lane = 0; lane < 8; ++lane)
+                steps.rows[half][kind][lane] =
+                    cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][lane % (8 / kSamples)].segment[0];
 }
 
 // The call's step terms in its passes' layout: the kept ones where the
@@ -923,12 +929,20 @@ template <int kSamples>
     const std::size_t passBytes = (twoWaves ? 2 : 1) * sizeof(steps.pass[0]);
     if (cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
         std::memcpy(steps.used, cache.kept + kKeptUsedAt, sizeof steps.used);
-        copyTerms(steps.pass, cache.kept + kKeptPassAt, passBytes);
-        pointTables(steps, cache, twoWaves);
+        // Only the kinds some lane has are ever read.
+        for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
+            for (int kind = 0; kind < 4; ++kind) {
+                if (steps.used[kind])
+                    copyTerms(&steps.pass[half][kind], cache.kept + kKeptPassAt + (4 * half + kind) * sizeof(steps.pass[0][0]),
+                              sizeof(steps.pass[0][0]));
+            }
+        }
+        pointRows<kSamples>(steps, cache, twoWaves);
         steps.formed = true;
         return;
     }
     prepareSteadySteps(setup, advance, steps, cache);
+    pointRows<kSamples>(steps, cache, twoWaves);
     spreadSteps<kSamples>(steps, twoWaves);
     const KeptKey key = keptKey(setup);
     std::memcpy(cache.kept, &key, sizeof key);
@@ -985,27 +999,67 @@ template <int kSamples>
     return any;
 }
 
+// Which of a pass's lanes are in the second half cycle (with two waves): per
+// four lanes as masks of doubles, and as bits.
+struct SecondHalves {
+    __m256d wide[2] = {};
+    int lanes = 0;
+};
+
+template <bool kSecondWave>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline SecondHalves secondHalves(__m256 second) noexcept
+{
+    SecondHalves h;
+    if constexpr (kSecondWave) {
+        const __m256 ones = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
+        h.wide[0] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ones)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
+        h.wide[1] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(ones, 1)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
+        h.lanes = _mm256_movemask_ps(second);
+    }
+    return h;
+}
+
+// The pass's samples (bit per sample) that hold a lane of `lanes`.
+template <int kSamples>
+constexpr int samplesOfLanes(int lanes) noexcept
+{
+    if constexpr (kSamples == 2) {
+        return ((lanes & 15) != 0 ? 1 : 0) | ((lanes & 0xf0) != 0 ? 2 : 0);
+    } else {
+        int pairs = (lanes | (lanes >> 1)) & 0x55;
+        pairs = (pairs | (pairs >> 1)) & 0x33;
+        return (pairs | (pairs >> 2)) & 0x0f;
+    }
+}
+
 // Queues the steps in reach of the eight lanes of a pass (the first
 // sample's four slots from `slot`, each next sample's four on): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
 // four lanes to a vector, its time, height and table segment formed the
 // same way for every lane (the same operations as one lane at a time).
 // Answers which of the pass's samples got a step (bit per sample).
-template <int kSamples>
-[[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, bool secondWave, __m256 q, __m256 w1,
-                                             __m256 second, int slot, ResidualQueue& queue) noexcept
+template <int kSamples, bool kSecondWave>
+[[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1, __m256 second, int slot,
+                                             ResidualQueue& queue) noexcept
 {
     using Pass = SteadySteps::PassStep;
+    constexpr bool secondWave = kSecondWave;
+    constexpr int kLanes = 8 / kSamples;
+    // Each pass lane's slot after the pass's first: four slots a sample.
+    static constexpr std::array<int8_t, 8> kLaneSlots = [] {
+        std::array<int8_t, 8> slots{};
+        for (int lane = 0; lane < 8; ++lane)
+            slots[lane] = static_cast<int8_t>(4 * (lane / kLanes) + lane % kLanes);
+        return slots;
+    }();
     int candidates[4];
     if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
         return 0;
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
-    const __m256 secondOnes = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
-    const __m256d inSecond[2] = {
-        _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(secondOnes)), _mm256_set1_pd(1.0), _CMP_EQ_OQ),
-        _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(secondOnes, 1)), _mm256_set1_pd(1.0), _CMP_EQ_OQ)};
-    const int inSecondLanes = secondWave ? _mm256_movemask_ps(second) : 0;
+    const SecondHalves halves = secondHalves<kSecondWave>(second);
+    const __m256d* inSecond = halves.wide;
     int touched = 0;
+#pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
             continue;
@@ -1014,6 +1068,7 @@ template <int kSamples>
         alignas(32) double times[8];
         alignas(16) int32_t segments[8];
         int due = 0;
+#pragma GCC unroll 2
         for (int group = 0; group < 2; ++group) {
             if (((candidates[kind] >> (4 * group)) & 15) == 0)
                 continue;
@@ -1024,31 +1079,32 @@ template <int kSamples>
             const __m256d inReach =
                 _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
                               _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
-            due |= _mm256_movemask_pd(inReach) << (4 * group);
+            const int groupDue = _mm256_movemask_pd(inReach) & (candidates[kind] >> (4 * group));
+            if (groupDue == 0)
+                continue;
+            due |= groupDue << (4 * group);
             _mm256_store_pd(times + 4 * group, time);
             _mm_store_si128(reinterpret_cast<__m128i*>(segments + 4 * group),
                             residualSegments(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
         }
-        due &= candidates[kind];
         if (due == 0)
             continue;
+        touched |= samplesOfLanes<kSamples>(due);
         const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
         const __m256 sign = secondWave ? select8(second, b.sign, a.sign) : a.sign;
         const __m256 weight = secondWave ? select8(second, b.weight, a.weight) : a.weight;
         alignas(32) float heights[8];
         _mm256_store_ps(heights, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(w1, window), sign), weight));
+        const double* const* firstRows = steps.rows[0][kind];
+        const double* const* secondRows = steps.rows[secondWave ? 1 : 0][kind];
         int i = queue.count;
         for (; due != 0; due &= due - 1) {
             const int lane = __builtin_ctz(static_cast<unsigned>(due));
-            constexpr int kLanes = 8 / kSamples;
-            const int k = lane % kLanes;
-            const int sample = lane / kLanes;
-            const int half = (inSecondLanes >> lane) & 1;
+            const double* const* rows = kSecondWave && ((halves.lanes >> lane) & 1) != 0 ? secondRows : firstRows;
             queue.time[i] = times[lane];
             queue.height[i] = heights[lane];
-            queue.slot[i] = slot + 4 * sample + k;
-            queue.row[i] = steps.table[half][kind][k]->segment[segments[lane] - 1];
-            touched |= 1 << sample;
+            queue.slot[i] = slot + kLaneSlots[lane];
+            queue.row[i] = rows[lane] + Vindrel_OscKernels::StepResidualTable::kTerms * (segments[lane] - 1);
             if (++i == ResidualQueue::kItems) {
                 queue.count = i;
                 runResidualQueue(queue);
@@ -1215,7 +1271,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
                 const int local = kSamples * (j - blockStart);
                 for (int k = 0; k < 4 * kSamples; ++k)
                     queue.sum[4 * local + k] = 0.0;
-                const int touched = queueResidualPass<kSamples>(steps, secondWave, q, w1, second, 4 * local, queue);
+                const int touched = queueResidualPass<kSamples, kSecondWave>(steps, q, w1, second, 4 * local, queue);
                 queued |= static_cast<uint64_t>(touched) << local;
             }
             // A block's residuals join its samples once they are all summed.
