@@ -59,9 +59,12 @@ struct BusRows {
 // number of frames of kValuesPerFrame (4) values, one store a frame.
 [[gnu::always_inline]] inline void fillSpan(float* at, int values, float value)
 {
-    static_assert(kValuesPerFrame == 4);
+    static_assert(kValuesPerFrame == 4 && kFramesPerSubBlock == 4);
     const __m128 v = _mm_set1_ps(value);
-    for (int i = 0; i < values; i += kValuesPerFrame)
+    // The first frame stored before the loop: the engine's one-chunk calls
+    // take no loop at all.
+    _mm_storeu_ps(at, v);
+    for (int i = kValuesPerFrame; i < values; i += kValuesPerFrame)
         _mm_storeu_ps(at + i, v);
 }
 
