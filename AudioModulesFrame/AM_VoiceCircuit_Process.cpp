@@ -271,30 +271,33 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
 int AM_VoiceCircuit::voiceRenderOrder(const VoiceCircuitData& circuit, int* order, int focus, int frameCount) const
 {
     // Sounding voices, the focus voice, then silent voices with a note due,
-    // the one due latest last.
+    // the one due latest last: one pass over the voices.
     const VoiceCircuitData* data = &circuit;
     const int n = maxVoices;
     int count = 0;
-    for (int v = 0; v < n; ++v) {
-        if (v != focus && (data->records[v].gate == 1 || data->records[v].gate == 2))
-            order[count++] = v;
-    }
-    order[count++] = focus;
+    int due[VoiceCircuitData::kVoiceCapacity];
+    int dueCount = 0;
     int latest = -1;
-    const int dueStart = count;
     for (int v = 0; v < n; ++v) {
         const VoiceRecord& voice = data->records[v];
-        if (v == focus || voice.gate != 0 || !hasPendingEvent(voice.pendingFrame) ||
-            std::max(0, voice.pendingFrame) >= frameCount || voice.entry().velocity <= 0)
+        if (v == focus)
             continue;
-        if (latest < 0 || std::max(0, voice.pendingFrame) >= std::max(0, data->records[latest].pendingFrame))
-            latest = v;
-        order[count++] = v;
+        if (voice.gate == 1 || voice.gate == 2) {
+            order[count++] = v;
+        } else if (voice.gate == 0 && hasPendingEvent(voice.pendingFrame) &&
+                   std::max(0, voice.pendingFrame) < frameCount && voice.entry().velocity > 0) {
+            if (latest < 0 || std::max(0, voice.pendingFrame) >= std::max(0, data->records[latest].pendingFrame))
+                latest = v;
+            due[dueCount++] = v;
+        }
     }
-    if (latest >= 0) {
-        std::remove(order + dueStart, order + count, latest);
-        order[count - 1] = latest;
+    order[count++] = focus;
+    for (int i = 0; i < dueCount; ++i) {
+        if (due[i] != latest)
+            order[count++] = due[i];
     }
+    if (latest >= 0)
+        order[count++] = latest;
     return count;
 }
 
@@ -339,21 +342,18 @@ void AM_VoiceCircuit::endVoiceCall(VoiceCircuitData& circuit, int frameCount, in
 {
     VoiceCircuitData* data = &circuit;
     const int n = maxVoices;
+    int sounding = 0;
     for (int v = 0; v < n; ++v) {
         VoiceRecord& voice = data->records[v];
         if (voice.keyDown == 0)
             voice.framesSinceRelease = std::min(voice.framesSinceRelease + frameCount, 0x3fffffff);
         else
             voice.framesSinceRelease = 0;
+        sounding += voice.gate > 0 ? 1 : 0;
     }
     engine->displayVoice = newFocus;
-    int sounding = 0;
     for (ChannelState& state : channelState)
         state.legatoVoice = -1;
-    for (int v = 0; v < n; ++v) {
-        if (data->records[v].gate > 0)
-            ++sounding;
-    }
     if (sounding != data->soundingVoices) {
         data->soundingVoices = sounding;
         if (sounding == 0)
