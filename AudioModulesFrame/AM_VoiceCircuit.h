@@ -677,9 +677,8 @@ private:
     PairRows groupRows[kMostGrouped]{};
     // The output channels of a group's voices after the first.
     alignas(16) float pairChannels[kMostGrouped - 1][2 * 64] = {};
-    uint8_t pairLaterRows[kPairRows] = {};
     // The rows a group's later voices get back (none of a later member), as
-    // runs of neighbouring rows: planned with pairLaterRows.
+    // runs of neighbouring rows: planned from a bit mask of the later rows.
     struct RowRun {
         int16_t first;
         int16_t count;
