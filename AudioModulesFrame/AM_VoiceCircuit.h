@@ -225,6 +225,32 @@ struct NoteSlots {
     int remainder;
 };
 
+// The rows of the circuit's first eight outputs for the voice spans of one
+// call (AM_VoiceCircuit::planOutputRows at the call's start: the bus, the
+// selectors' usage words and the matrix stand while the call runs).
+struct VoiceSpanOutputs {
+    static constexpr int kOutputs = 8;
+    float* rows[kOutputs] = {};    // output o's row; nullptr where there is none or nobody reads it
+    float* values[kOutputs] = {};  // its current value; nullptr where there is none
+    int tracked[kOutputs] = {};    // its index in a voice's last values; -1 where it has none
+    uint32_t unread = 0;           // bit o: a selected output nobody reads (it takes its last value only)
+    int outputs = 0;               // the circuit's output count
+    // What the plan was made from; it stands while these do and no matrix
+    // assignment of the circuit could read an output.
+    struct Key {
+        const float* rows = nullptr;
+        const float* values = nullptr;
+        int slots = -1;
+        int firstOutput = -1;
+        int outputs = -1;
+        int container = -1;
+        uint32_t usage[2] = {};
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    bool kept = false;             // the plan serves every call while its key holds
+};
+
 class AM_VoiceCircuit : public AM_CircuitObject {
 public:
     static constexpr int kChannels = 16;
@@ -550,6 +576,8 @@ private:
     void beginGlide(VoiceRecord& voice, ChannelState& state);
     void renderLanes(VoiceRecord& voice, int first, int values, EngineData* engine);
     void renderOutputs(VoiceRecord& voice, int first, int values, int frames, EngineData* engine, bool silent);
+    // [audio] outputRows for the call on `engine`.
+    void planOutputRows(const EngineData& engine);
     // [audio] The glide of both pitches over a span of `frames`: their glided
     // positions before (`from`) and after (`to`) it.
     void stepGlide(VoiceRecord& voice, const VoiceCircuitParams& circuit, ChannelState& state, int frames,
@@ -621,6 +649,7 @@ private:
     int ownParameterCount = kFullParameters;
     bool modeThreeIsDuo = true;
     bool constantOutput = false;
+    VoiceSpanOutputs outputRows;    // the call's output rows (planOutputRows)
     bool reducedSet = false;
     bool voiceCountTable = false;
     const FixedString32* playModeNames = nullptr;

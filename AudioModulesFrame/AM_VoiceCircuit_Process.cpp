@@ -121,26 +121,23 @@ bool rowRead(const EngineData& engine, int container, int row)
 // The voice circuit's output rows of one span: `valueAt(i)` gives value i of
 // output `output`. A selected output nobody reads takes its last value only;
 // every output keeps its last value in the voice record and the current values.
+// The rows, current values and reads come from the call's plan.
 struct OutputWriter {
-    EngineData* engine;
-    BusRows bus;
+    const VoiceSpanOutputs& plan;
     float* lastValues;
-    int container;
-    int base;
-    int outputs;
     int first;
     int values;
 
     template <class ValueAt>
     [[gnu::always_inline]] void operator()(int output, ValueAt valueAt) const
     {
-        if (output >= outputs)
+        if (output >= plan.outputs)
             return;
         float value = 0.0f;
-        if (output >= kFirstSelectedOutput && !rowRead(*engine, container, base + output)) {
+        if (((plan.unread >> output) & 1u) != 0) {
             // Nobody reads the row: its value (constant over the span) only.
             value = valueAt(values - 1);
-        } else if (float* row = bus.row(base + output)) {
+        } else if (float* row = plan.rows[output]) {
             for (int i = 0; i < values; ++i) {
                 value = valueAt(i);
                 row[first + i] = value;
@@ -155,20 +152,19 @@ struct OutputWriter {
     // An output whose every value of the span is `value`: one store a frame.
     [[gnu::always_inline]] void constant(int output, float value) const
     {
-        if (output >= outputs)
+        if (output >= plan.outputs)
             return;
-        if (output < kFirstSelectedOutput || rowRead(*engine, container, base + output)) {
-            if (float* row = bus.row(base + output))
-                fillSpan(row + first, values, value);
-        }
+        if (float* row = plan.rows[output])
+            fillSpan(row + first, values, value);
         keep(output, value);
     }
 
     [[gnu::always_inline]] void keep(int output, float value) const
     {
-        if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
-            lastValues[base + output] = value;
-        bus.setCurrentValue(base + output, value);
+        if (plan.tracked[output] >= 0)
+            lastValues[plan.tracked[output]] = value;
+        if (float* current = plan.values[output])
+            *current = value;
     }
 };
 
@@ -184,7 +180,7 @@ void writeGate(const OutputWriter& write, VoiceRecord& voice)
         fadeGain = std::max(0.0f, fadeGain - fadeStep);
         return value;
     };
-    if (fadeStep == 0.0f && fadeGain >= 0.0f && write.outputs > 0)
+    if (fadeStep == 0.0f && fadeGain >= 0.0f && write.plan.outputs > 0)
         write.constant(0, fadeValue(0));
     else
         write(0, fadeValue);
@@ -240,6 +236,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     }
     renderEngine = engine;
     pairPlanAt = kPairsUnplanned;
+    planOutputRows(*engine);
     const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, maxVoices - 1);
 
     // In-use marks of the active list, by order position.
@@ -744,11 +741,9 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 {
     const VoiceCircuitParams* params = getParams();
     ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
-    const int outputs = getModOutputCount();
-    const int base = params->firstOutput;
-    const AM_CircuitHeader* header = getHeader();
-    const OutputWriter write{engine, BusRows(engine), voice.lastValues, header != nullptr ? header->containerIndex : -1, base, outputs,
-                             first, values};
+    const int outputs = outputRows.outputs;
+    const OutputWriter write{outputRows, voice.lastValues, first, values};
+    const BusRows bus(engine);
 
     // The running values are kept in locals: the rows could alias the voice
     // record, so its fields would be stored and reloaded every value.
@@ -779,7 +774,7 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 
     const int stackIndex = std::clamp(static_cast<int>(voice.stackIndex), 0, 7);
     const float detune = outputs > 5 ? params->voiceDetune[stackIndex] : 0.0f;
-    const float* bendRow = write.bus.row(params->modWheelLane + 1);
+    const float* bendRow = bus.row(params->modWheelLane + 1);
     const float range = static_cast<float>(
         bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
     const float fine = params->fineTuneCents / 100.0f / 64.0f;
@@ -812,6 +807,56 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     write.constant(5, voice.alternate);
     write.constant(6, voice.random);
     write.constant(7, voice.stackSpread);
+}
+
+void AM_VoiceCircuit::planOutputRows(const EngineData& engine)
+{
+    const VoiceCircuitParams* params = getParams();
+    const AM_CircuitHeader* header = getHeader();
+    const int base = params != nullptr ? params->firstOutput : -1;
+    const int container = header != nullptr ? header->containerIndex : -1;
+    VoiceSpanOutputs& plan = outputRows;
+    const VoiceSpanOutputs::Key key{engine.controlBus,       engine.controlBusValues,
+                                    engine.signalSlotCount,  base,
+                                    getModOutputCount(),     container,
+                                    {engine.controlBusActiveMask[0], engine.controlBusActiveMask[1]}};
+    // While an assignment of the circuit's matrix may read an output, the plan
+    // is made again every call.
+    const bool matrixIdle = container < 0 || container >= engine.voiceCircuitCount ||
+                            engine.matrixApplyCounts == nullptr || engine.matrixApplyLists == nullptr ||
+                            engine.matrixAssignments == nullptr ||
+                            std::min(engine.matrixApplyCounts[container], engine.matrixSlotCount) <= 0;
+    if (matrixIdle && plan.kept && plan.key == key)
+        return;
+    plan.key = key;
+    plan.kept = matrixIdle;
+    plan.outputs = getModOutputCount();
+    plan.unread = 0;
+    const BusRows bus(&engine);
+    constexpr int kOutputs = VoiceSpanOutputs::kOutputs;
+    if (base >= 0 && static_cast<unsigned>(base + kOutputs) <= std::min(bus.rowCount, bus.valueCount) &&
+        base + kOutputs <= VoiceRecord::kTrackedBuffers) {
+        // Every output has its row, current value and last value.
+        for (int output = 0; output < kOutputs; ++output) {
+            plan.rows[output] = bus.rows + static_cast<std::size_t>(base + output) * EngineData::kControlValuesPerRow;
+            plan.values[output] = bus.values + base + output;
+            plan.tracked[output] = base + output;
+        }
+    } else {
+        for (int output = 0; output < kOutputs; ++output) {
+            const int row = base < 0 ? -1 : base + output;
+            plan.rows[output] = bus.row(row);
+            plan.values[output] = static_cast<unsigned>(row) < bus.valueCount ? bus.values + row : nullptr;
+            plan.tracked[output] = static_cast<unsigned>(row) < VoiceRecord::kTrackedBuffers ? row : -1;
+        }
+    }
+    // The selected outputs' rows are written only while someone reads them.
+    for (int output = kFirstSelectedOutput; output < VoiceSpanOutputs::kOutputs; ++output) {
+        if (!rowRead(engine, container, base + output)) {
+            plan.unread |= 1u << output;
+            plan.rows[output] = nullptr;
+        }
+    }
 }
 
 void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& circuit, ChannelState& state, int frames,
