@@ -225,8 +225,8 @@ struct NoteSlots {
     int remainder;
 };
 
-// The rows of the circuit's first eight outputs for the voice spans of one
-// call (AM_VoiceCircuit::planOutputRows at the call's start: the bus, the
+// The rows of the circuit's first eight outputs and its kept rows for the
+// voice spans of one call (AM_VoiceCircuit::planOutputRows at the call's start: the bus, the
 // selectors' usage words and the matrix stand while the call runs).
 struct VoiceSpanOutputs {
     static constexpr int kOutputs = 8;
@@ -235,6 +235,7 @@ struct VoiceSpanOutputs {
     int tracked[kOutputs] = {};    // its index in a voice's last values; -1 where it has none
     uint32_t unread = 0;           // bit o: a selected output nobody reads (it takes its last value only)
     int outputs = 0;               // the circuit's output count
+    uint64_t keptRows = 0;         // bit b: row b after the outputs is marked active (its kept value fills it)
     // What the plan was made from; it stands while these do and no matrix
     // assignment of the circuit could read an output.
     struct Key {

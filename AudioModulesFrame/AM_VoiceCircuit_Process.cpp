@@ -624,18 +624,9 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
                                         std::memory_order_relaxed);
         }
         if (engine->controlBus != nullptr) {
-            const int maskedEnd = std::min(keptEnd, kLastMaskedBuffer + 1);
-            for (int word = 0; word < 2; ++word) {
-                // Bit i of word 0 is buffer i + 1 (up to 23), of word 1 buffer i + 24.
-                const int offset = word == 0 ? 1 : 24;
-                const int end = word == 0 ? std::min(maskedEnd, 24) : maskedEnd;
-                uint32_t bits = engine->controlBusActiveMask[word] & bufferBits(keptFirst - offset, end - offset);
-                while (bits != 0) {
-                    const int b = offset + std::countr_zero(bits);
-                    bits &= bits - 1;
-                    float* row = engine->controlRow(b);
-                    fillSpan(row + first, values, voice.lastValues[b]);
-                }
+            for (uint64_t bits = outputRows.keptRows; bits != 0; bits &= bits - 1) {
+                const int b = std::countr_zero(bits);
+                fillSpan(engine->controlRow(b) + first, values, voice.lastValues[b]);
             }
         }
     }
@@ -849,6 +840,18 @@ void AM_VoiceCircuit::planOutputRows(const EngineData& engine)
             plan.values[output] = static_cast<unsigned>(row) < bus.valueCount ? bus.values + row : nullptr;
             plan.tracked[output] = static_cast<unsigned>(row) < VoiceRecord::kTrackedBuffers ? row : -1;
         }
+    }
+    // The kept rows after the outputs that the activity words mark.
+    static_assert(kLastMaskedBuffer < 64);
+    const int keptFirst = std::max(0, base + plan.outputs);
+    const int keptEnd = std::min({engine.signalSlotCount, VoiceRecord::kTrackedBuffers, kLastMaskedBuffer + 1});
+    plan.keptRows = 0;
+    for (int word = 0; word < 2; ++word) {
+        // Bit i of word 0 is buffer i + 1 (up to 23), of word 1 buffer i + 24.
+        const int offset = word == 0 ? 1 : 24;
+        const int end = word == 0 ? std::min(keptEnd, 24) : keptEnd;
+        plan.keptRows |= uint64_t{engine.controlBusActiveMask[word] & bufferBits(keptFirst - offset, end - offset)}
+                         << offset;
     }
     // The selected outputs' rows are written only while someone reads them.
     for (int output = kFirstSelectedOutput; output < VoiceSpanOutputs::kOutputs; ++output) {
