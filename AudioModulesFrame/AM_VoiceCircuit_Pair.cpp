@@ -152,6 +152,8 @@ struct AM_VoiceCircuit::VoiceGroup {
     int32_t carried[kMostGrouped] = {};
     int outputChannels[kMostGrouped] = {};
     CircuitChainEntry calls[kMostGrouped];
+    // Each voice's member span, made for its first part and kept for its rest.
+    MemberSpan spans[kMostGrouped]{};
     CircuitChainEntry* member = nullptr;
     int count = 0;
     int position = 0;
@@ -280,8 +282,10 @@ void AM_VoiceCircuit::selectVoice(CircuitChainEntry& entry, const VoiceRecord& v
 void AM_VoiceCircuit::runGroupPart(VoiceGroup& group, int i, int from, int to, EngineData* engine)
 {
     const AM_CircuitHeader* header = getHeader();
-    const MemberSpan span = memberSpan(*group.voices[i], group.position, group.frames, engine, false,
-                                       group.isFocus[i], false);
+    if (from == 0)
+        group.spans[i] = memberSpan(*group.voices[i], group.position, group.frames, engine, false, group.isFocus[i],
+                                    false);
+    const MemberSpan& span = group.spans[i];
     for (int p = from; p < to; ++p)
         runMember(header->entries[header->order[p]], p, span, group.carried[i]);
 }
