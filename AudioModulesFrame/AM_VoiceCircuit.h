@@ -230,11 +230,16 @@ struct NoteSlots {
 // selectors' usage words and the matrix stand while the call runs).
 struct VoiceSpanOutputs {
     static constexpr int kOutputs = 8;
+    VoiceSpanOutputs() = default;
+    // Not copied: values[] may point at its own `nowhere`.
+    VoiceSpanOutputs(const VoiceSpanOutputs&) = delete;
+    VoiceSpanOutputs& operator=(const VoiceSpanOutputs&) = delete;
     float* rows[kOutputs] = {};    // output o's row; nullptr where there is none or nobody reads it
-    float* values[kOutputs] = {};  // its current value; nullptr where there is none
+    float* values[kOutputs] = {};  // its current value; `nowhere` where there is none
     int tracked[kOutputs] = {};    // its index in a voice's last values; -1 where it has none
     uint32_t unread = 0;           // bit o: a selected output nobody reads (it takes its last value only)
     int outputs = 0;               // the circuit's output count
+    float nowhere = 0.0f;          // takes the current value of an output without one
     uint64_t keptRows = 0;         // bit b: row b after the outputs is marked active (its kept value fills it)
     // What the plan was made from; it stands while these do and no matrix
     // assignment of the circuit could read an output.

@@ -163,8 +163,7 @@ struct OutputWriter {
     {
         if (plan.tracked[output] >= 0)
             lastValues[plan.tracked[output]] = value;
-        if (float* current = plan.values[output])
-            *current = value;
+        *plan.values[output] = value;
     }
 };
 
@@ -837,7 +836,7 @@ void AM_VoiceCircuit::planOutputRows(const EngineData& engine)
         for (int output = 0; output < kOutputs; ++output) {
             const int row = base < 0 ? -1 : base + output;
             plan.rows[output] = bus.row(row);
-            plan.values[output] = static_cast<unsigned>(row) < bus.valueCount ? bus.values + row : nullptr;
+            plan.values[output] = static_cast<unsigned>(row) < bus.valueCount ? bus.values + row : &plan.nowhere;
             plan.tracked[output] = static_cast<unsigned>(row) < VoiceRecord::kTrackedBuffers ? row : -1;
         }
     }
