@@ -223,6 +223,7 @@ protected:
     // [audio] takeModOutputValues for the members of one span, the bus and the
     // span's last control position checked once (none: take does nothing).
     struct ModOutputRows {
+        ModOutputRows() = default;  // takes nothing
         ModOutputRows(const EngineData* engine, int startChunk, int chunkCount) noexcept;
         void take(const AM_AudioObject* member) const noexcept
         {

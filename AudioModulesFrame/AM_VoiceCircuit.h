@@ -225,6 +225,38 @@ struct NoteSlots {
     int remainder;
 };
 
+// The rows of the circuit's first eight outputs and its kept rows for the
+// voice spans of one call (AM_VoiceCircuit::planOutputRows at the call's start: the bus, the
+// selectors' usage words and the matrix stand while the call runs).
+struct VoiceSpanOutputs {
+    static constexpr int kOutputs = 8;
+    VoiceSpanOutputs() = default;
+    // Not copied: values[] may point at its own `nowhere`.
+    VoiceSpanOutputs(const VoiceSpanOutputs&) = delete;
+    VoiceSpanOutputs& operator=(const VoiceSpanOutputs&) = delete;
+    float* rows[kOutputs] = {};    // output o's row; nullptr where there is none or nobody reads it
+    float* values[kOutputs] = {};  // its current value; `nowhere` where there is none
+    int tracked[kOutputs] = {};    // its index in a voice's last values; -1 where it has none
+    uint32_t unread = 0;           // bit o: a selected output nobody reads (it takes its last value only)
+    int outputs = 0;               // the circuit's output count
+    float nowhere = 0.0f;          // takes the current value of an output without one
+    uint64_t keptRows = 0;         // bit b: row b after the outputs is marked active (its kept value fills it)
+    // What the plan was made from; it stands while these do and no matrix
+    // assignment of the circuit could read an output.
+    struct Key {
+        const float* rows = nullptr;
+        const float* values = nullptr;
+        int slots = -1;
+        int firstOutput = -1;
+        int outputs = -1;
+        int container = -1;
+        uint32_t usage[2] = {};
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
+    bool kept = false;             // the plan serves every call while its key holds
+};
+
 class AM_VoiceCircuit : public AM_CircuitObject {
 public:
     static constexpr int kChannels = 16;
@@ -550,6 +582,8 @@ private:
     void beginGlide(VoiceRecord& voice, ChannelState& state);
     void renderLanes(VoiceRecord& voice, int first, int values, EngineData* engine);
     void renderOutputs(VoiceRecord& voice, int first, int values, int frames, EngineData* engine, bool silent);
+    // [audio] outputRows for the call on `engine`.
+    void planOutputRows(const EngineData& engine);
     // [audio] The glide of both pitches over a span of `frames`: their glided
     // positions before (`from`) and after (`to`) it.
     void stepGlide(VoiceRecord& voice, const VoiceCircuitParams& circuit, ChannelState& state, int frames,
@@ -621,6 +655,7 @@ private:
     int ownParameterCount = kFullParameters;
     bool modeThreeIsDuo = true;
     bool constantOutput = false;
+    VoiceSpanOutputs outputRows;    // the call's output rows (planOutputRows)
     bool reducedSet = false;
     bool voiceCountTable = false;
     const FixedString32* playModeNames = nullptr;
@@ -677,9 +712,8 @@ private:
     PairRows groupRows[kMostGrouped]{};
     // The output channels of a group's voices after the first.
     alignas(16) float pairChannels[kMostGrouped - 1][2 * 64] = {};
-    uint8_t pairLaterRows[kPairRows] = {};
     // The rows a group's later voices get back (none of a later member), as
-    // runs of neighbouring rows: planned with pairLaterRows.
+    // runs of neighbouring rows: planned from a bit mask of the later rows.
     struct RowRun {
         int16_t first;
         int16_t count;

@@ -39,6 +39,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -60,6 +61,16 @@ bool matrixIdle(int container, const EngineData& engine)
     return !applies && !restores;
 }
 
+// The bits of rows `low` up to (not including) `high` of a 64-row mask, each
+// bound clamped to 0..64.
+constexpr uint64_t rowBits(int low, int high) noexcept
+{
+    auto below = [](int n) { return n <= 0 ? uint64_t{0} : n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; };
+    return below(high) & ~below(low);
+}
+static_assert(rowBits(0, 64) == ~uint64_t{0} && rowBits(3, 5) == 0x18u && rowBits(-4, 1) == 1u &&
+              rowBits(5, 3) == 0u && rowBits(70, 80) == 0u && rowBits(63, 64) == uint64_t{1} << 63);
+
 } // namespace
 
 int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine)
@@ -76,8 +87,9 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
         slots <= 0 || slots > kPairRows || !matrixIdle(header->containerIndex, *engine))
         return -1;
     // The member with a pair routine; the rows of the members after it.
+    static_assert(kPairRows == 64);
     int pairAt = -1;
-    std::fill(std::begin(pairLaterRows), std::end(pairLaterRows), uint8_t{0});
+    uint64_t laterRows = 0;  // bit r: row r is a later member's
     for (int p = 0; p < header->orderCount; ++p) {
         const int index = header->order[p];
         if (index < 0 || index >= header->entryCount)
@@ -90,10 +102,7 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
             return -1;
         if (pairAt >= 0) {
             const int firstRow = member.member->getFirstModBuffer();
-            for (int i = 0; i < member.member->getModBufferCount(); ++i) {
-                if (firstRow + i >= 0 && firstRow + i < kPairRows)
-                    pairLaterRows[firstRow + i] = 1;
-            }
+            laterRows |= rowBits(firstRow, firstRow + member.member->getModBufferCount());
         } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
             pairPlanRoutine = member.member->getPairRoutine(member, *engine);
             if (pairPlanRoutine != nullptr) {
@@ -104,18 +113,14 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
             }
         }
     }
+    // The runs of the rows below `slots` that are no later member's.
     pairRestoreRunCount = 0;
-    for (int row = 0; pairAt >= 0 && row < slots; ++row) {
-        if (pairLaterRows[row] != 0)
-            continue;
-        if (pairRestoreRunCount > 0) {
-            RowRun& run = pairRestoreRuns[pairRestoreRunCount - 1];
-            if (run.first + run.count == row) {
-                ++run.count;
-                continue;
-            }
-        }
-        pairRestoreRuns[pairRestoreRunCount++] = {static_cast<int16_t>(row), 1};
+    uint64_t restored = pairAt >= 0 ? rowBits(0, slots) & ~laterRows : 0;
+    while (restored != 0) {
+        const int first = std::countr_zero(restored);
+        const int count = std::countr_one(restored >> first);
+        pairRestoreRuns[pairRestoreRunCount++] = {static_cast<int16_t>(first), static_cast<int16_t>(count)};
+        restored &= rowBits(first + count, kPairRows);
     }
     return pairAt;
 }
@@ -147,6 +152,8 @@ struct AM_VoiceCircuit::VoiceGroup {
     int32_t carried[kMostGrouped] = {};
     int outputChannels[kMostGrouped] = {};
     CircuitChainEntry calls[kMostGrouped];
+    // Each voice's member span, made for its first part and kept for its rest.
+    MemberSpan spans[kMostGrouped]{};
     CircuitChainEntry* member = nullptr;
     int count = 0;
     int position = 0;
@@ -275,8 +282,10 @@ void AM_VoiceCircuit::selectVoice(CircuitChainEntry& entry, const VoiceRecord& v
 void AM_VoiceCircuit::runGroupPart(VoiceGroup& group, int i, int from, int to, EngineData* engine)
 {
     const AM_CircuitHeader* header = getHeader();
-    const MemberSpan span = memberSpan(*group.voices[i], group.position, group.frames, engine, false,
-                                       group.isFocus[i], false);
+    if (from == 0)
+        group.spans[i] = memberSpan(*group.voices[i], group.position, group.frames, engine, false, group.isFocus[i],
+                                    false);
+    const MemberSpan& span = group.spans[i];
     for (int p = from; p < to; ++p)
         runMember(header->entries[header->order[p]], p, span, group.carried[i]);
 }

@@ -59,9 +59,12 @@ struct BusRows {
 // number of frames of kValuesPerFrame (4) values, one store a frame.
 [[gnu::always_inline]] inline void fillSpan(float* at, int values, float value)
 {
-    static_assert(kValuesPerFrame == 4);
+    static_assert(kValuesPerFrame == 4 && kFramesPerSubBlock == 4);
     const __m128 v = _mm_set1_ps(value);
-    for (int i = 0; i < values; i += kValuesPerFrame)
+    // The first frame stored before the loop: the engine's one-chunk calls
+    // take no loop at all.
+    _mm_storeu_ps(at, v);
+    for (int i = kValuesPerFrame; i < values; i += kValuesPerFrame)
         _mm_storeu_ps(at + i, v);
 }
 
@@ -118,26 +121,23 @@ bool rowRead(const EngineData& engine, int container, int row)
 // The voice circuit's output rows of one span: `valueAt(i)` gives value i of
 // output `output`. A selected output nobody reads takes its last value only;
 // every output keeps its last value in the voice record and the current values.
+// The rows, current values and reads come from the call's plan.
 struct OutputWriter {
-    EngineData* engine;
-    BusRows bus;
+    const VoiceSpanOutputs& plan;
     float* lastValues;
-    int container;
-    int base;
-    int outputs;
     int first;
     int values;
 
     template <class ValueAt>
     [[gnu::always_inline]] void operator()(int output, ValueAt valueAt) const
     {
-        if (output >= outputs)
+        if (output >= plan.outputs)
             return;
         float value = 0.0f;
-        if (output >= kFirstSelectedOutput && !rowRead(*engine, container, base + output)) {
+        if (((plan.unread >> output) & 1u) != 0) {
             // Nobody reads the row: its value (constant over the span) only.
             value = valueAt(values - 1);
-        } else if (float* row = bus.row(base + output)) {
+        } else if (float* row = plan.rows[output]) {
             for (int i = 0; i < values; ++i) {
                 value = valueAt(i);
                 row[first + i] = value;
@@ -152,20 +152,18 @@ struct OutputWriter {
     // An output whose every value of the span is `value`: one store a frame.
     [[gnu::always_inline]] void constant(int output, float value) const
     {
-        if (output >= outputs)
+        if (output >= plan.outputs)
             return;
-        if (output < kFirstSelectedOutput || rowRead(*engine, container, base + output)) {
-            if (float* row = bus.row(base + output))
-                fillSpan(row + first, values, value);
-        }
+        if (float* row = plan.rows[output])
+            fillSpan(row + first, values, value);
         keep(output, value);
     }
 
     [[gnu::always_inline]] void keep(int output, float value) const
     {
-        if (base + output >= 0 && base + output < VoiceRecord::kTrackedBuffers)
-            lastValues[base + output] = value;
-        bus.setCurrentValue(base + output, value);
+        if (plan.tracked[output] >= 0)
+            lastValues[plan.tracked[output]] = value;
+        *plan.values[output] = value;
     }
 };
 
@@ -181,7 +179,7 @@ void writeGate(const OutputWriter& write, VoiceRecord& voice)
         fadeGain = std::max(0.0f, fadeGain - fadeStep);
         return value;
     };
-    if (fadeStep == 0.0f && fadeGain >= 0.0f && write.outputs > 0)
+    if (fadeStep == 0.0f && fadeGain >= 0.0f && write.plan.outputs > 0)
         write.constant(0, fadeValue(0));
     else
         write(0, fadeValue);
@@ -237,6 +235,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     }
     renderEngine = engine;
     pairPlanAt = kPairsUnplanned;
+    planOutputRows(*engine);
     const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, maxVoices - 1);
 
     // In-use marks of the active list, by order position.
@@ -268,30 +267,33 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
 int AM_VoiceCircuit::voiceRenderOrder(const VoiceCircuitData& circuit, int* order, int focus, int frameCount) const
 {
     // Sounding voices, the focus voice, then silent voices with a note due,
-    // the one due latest last.
+    // the one due latest last: one pass over the voices.
     const VoiceCircuitData* data = &circuit;
     const int n = maxVoices;
     int count = 0;
-    for (int v = 0; v < n; ++v) {
-        if (v != focus && (data->records[v].gate == 1 || data->records[v].gate == 2))
-            order[count++] = v;
-    }
-    order[count++] = focus;
+    int due[VoiceCircuitData::kVoiceCapacity];
+    int dueCount = 0;
     int latest = -1;
-    const int dueStart = count;
     for (int v = 0; v < n; ++v) {
         const VoiceRecord& voice = data->records[v];
-        if (v == focus || voice.gate != 0 || !hasPendingEvent(voice.pendingFrame) ||
-            std::max(0, voice.pendingFrame) >= frameCount || voice.entry().velocity <= 0)
+        if (v == focus)
             continue;
-        if (latest < 0 || std::max(0, voice.pendingFrame) >= std::max(0, data->records[latest].pendingFrame))
-            latest = v;
-        order[count++] = v;
+        if (voice.gate == 1 || voice.gate == 2) {
+            order[count++] = v;
+        } else if (voice.gate == 0 && hasPendingEvent(voice.pendingFrame) &&
+                   std::max(0, voice.pendingFrame) < frameCount && voice.entry().velocity > 0) {
+            if (latest < 0 || std::max(0, voice.pendingFrame) >= std::max(0, data->records[latest].pendingFrame))
+                latest = v;
+            due[dueCount++] = v;
+        }
     }
-    if (latest >= 0) {
-        std::remove(order + dueStart, order + count, latest);
-        order[count - 1] = latest;
+    order[count++] = focus;
+    for (int i = 0; i < dueCount; ++i) {
+        if (due[i] != latest)
+            order[count++] = due[i];
     }
+    if (latest >= 0)
+        order[count++] = latest;
     return count;
 }
 
@@ -336,21 +338,18 @@ void AM_VoiceCircuit::endVoiceCall(VoiceCircuitData& circuit, int frameCount, in
 {
     VoiceCircuitData* data = &circuit;
     const int n = maxVoices;
+    int sounding = 0;
     for (int v = 0; v < n; ++v) {
         VoiceRecord& voice = data->records[v];
         if (voice.keyDown == 0)
             voice.framesSinceRelease = std::min(voice.framesSinceRelease + frameCount, 0x3fffffff);
         else
             voice.framesSinceRelease = 0;
+        sounding += voice.gate > 0 ? 1 : 0;
     }
     engine->displayVoice = newFocus;
-    int sounding = 0;
     for (ChannelState& state : channelState)
         state.legatoVoice = -1;
-    for (int v = 0; v < n; ++v) {
-        if (data->records[v].gate > 0)
-            ++sounding;
-    }
     if (sounding != data->soundingVoices) {
         data->soundingVoices = sounding;
         if (sounding == 0)
@@ -624,18 +623,9 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
                                         std::memory_order_relaxed);
         }
         if (engine->controlBus != nullptr) {
-            const int maskedEnd = std::min(keptEnd, kLastMaskedBuffer + 1);
-            for (int word = 0; word < 2; ++word) {
-                // Bit i of word 0 is buffer i + 1 (up to 23), of word 1 buffer i + 24.
-                const int offset = word == 0 ? 1 : 24;
-                const int end = word == 0 ? std::min(maskedEnd, 24) : maskedEnd;
-                uint32_t bits = engine->controlBusActiveMask[word] & bufferBits(keptFirst - offset, end - offset);
-                while (bits != 0) {
-                    const int b = offset + std::countr_zero(bits);
-                    bits &= bits - 1;
-                    float* row = engine->controlRow(b);
-                    fillSpan(row + first, values, voice.lastValues[b]);
-                }
+            for (uint64_t bits = outputRows.keptRows; bits != 0; bits &= bits - 1) {
+                const int b = std::countr_zero(bits);
+                fillSpan(engine->controlRow(b) + first, values, voice.lastValues[b]);
             }
         }
     }
@@ -741,11 +731,9 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 {
     const VoiceCircuitParams* params = getParams();
     ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
-    const int outputs = getModOutputCount();
-    const int base = params->firstOutput;
-    const AM_CircuitHeader* header = getHeader();
-    const OutputWriter write{engine, BusRows(engine), voice.lastValues, header != nullptr ? header->containerIndex : -1, base, outputs,
-                             first, values};
+    const int outputs = outputRows.outputs;
+    const OutputWriter write{outputRows, voice.lastValues, first, values};
+    const BusRows bus(engine);
 
     // The running values are kept in locals: the rows could alias the voice
     // record, so its fields would be stored and reloaded every value.
@@ -776,7 +764,7 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 
     const int stackIndex = std::clamp(static_cast<int>(voice.stackIndex), 0, 7);
     const float detune = outputs > 5 ? params->voiceDetune[stackIndex] : 0.0f;
-    const float* bendRow = write.bus.row(params->modWheelLane + 1);
+    const float* bendRow = bus.row(params->modWheelLane + 1);
     const float range = static_cast<float>(
         bendSemitones(voice.lanes[1] >= 0.0f ? params->pitchBendUp : params->pitchBendDown));
     const float fine = params->fineTuneCents / 100.0f / 64.0f;
@@ -809,6 +797,68 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
     write.constant(5, voice.alternate);
     write.constant(6, voice.random);
     write.constant(7, voice.stackSpread);
+}
+
+void AM_VoiceCircuit::planOutputRows(const EngineData& engine)
+{
+    const VoiceCircuitParams* params = getParams();
+    const AM_CircuitHeader* header = getHeader();
+    const int base = params != nullptr ? params->firstOutput : -1;
+    const int container = header != nullptr ? header->containerIndex : -1;
+    VoiceSpanOutputs& plan = outputRows;
+    const VoiceSpanOutputs::Key key{engine.controlBus,       engine.controlBusValues,
+                                    engine.signalSlotCount,  base,
+                                    getModOutputCount(),     container,
+                                    {engine.controlBusActiveMask[0], engine.controlBusActiveMask[1]}};
+    // While an assignment of the circuit's matrix may read an output, the plan
+    // is made again every call.
+    const bool matrixIdle = container < 0 || container >= engine.voiceCircuitCount ||
+                            engine.matrixApplyCounts == nullptr || engine.matrixApplyLists == nullptr ||
+                            engine.matrixAssignments == nullptr ||
+                            std::min(engine.matrixApplyCounts[container], engine.matrixSlotCount) <= 0;
+    if (matrixIdle && plan.kept && plan.key == key)
+        return;
+    plan.key = key;
+    plan.kept = matrixIdle;
+    plan.outputs = getModOutputCount();
+    plan.unread = 0;
+    const BusRows bus(&engine);
+    constexpr int kOutputs = VoiceSpanOutputs::kOutputs;
+    if (base >= 0 && static_cast<unsigned>(base + kOutputs) <= std::min(bus.rowCount, bus.valueCount) &&
+        base + kOutputs <= VoiceRecord::kTrackedBuffers) {
+        // Every output has its row, current value and last value.
+        for (int output = 0; output < kOutputs; ++output) {
+            plan.rows[output] = bus.rows + static_cast<std::size_t>(base + output) * EngineData::kControlValuesPerRow;
+            plan.values[output] = bus.values + base + output;
+            plan.tracked[output] = base + output;
+        }
+    } else {
+        for (int output = 0; output < kOutputs; ++output) {
+            const int row = base < 0 ? -1 : base + output;
+            plan.rows[output] = bus.row(row);
+            plan.values[output] = static_cast<unsigned>(row) < bus.valueCount ? bus.values + row : &plan.nowhere;
+            plan.tracked[output] = static_cast<unsigned>(row) < VoiceRecord::kTrackedBuffers ? row : -1;
+        }
+    }
+    // The kept rows after the outputs that the activity words mark.
+    static_assert(kLastMaskedBuffer < 64);
+    const int keptFirst = std::max(0, base + plan.outputs);
+    const int keptEnd = std::min({engine.signalSlotCount, VoiceRecord::kTrackedBuffers, kLastMaskedBuffer + 1});
+    plan.keptRows = 0;
+    for (int word = 0; word < 2; ++word) {
+        // Bit i of word 0 is buffer i + 1 (up to 23), of word 1 buffer i + 24.
+        const int offset = word == 0 ? 1 : 24;
+        const int end = word == 0 ? std::min(keptEnd, 24) : keptEnd;
+        plan.keptRows |= uint64_t{engine.controlBusActiveMask[word] & bufferBits(keptFirst - offset, end - offset)}
+                         << offset;
+    }
+    // The selected outputs' rows are written only while someone reads them.
+    for (int output = kFirstSelectedOutput; output < VoiceSpanOutputs::kOutputs; ++output) {
+        if (!rowRead(engine, container, base + output)) {
+            plan.unread |= 1u << output;
+            plan.rows[output] = nullptr;
+        }
+    }
 }
 
 void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& circuit, ChannelState& state, int frames,

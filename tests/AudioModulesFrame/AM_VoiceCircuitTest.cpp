@@ -333,6 +333,79 @@ TEST_F(VoiceCircuit, SelectedOutputsFillTheirRowsOnlyWhileRead)
         ASSERT_EQ(engine.row(outputRow(6))[i], voice(0).random) << "value " << i;
 }
 
+// The output rows planned for a call serve the next ones only while what they
+// were made from stands: another bus, fewer rows, another first output or a
+// matrix assignment that reads a selected output takes effect at the next call.
+TEST_F(VoiceCircuit, OutputRowsFollowTheirBusRowsAndReadersFromCallToCall)
+{
+    constexpr float kUnwritten = -7.0f;
+    note(60, 100);
+    render();
+    engine.data.controlBusActiveMask[0] = engine.data.controlBusActiveMask[1] = 0;
+    render();
+    const int v = voiceOf(60);
+    ASSERT_GE(v, 0);
+    const float velocity = voice(v).velocity;
+    std::vector<float> rows(engine.busStore.size(), kUnwritten);
+    std::vector<float> values(engine.busValues.size(), kUnwritten);
+    const auto last = [&](int row) { return rows[static_cast<std::size_t>(row) * 16 + 15]; };
+    const auto unmark = [&] {
+        std::fill(rows.begin(), rows.end(), kUnwritten);
+        std::fill(values.begin(), values.end(), kUnwritten);
+    };
+
+    engine.data.controlBus = rows.data();
+    engine.data.controlBusValues = values.data();
+    render();
+    EXPECT_EQ(last(outputRow(1)), velocity);
+    EXPECT_EQ(values[static_cast<std::size_t>(outputRow(1))], velocity);
+
+    const int slots = engine.data.signalSlotCount;
+    engine.data.signalSlotCount = outputRow(1);
+    unmark();
+    render();
+    EXPECT_EQ(last(outputRow(0)), 1.0f);  // the gate
+    EXPECT_EQ(last(outputRow(1)), kUnwritten);
+    EXPECT_EQ(values[static_cast<std::size_t>(outputRow(1))], kUnwritten);
+    engine.data.signalSlotCount = slots;
+
+    circuit->getParams()->firstOutput += 1;
+    unmark();
+    render();
+    EXPECT_EQ(last(outputRow(2)), velocity);
+    circuit->getParams()->firstOutput -= 1;
+    render();
+
+    // The random output has no reader but the matrix.
+    float target = 0.5f;
+    AM_MatrixAssignment assignment;
+    assignment.sourceRow = outputRow(6);
+    assignment.target = &target;
+    const int container = circuit->getHeader()->containerIndex;
+    ASSERT_GE(container, 0);
+    std::vector<int32_t> counts(static_cast<std::size_t>(container) + 1, 0);
+    std::vector<int32_t> lists(static_cast<std::size_t>(container) + 1, 0);
+    counts[static_cast<std::size_t>(container)] = 1;
+    engine.data.matrixAssignments = &assignment;
+    engine.data.matrixSlotCount = 1;
+    engine.data.matrixApplyCounts = counts.data();
+    engine.data.matrixApplyLists = lists.data();
+    engine.data.voiceCircuitCount = container + 1;
+    unmark();
+    render();
+    EXPECT_EQ(last(outputRow(6)), voice(v).random);
+    counts[static_cast<std::size_t>(container)] = 0;
+    unmark();
+    render();
+    EXPECT_EQ(last(outputRow(6)), kUnwritten);
+
+    engine.data.matrixAssignments = nullptr;
+    engine.data.matrixApplyCounts = nullptr;
+    engine.data.matrixApplyLists = nullptr;
+    engine.data.controlBus = engine.busStore.data();
+    engine.data.controlBusValues = engine.busValues.data();
+}
+
 TEST_F(VoiceCircuit, SustainPedalDefersNoteOffsUntilReleased)
 {
     circuit->handleMidiEvent(AM_MidiEvent::kSustain, 0, 0, 0, 64.0f, 127.0f);
