@@ -1348,11 +1348,8 @@ public:
                 // nothing. The raw waves no selector reads reach the bus
                 // once, as the chunk's last values.
                 _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
-                for (int i = 0; i < 16 * os; ++i) {
-                    _mm_storeu_ps(route.bus + kBusOsc, chunkOutput[i]);
-                    writeOutput(route, out, dcIn, dcOut, entries);
-                    out += 2;
-                }
+                writeOscillatorChunk(out, dcIn, dcOut, entries);
+                out += 2 * 16 * os;
                 phase = Kernels::frac4(phase);
                 continue;
             }
@@ -1383,6 +1380,62 @@ public:
         dcInput = dcIn;
         dcOutput = dcOut;
         storeState();
+    }
+
+    // The outputs of a chunk in which only the oscillators move, rendered
+    // ahead: writeOutput's steps sample by sample, the sums taken from the
+    // chunk's oscillator values or from the bus entries, which stand still
+    // over the chunk. The oscillator and output entries reach the bus once,
+    // as the chunk's last values (nothing in the chunk reads them between).
+    [[gnu::always_inline]] void writeOscillatorChunk(float* out, __m128& dcIn, __m128& dcOut, __m128& entries)
+    {
+        const OutputRoute r = outputRoute();
+        const int count = 16 * os;
+        const int32_t routes[4] = {r.out1, r.out1B, r.out2, r.out2B};
+        const float* from[4];
+        int moving = 0;
+        static_assert(kBusOutputs >= kSources, "the output entries, written here, are no selector's source");
+        for (int k = 0; k < 4; ++k) {
+            const int32_t index = routes[k];
+            const bool oscillator = index >= kBusOsc && index < kBusOsc + 4;
+            from[k] = oscillator ? reinterpret_cast<const float*>(chunkOutput) + (index - kBusOsc) : r.bus + index;
+            moving |= oscillator ? 1 << k : 0;
+        }
+        using Run = void (*)(const float* const*, int, __m128, __m128&, __m128&, __m128, float*);
+        static constexpr Run kRuns[16] = {
+            chunkOutputs<0>,  chunkOutputs<1>,  chunkOutputs<2>,  chunkOutputs<3>, chunkOutputs<4>,  chunkOutputs<5>,
+            chunkOutputs<6>,  chunkOutputs<7>,  chunkOutputs<8>,  chunkOutputs<9>, chunkOutputs<10>, chunkOutputs<11>,
+            chunkOutputs<12>, chunkOutputs<13>, chunkOutputs<14>, chunkOutputs<15>};
+        kRuns[moving](from, count, r.dcR, dcIn, dcOut, entries, out);
+        _mm_storeu_ps(r.bus + kBusOsc, chunkOutput[count - 1]);
+        _mm_storeu_ps(r.bus + kBusOutputs, dcOut);
+        entries = dcOut;
+    }
+
+    // writeOscillatorChunk's loop. Bit k of kMoving: the k-th of the sums'
+    // operands (output 1, 1B, 2, 2B) is an oscillator of the chunk, read at
+    // every sample (stride 4); the others stand and are read once.
+    template <int kMoving>
+    static void chunkOutputs(const float* const* from, int count, __m128 coefficient, __m128& in, __m128& y,
+                             __m128 previous, float* out)
+    {
+        const __m128 standing[4] = {_mm_load_ss(from[0]), _mm_load_ss(from[1]), _mm_load_ss(from[2]),
+                                    _mm_load_ss(from[3])};
+        const auto operand = [&](int k, int i) {
+            return (kMoving >> k & 1) != 0 ? _mm_load_ss(from[k] + 4 * i) : standing[k];
+        };
+        __m128 x = in;
+        __m128 yNow = y;
+        for (int i = 0; i < count; ++i) {
+            const __m128 sum1 = _mm_add_ss(operand(0, i), operand(1, i));
+            const __m128 sum2 = _mm_add_ss(operand(2, i), operand(3, i));
+            const __m128 blockerInput = _mm_shuffle_ps(_mm_unpacklo_ps(sum1, sum2), previous, _MM_SHUFFLE(3, 2, 1, 0));
+            yNow = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), x, yNow, coefficient));
+            previous = yNow;
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNow);
+        }
+        in = x;
+        y = yNow;
     }
 
     // Whether two calls of the same length and oversampling can run their

@@ -790,7 +790,7 @@ TEST(VindrelOscRender, SelectorsOfUnavailableSourcesBecomeNone)
 // wave (a CV output's source) keeps running.
 TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
 {
-    auto play = [](bool filter, bool rawRead) {
+    auto play = [](bool filter, bool rawRead, int standing) {
         RenderRig rig;
         Vindrel_OscParams& p = rig.params();
         if (filter) {
@@ -804,6 +804,8 @@ TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
         p.pdValue[1] = 20.0f;
         p.outSource2 = 9;
         p.outSource1B = 9;
+        // An output's second operand that stands through the calls ("none", or 1.0).
+        p.outSource2B = standing;
         if (rawRead)
             p.cvSource2 = 4;
         std::vector<float> sound;
@@ -822,10 +824,12 @@ TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
         return sound;
     };
     for (bool filter : {false, true}) {
-        SCOPED_TRACE(filter ? "filter heard" : "no filter");
-        const std::vector<float> full = play(filter, true);
-        EXPECT_TRUE(std::any_of(full.begin(), full.end(), [](float v) { return v != 0.0f; }));
-        EXPECT_EQ(play(filter, false), full);
+        for (int standing : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (filter ? "filter heard" : "no filter") << ", 2B " << standing);
+            const std::vector<float> full = play(filter, true, standing);
+            EXPECT_TRUE(std::any_of(full.begin(), full.end(), [](float v) { return v != 0.0f; }));
+            EXPECT_EQ(play(filter, false, standing), full);
+        }
     }
 }
 
