@@ -682,14 +682,37 @@ void skipNoise(Call& c)
     word = word * jump.multiplier + jump.increment;
 }
 
+// The generator's steps over 1 to 64 draws, one affine step each: the
+// words of a call's draws computed side by side rather than one from the
+// last (the same words, modulo 2^32).
+struct NoiseDraws {
+    uint32_t multiplier[64];
+    uint32_t increment[64];
+};
+constexpr NoiseDraws kNoiseDraws = [] {
+    NoiseDraws draws{};
+    for (uint32_t i = 0; i < 64; ++i) {
+        draws.increment[i] = advanceNoiseWord(0u, i + 1);
+        draws.multiplier[i] = advanceNoiseWord(1u, i + 1) - draws.increment[i];
+    }
+    return draws;
+}();
+static_assert(kNoiseDraws.multiplier[47] == kNoiseJumps[3].multiplier &&
+              kNoiseDraws.increment[47] == kNoiseJumps[3].increment);
+
 // The white noise alone, the same draws as renderNoise's; the pink rows wait.
 void renderWhiteNoise(Call& c)
 {
     uint32_t& word = c.osc.whiteNoiseWord();
-    for (int i = 0; i < 16 * c.n; ++i) {
-        word = word * 1645983751u - 483207709u;
-        c.st.whiteBuffer[i] = std::bit_cast<float>((word & 0x007fffffu) | 0x40000000u) - 3.0f;
+    const uint32_t start = word;
+    const int count = 16 * std::clamp(c.n, 0, 4);
+    float* white = c.st.whiteBuffer;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t drawn = start * kNoiseDraws.multiplier[i] + kNoiseDraws.increment[i];
+        white[i] = std::bit_cast<float>((drawn & 0x007fffffu) | 0x40000000u) - 3.0f;
     }
+    if (count > 0)
+        word = start * kNoiseDraws.multiplier[count - 1] + kNoiseDraws.increment[count - 1];
 }
 
 // The noise a call reads: pink (with white) when a selector reads pink,
