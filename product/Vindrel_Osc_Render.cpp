@@ -2753,6 +2753,36 @@ void renderSamples(Call& c)
     render.run();
 }
 
+// The phases a note starting on another voice shares: the fraction of each
+// lane's phase plus its offset, in double, as a float. Two lanes to a
+// vector while the sums lie within the int32 range, where truncation
+// finds the floor; the fraction's operands are those of std::floor's form
+// (a zero fraction comes out +0 either way), so the bits are its bits.
+void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
+{
+    const __m128 phase = load(st.phase);
+    const __m128 offset = load(st.phaseOffset);
+    const __m128d low = _mm_add_pd(_mm_cvtps_pd(phase), _mm_cvtps_pd(offset));
+    const __m128d high =
+        _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(phase, phase)), _mm_cvtps_pd(_mm_movehl_ps(offset, offset)));
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+    const __m128d range = _mm_set1_pd(2147483648.0);
+    if ((_mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(low, magnitude), range)) &
+         _mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(high, magnitude), range))) != 3) {
+        for (int k = 0; k < 4; ++k) {
+            const double shared = static_cast<double>(st.phase.lane[k]) + st.phaseOffset.lane[k];
+            startPhases[k] = static_cast<float>(shared - std::floor(shared));
+        }
+        return;
+    }
+    const auto fraction = [](__m128d x) {
+        __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+        whole = _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, x), _mm_set1_pd(1.0)));
+        return _mm_add_pd(_mm_sub_pd(x, whole), _mm_setzero_pd());
+    };
+    _mm_storeu_ps(startPhases, _mm_movelh_ps(_mm_cvtpd_ps(fraction(low)), _mm_cvtpd_ps(fraction(high))));
+}
+
 // A silent focus voice that nobody watches: the same preparation as a
 // rendered call, then only what a later note, the display and the kept CV
 // outputs read (see SampleRender's kSilent).
@@ -2780,11 +2810,7 @@ void renderSilentFocus(Call& c, const SilentPlan& plan)
         writeControlVoltages(c);
     OscVoiceState& st = c.st;
     if (phases) {
-        float* startPhases = c.osc.getSharedStartPhases();
-        for (int k = 0; k < 4; ++k) {
-            const double shared = static_cast<double>(st.phase.lane[k]) + st.phaseOffset.lane[k];
-            startPhases[k] = static_cast<float>(shared - std::floor(shared));
-        }
+        writeSharedStartPhases(st, c.osc.getSharedStartPhases());
     }
     if (c.voice == c.engine.displayVoice)
         updateDisplay(c);
@@ -2923,11 +2949,7 @@ void finishDecimated(Call& c, EngineData* engine)
 {
     OscVoiceState& st = c.st;
     writeControlVoltages(c);
-    float* startPhases = c.osc.getSharedStartPhases();
-    for (int k = 0; k < 4; ++k) {
-        const double shared = static_cast<double>(st.phase.lane[k]) + st.phaseOffset.lane[k];
-        startPhases[k] = static_cast<float>(shared - std::floor(shared));
-    }
+    writeSharedStartPhases(st, c.osc.getSharedStartPhases());
     if (c.voice == engine->displayVoice)
         updateDisplay(c);
     st.resetFlag = 0;
