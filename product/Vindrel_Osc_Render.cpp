@@ -2330,10 +2330,20 @@ private:
         constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
         for (int v = 0; v < 4; ++v) {
             float* at = bus + kSmoothBus[v];
-            __m128 x = _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]);
-            if (_mm_movemask_ps(_mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps())) != 0) {
-                for (int i = 1; i < 16 * os; ++i)
-                    x = _mm_add_ps(x, smoothStep[v]);
+            const __m128 s = smoothStep[v];
+            __m128 x = _mm_add_ps(_mm_loadu_ps(at), s);
+            if (_mm_movemask_ps(_mm_cmpneq_ps(s, _mm_setzero_ps())) != 0) {
+                // The other 16 * os - 1 additions (os is 2 or 4) in blocks
+                // of 31 with a count the compiler sees.
+                const auto add31 = [s](__m128 sum) {
+#pragma GCC unroll 31
+                    for (int i = 0; i < 31; ++i)
+                        sum = _mm_add_ps(sum, s);
+                    return sum;
+                };
+                x = add31(x);
+                if (os == 4)
+                    x = _mm_add_ps(add31(x), s);
             }
             _mm_storeu_ps(at, x);
         }
