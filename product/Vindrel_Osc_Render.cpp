@@ -2165,16 +2165,24 @@ private:
     {
         const __m128 rampScale = _mm_set1_ps(1.0f / static_cast<float>(16 * c.n * os));
         __m128 moving = _mm_setzero_ps();
+        // A note start puts every ramp on its target (the targets are no
+        // ramp's state). The loops unrolled: each ramp's state at a fixed offset.
+        if (c.reset) {
+#pragma GCC unroll 15
+            for (int r = 0; r < kRampCount; ++r) {
+                if (!kSilent || keptRamp(r))
+                    rampState(st, r) = c.targets[r];
+            }
+        }
+        static_assert(kRampCount == 15);
+#pragma GCC unroll 15
         for (int r = 0; r < kRampCount; ++r) {
             if (kSilent && !keptRamp(r)) {
                 value[r] = _mm_setzero_ps();
                 step[r] = _mm_setzero_ps();
                 continue;
             }
-            AM_Float4& previous = rampState(st, r);
-            if (c.reset)
-                previous = c.targets[r];
-            value[r] = load(previous);
+            value[r] = load(rampState(st, r));
             step[r] = _mm_mul_ps(_mm_sub_ps(load(c.targets[r]), value[r]), rampScale);
             moving = _mm_or_ps(moving, _mm_cmpneq_ps(step[r], _mm_setzero_ps()));
         }
