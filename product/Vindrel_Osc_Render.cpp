@@ -1439,9 +1439,11 @@ public:
     // operands (output 1, 1B, 2, 2B) is an oscillator of the chunk, read at
     // every sample (stride 4); the others stand and are read once.
     template <int kMoving>
-    static void chunkOutputs(const float* const* from, int count, __m128 coefficient, __m128& in, __m128& y,
+    static void chunkOutputs(const float* const* fromArray, int count, __m128 coefficient, __m128& in, __m128& y,
                              __m128 previous, float* out)
     {
+        // In locals: the output stores may alias the caller's array.
+        const float* const from[4] = {fromArray[0], fromArray[1], fromArray[2], fromArray[3]};
         const __m128 standing[4] = {_mm_load_ss(from[0]), _mm_load_ss(from[1]), _mm_load_ss(from[2]),
                                     _mm_load_ss(from[3])};
         const auto operand = [&](int k, int i) {
