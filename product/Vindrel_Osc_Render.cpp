@@ -682,14 +682,37 @@ void skipNoise(Call& c)
     word = word * jump.multiplier + jump.increment;
 }
 
+// The generator's steps over 1 to 64 draws, one affine step each: the
+// words of a call's draws computed side by side rather than one from the
+// last (the same words, modulo 2^32).
+struct NoiseDraws {
+    uint32_t multiplier[64];
+    uint32_t increment[64];
+};
+constexpr NoiseDraws kNoiseDraws = [] {
+    NoiseDraws draws{};
+    for (uint32_t i = 0; i < 64; ++i) {
+        draws.increment[i] = advanceNoiseWord(0u, i + 1);
+        draws.multiplier[i] = advanceNoiseWord(1u, i + 1) - draws.increment[i];
+    }
+    return draws;
+}();
+static_assert(kNoiseDraws.multiplier[47] == kNoiseJumps[3].multiplier &&
+              kNoiseDraws.increment[47] == kNoiseJumps[3].increment);
+
 // The white noise alone, the same draws as renderNoise's; the pink rows wait.
 void renderWhiteNoise(Call& c)
 {
     uint32_t& word = c.osc.whiteNoiseWord();
-    for (int i = 0; i < 16 * c.n; ++i) {
-        word = word * 1645983751u - 483207709u;
-        c.st.whiteBuffer[i] = std::bit_cast<float>((word & 0x007fffffu) | 0x40000000u) - 3.0f;
+    const uint32_t start = word;
+    const int count = 16 * std::clamp(c.n, 0, 4);
+    float* white = c.st.whiteBuffer;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t drawn = start * kNoiseDraws.multiplier[i] + kNoiseDraws.increment[i];
+        white[i] = std::bit_cast<float>((drawn & 0x007fffffu) | 0x40000000u) - 3.0f;
     }
+    if (count > 0)
+        word = start * kNoiseDraws.multiplier[count - 1] + kNoiseDraws.increment[count - 1];
 }
 
 // The noise a call reads: pink (with white) when a selector reads pink,
@@ -1348,11 +1371,8 @@ public:
                 // nothing. The raw waves no selector reads reach the bus
                 // once, as the chunk's last values.
                 _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
-                for (int i = 0; i < 16 * os; ++i) {
-                    _mm_storeu_ps(route.bus + kBusOsc, chunkOutput[i]);
-                    writeOutput(route, out, dcIn, dcOut, entries);
-                    out += 2;
-                }
+                writeOscillatorChunk(out, dcIn, dcOut, entries);
+                out += 2 * 16 * os;
                 phase = Kernels::frac4(phase);
                 continue;
             }
@@ -1383,6 +1403,64 @@ public:
         dcInput = dcIn;
         dcOutput = dcOut;
         storeState();
+    }
+
+    // The outputs of a chunk in which only the oscillators move, rendered
+    // ahead: writeOutput's steps sample by sample, the sums taken from the
+    // chunk's oscillator values or from the bus entries, which stand still
+    // over the chunk. The oscillator and output entries reach the bus once,
+    // as the chunk's last values (nothing in the chunk reads them between).
+    [[gnu::always_inline]] void writeOscillatorChunk(float* out, __m128& dcIn, __m128& dcOut, __m128& entries)
+    {
+        const OutputRoute r = outputRoute();
+        const int count = 16 * os;
+        const int32_t routes[4] = {r.out1, r.out1B, r.out2, r.out2B};
+        const float* from[4];
+        int moving = 0;
+        static_assert(kBusOutputs >= kSources, "the output entries, written here, are no selector's source");
+        for (int k = 0; k < 4; ++k) {
+            const int32_t index = routes[k];
+            const bool oscillator = index >= kBusOsc && index < kBusOsc + 4;
+            from[k] = oscillator ? reinterpret_cast<const float*>(chunkOutput) + (index - kBusOsc) : r.bus + index;
+            moving |= oscillator ? 1 << k : 0;
+        }
+        using Run = void (*)(const float* const*, int, __m128, __m128&, __m128&, __m128, float*);
+        static constexpr Run kRuns[16] = {
+            chunkOutputs<0>,  chunkOutputs<1>,  chunkOutputs<2>,  chunkOutputs<3>, chunkOutputs<4>,  chunkOutputs<5>,
+            chunkOutputs<6>,  chunkOutputs<7>,  chunkOutputs<8>,  chunkOutputs<9>, chunkOutputs<10>, chunkOutputs<11>,
+            chunkOutputs<12>, chunkOutputs<13>, chunkOutputs<14>, chunkOutputs<15>};
+        kRuns[moving](from, count, r.dcR, dcIn, dcOut, entries, out);
+        _mm_storeu_ps(r.bus + kBusOsc, chunkOutput[count - 1]);
+        _mm_storeu_ps(r.bus + kBusOutputs, dcOut);
+        entries = dcOut;
+    }
+
+    // writeOscillatorChunk's loop. Bit k of kMoving: the k-th of the sums'
+    // operands (output 1, 1B, 2, 2B) is an oscillator of the chunk, read at
+    // every sample (stride 4); the others stand and are read once.
+    template <int kMoving>
+    static void chunkOutputs(const float* const* fromArray, int count, __m128 coefficient, __m128& in, __m128& y,
+                             __m128 previous, float* out)
+    {
+        // In locals: the output stores may alias the caller's array.
+        const float* const from[4] = {fromArray[0], fromArray[1], fromArray[2], fromArray[3]};
+        const __m128 standing[4] = {_mm_load_ss(from[0]), _mm_load_ss(from[1]), _mm_load_ss(from[2]),
+                                    _mm_load_ss(from[3])};
+        const auto operand = [&](int k, int i) {
+            return (kMoving >> k & 1) != 0 ? _mm_load_ss(from[k] + 4 * i) : standing[k];
+        };
+        __m128 x = in;
+        __m128 yNow = y;
+        for (int i = 0; i < count; ++i) {
+            const __m128 sum1 = _mm_add_ss(operand(0, i), operand(1, i));
+            const __m128 sum2 = _mm_add_ss(operand(2, i), operand(3, i));
+            const __m128 blockerInput = _mm_shuffle_ps(_mm_unpacklo_ps(sum1, sum2), previous, _MM_SHUFFLE(3, 2, 1, 0));
+            yNow = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), x, yNow, coefficient));
+            previous = yNow;
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNow);
+        }
+        in = x;
+        y = yNow;
     }
 
     // Whether two calls of the same length and oversampling can run their
@@ -2089,16 +2167,24 @@ private:
     {
         const __m128 rampScale = _mm_set1_ps(1.0f / static_cast<float>(16 * c.n * os));
         __m128 moving = _mm_setzero_ps();
+        // A note start puts every ramp on its target (the targets are no
+        // ramp's state). The loops unrolled: each ramp's state at a fixed offset.
+        if (c.reset) {
+#pragma GCC unroll 15
+            for (int r = 0; r < kRampCount; ++r) {
+                if (!kSilent || keptRamp(r))
+                    rampState(st, r) = c.targets[r];
+            }
+        }
+        static_assert(kRampCount == 15);
+#pragma GCC unroll 15
         for (int r = 0; r < kRampCount; ++r) {
             if (kSilent && !keptRamp(r)) {
                 value[r] = _mm_setzero_ps();
                 step[r] = _mm_setzero_ps();
                 continue;
             }
-            AM_Float4& previous = rampState(st, r);
-            if (c.reset)
-                previous = c.targets[r];
-            value[r] = load(previous);
+            value[r] = load(rampState(st, r));
             step[r] = _mm_mul_ps(_mm_sub_ps(load(c.targets[r]), value[r]), rampScale);
             moving = _mm_or_ps(moving, _mm_cmpneq_ps(step[r], _mm_setzero_ps()));
         }
@@ -2254,10 +2340,20 @@ private:
         constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
         for (int v = 0; v < 4; ++v) {
             float* at = bus + kSmoothBus[v];
-            __m128 x = _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]);
-            if (_mm_movemask_ps(_mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps())) != 0) {
-                for (int i = 1; i < 16 * os; ++i)
-                    x = _mm_add_ps(x, smoothStep[v]);
+            const __m128 s = smoothStep[v];
+            __m128 x = _mm_add_ps(_mm_loadu_ps(at), s);
+            if (_mm_movemask_ps(_mm_cmpneq_ps(s, _mm_setzero_ps())) != 0) {
+                // The other 16 * os - 1 additions (os is 2 or 4) in blocks
+                // of 31 with a count the compiler sees.
+                const auto add31 = [s](__m128 sum) {
+#pragma GCC unroll 31
+                    for (int i = 0; i < 31; ++i)
+                        sum = _mm_add_ps(sum, s);
+                    return sum;
+                };
+                x = add31(x);
+                if (os == 4)
+                    x = _mm_add_ps(add31(x), s);
             }
             _mm_storeu_ps(at, x);
         }
@@ -2677,6 +2773,36 @@ void renderSamples(Call& c)
     render.run();
 }
 
+// The phases a note starting on another voice shares: the fraction of each
+// lane's phase plus its offset, in double, as a float. Two lanes to a
+// vector while the sums lie within the int32 range, where truncation
+// finds the floor; the fraction's operands are those of std::floor's form
+// (a zero fraction comes out +0 either way), so the bits are its bits.
+void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
+{
+    const __m128 phase = load(st.phase);
+    const __m128 offset = load(st.phaseOffset);
+    const __m128d low = _mm_add_pd(_mm_cvtps_pd(phase), _mm_cvtps_pd(offset));
+    const __m128d high =
+        _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(phase, phase)), _mm_cvtps_pd(_mm_movehl_ps(offset, offset)));
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+    const __m128d range = _mm_set1_pd(2147483648.0);
+    if ((_mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(low, magnitude), range)) &
+         _mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(high, magnitude), range))) != 3) {
+        for (int k = 0; k < 4; ++k) {
+            const double shared = static_cast<double>(st.phase.lane[k]) + st.phaseOffset.lane[k];
+            startPhases[k] = static_cast<float>(shared - std::floor(shared));
+        }
+        return;
+    }
+    const auto fraction = [](__m128d x) {
+        __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x));
+        whole = _mm_sub_pd(whole, _mm_and_pd(_mm_cmpgt_pd(whole, x), _mm_set1_pd(1.0)));
+        return _mm_add_pd(_mm_sub_pd(x, whole), _mm_setzero_pd());
+    };
+    _mm_storeu_ps(startPhases, _mm_movelh_ps(_mm_cvtpd_ps(fraction(low)), _mm_cvtpd_ps(fraction(high))));
+}
+
 // A silent focus voice that nobody watches: the same preparation as a
 // rendered call, then only what a later note, the display and the kept CV
 // outputs read (see SampleRender's kSilent).
@@ -2704,11 +2830,7 @@ void renderSilentFocus(Call& c, const SilentPlan& plan)
         writeControlVoltages(c);
     OscVoiceState& st = c.st;
     if (phases) {
-        float* startPhases = c.osc.getSharedStartPhases();
-        for (int k = 0; k < 4; ++k) {
-            const double shared = static_cast<double>(st.phase.lane[k]) + st.phaseOffset.lane[k];
-            startPhases[k] = static_cast<float>(shared - std::floor(shared));
-        }
+        writeSharedStartPhases(st, c.osc.getSharedStartPhases());
     }
     if (c.voice == c.engine.displayVoice)
         updateDisplay(c);
@@ -2847,11 +2969,7 @@ void finishDecimated(Call& c, EngineData* engine)
 {
     OscVoiceState& st = c.st;
     writeControlVoltages(c);
-    float* startPhases = c.osc.getSharedStartPhases();
-    for (int k = 0; k < 4; ++k) {
-        const double shared = static_cast<double>(st.phase.lane[k]) + st.phaseOffset.lane[k];
-        startPhases[k] = static_cast<float>(shared - std::floor(shared));
-    }
+    writeSharedStartPhases(st, c.osc.getSharedStartPhases());
     if (c.voice == engine->displayVoice)
         updateDisplay(c);
     st.resetFlag = 0;

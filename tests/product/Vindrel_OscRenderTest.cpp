@@ -14,6 +14,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -236,6 +237,32 @@ TEST(VindrelOscRender, TuningModesSetTheLaneFrequency)
     EXPECT_NEAR(rig.state().baseIncrement.lane[1] * 48000.0, 220.0, 0.05);
     EXPECT_NEAR(rig.state().baseIncrement.lane[3] * 48000.0, 220.0, 0.05);
     EXPECT_NEAR(rig.state().baseIncrement.lane[2] * 48000.0, 110.0, 0.03);
+}
+
+// The phases a call leaves for a note on another voice: each lane's phase
+// plus its offset, reduced to [0, 1) in double, bit for bit; negative sums,
+// whole ones and sums beyond the int32 range among them.
+TEST(VindrelOscRender, TheSharedStartPhasesAreTheFractionsOfPhasePlusOffset)
+{
+    const float offsets[][4] = {{-99.0f, 100.0f, 50.0f, 0.0f}, {-75.0f, -300.0f, 3e11f, 25.0f}};
+    for (const auto& row : offsets) {
+        SCOPED_TRACE(row[2]);
+        RenderRig rig;
+        Vindrel_OscParams& p = rig.params();
+        for (int k = 0; k < 4; ++k)
+            p.phase[k] = row[k];
+        for (int call = 0; call < 3; ++call) {
+            rig.render(0, call == 0 ? 0 : 1, call == 0 ? 1 : 2);
+            const OscVoiceState& st = rig.state();
+            const float* shared = rig.rig.osc->getSharedStartPhases();
+            for (int k = 0; k < 4; ++k) {
+                const double sum = static_cast<double>(st.phase.lane[k]) + st.phaseOffset.lane[k];
+                EXPECT_EQ(std::bit_cast<uint32_t>(shared[k]),
+                          std::bit_cast<uint32_t>(static_cast<float>(sum - std::floor(sum))))
+                    << "call " << call << " lane " << k;
+            }
+        }
+    }
 }
 
 TEST(VindrelOscRender, PhaseResetModesStartTheNote)
@@ -790,7 +817,7 @@ TEST(VindrelOscRender, SelectorsOfUnavailableSourcesBecomeNone)
 // wave (a CV output's source) keeps running.
 TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
 {
-    auto play = [](bool filter, bool rawRead) {
+    auto play = [](bool filter, bool rawRead, int standing) {
         RenderRig rig;
         Vindrel_OscParams& p = rig.params();
         if (filter) {
@@ -804,6 +831,8 @@ TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
         p.pdValue[1] = 20.0f;
         p.outSource2 = 9;
         p.outSource1B = 9;
+        // An output's second operand that stands through the calls ("none", or 1.0).
+        p.outSource2B = standing;
         if (rawRead)
             p.cvSource2 = 4;
         std::vector<float> sound;
@@ -822,10 +851,12 @@ TEST(VindrelOscRender, OscillatorsOnlyLoopKeepsTheFullLoopsSamples)
         return sound;
     };
     for (bool filter : {false, true}) {
-        SCOPED_TRACE(filter ? "filter heard" : "no filter");
-        const std::vector<float> full = play(filter, true);
-        EXPECT_TRUE(std::any_of(full.begin(), full.end(), [](float v) { return v != 0.0f; }));
-        EXPECT_EQ(play(filter, false), full);
+        for (int standing : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (filter ? "filter heard" : "no filter") << ", 2B " << standing);
+            const std::vector<float> full = play(filter, true, standing);
+            EXPECT_TRUE(std::any_of(full.begin(), full.end(), [](float v) { return v != 0.0f; }));
+            EXPECT_EQ(play(filter, false, standing), full);
+        }
     }
 }
 
