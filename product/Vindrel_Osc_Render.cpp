@@ -1826,8 +1826,8 @@ private:
     {
         const __m128 pmA = a.fetchOscillatorSources();
         const __m128 pmB = b.fetchOscillatorSources();
-        const __m128 restA = a.steppedPhase();
-        const __m128 restB = b.steppedPhase();
+        const __m128 restA = a.unheardPhases();
+        const __m128 restB = b.unheardPhases();
         __m128 running[Kernels::kRunningCount];
         for (int k = 0; k < Kernels::kRunningCount; ++k)
             running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
@@ -1852,6 +1852,16 @@ private:
         _mm_storel_pi(reinterpret_cast<__m64*>(a.bus + kBusOsc + 2), zero);
         _mm_storeu_ps(b.bus + kBusRawWave, _mm_movehl_ps(zero, raw));
         _mm_storeu_ps(b.bus + kBusOsc, _mm_movehl_ps(zero, output));
+    }
+
+    // Lanes 3 and 4 of the phases one sample on, as steppedPhase moves them
+    // (lanes 1 and 2 are not meant). Only the heard lanes' PM and FM sources
+    // are fetched, so lanes 3 and 4 read 0 there, and steppedPhase's steps
+    // come to the bare increment: a relative factor of 1 + f * 0 and a power
+    // of two of 0, both exactly 1, and a linear term of +-0.
+    [[gnu::always_inline]] __m128 unheardPhases() const
+    {
+        return _mm_add_ps(phase, _mm_load_ps(setup.increment.lane));
     }
 
     // The first lanes of n vectors side by side, the lanes past the last
