@@ -1467,7 +1467,7 @@ public:
         if (steady)
             constants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
         SampleRender* const calls[2] = {&a, &b};
-        Kernels::OscillatorSetup pairSetup;
+        OscillatorPair pairSetup;
         const bool oscillatorPair = pairSetupsOf(calls, 2, &pairSetup);
         for (int u = 0; u < a.c.n; ++u) {
             a.beginLoopChunk(la, u);
@@ -1708,7 +1708,7 @@ private:
             constants = Lanes::packConstants(steadyTerms);
         const bool packedCoefficients = !steady && sharesCoefficients(r, n);
         typename Lanes::Vector coefficients{};
-        Kernels::OscillatorSetup pairSetups[Lanes::kVoices / 2];
+        OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
@@ -1744,11 +1744,20 @@ private:
             r[i]->endLoop(l[i]);
     }
 
+    // Two calls' oscillators in one vector (pairOscillators): their joined
+    // setup and, while neither call's ramps move, their joined running
+    // values, which then stand for the whole call.
+    struct OscillatorPair {
+        Kernels::OscillatorSetup setup;
+        __m128 running[Kernels::kRunningCount];
+        bool ramping;
+    };
+
     // loopSources for a group whose oscillators run sample by sample, two
     // calls' oscillators in one vector (pairOscillators; an odd last call's
     // alone). The calls' steps keep their order within each call.
     [[gnu::always_inline]] static void groupSources(SampleRender* const* r, int n,
-                                                    const Kernels::OscillatorSetup* pairSetups)
+                                                    const OscillatorPair* pairSetups)
     {
         for (int i = 0; i < n; ++i)
             r[i]->advanceSources();
@@ -1773,14 +1782,21 @@ private:
 
     // The setups of a group's pairs of calls (0 and 1, 2 and 3, ...) where
     // every pair can share its oscillators' vector.
-    static bool pairSetupsOf(SampleRender* const* r, int n, Kernels::OscillatorSetup* setups) noexcept
+    static bool pairSetupsOf(SampleRender* const* r, int n, OscillatorPair* pairs) noexcept
     {
         for (int i = 0; i + 1 < n; i += 2) {
             if (!pairsOscillators(*r[i], *r[i + 1]))
                 return false;
         }
-        for (int i = 0; i + 1 < n; i += 2)
-            joinHeardLanes(r[i]->setup, r[i + 1]->setup, setups[i / 2]);
+        for (int i = 0; i + 1 < n; i += 2) {
+            const SampleRender& a = *r[i];
+            const SampleRender& b = *r[i + 1];
+            OscillatorPair& pair = pairs[i / 2];
+            joinHeardLanes(a.setup, b.setup, pair.setup);
+            pair.ramping = a.ramping || b.ramping;
+            for (int k = 0; k < Kernels::kRunningCount; ++k)
+                pair.running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
+        }
         return n >= 2;
     }
 
@@ -1822,19 +1838,23 @@ private:
     // bus entries of oscillators 3 and 4, which no selector offers (as the
     // oscillators computed ahead do).
     [[gnu::always_inline]] static void pairOscillators(SampleRender& a, SampleRender& b,
-                                                       const Kernels::OscillatorSetup& setup)
+                                                       const OscillatorPair& pair)
     {
         const __m128 pmA = a.fetchOscillatorSources();
         const __m128 pmB = b.fetchOscillatorSources();
         const __m128 restA = a.unheardPhases();
         const __m128 restB = b.unheardPhases();
-        __m128 running[Kernels::kRunningCount];
-        for (int k = 0; k < Kernels::kRunningCount; ++k)
-            running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
+        __m128 moving[Kernels::kRunningCount];
+        const __m128* running = pair.running;
+        if (pair.ramping) {
+            for (int k = 0; k < Kernels::kRunningCount; ++k)
+                moving[k] = _mm_movelh_ps(a.value[k], b.value[k]);
+            running = moving;
+        }
         __m128 phase = _mm_movelh_ps(a.phase, b.phase);
         __m128 raw;
         __m128 output;
-        Kernels::oscillator4(setup, phase, _mm_movelh_ps(a.pmPrevious, b.pmPrevious), _mm_movelh_ps(a.fmNow, b.fmNow),
+        Kernels::oscillator4(pair.setup, phase, _mm_movelh_ps(a.pmPrevious, b.pmPrevious), _mm_movelh_ps(a.fmNow, b.fmNow),
                              _mm_movelh_ps(a.fractalNow, b.fractalNow), _mm_movelh_ps(a.volumeNow, b.volumeNow),
                              _mm_movelh_ps(a.pdNow, b.pdNow), running, raw, output);
         a.phase = _mm_shuffle_ps(phase, restA, _MM_SHUFFLE(3, 2, 1, 0));

@@ -1608,8 +1608,9 @@ void patchSteadyFilter(RenderRig& rig)
 }
 
 // Edits between calls of the settings the voices keep from call to call
-// (tuning, cutoff, a selector, the resonance): each call of a pair or group
-// hears them as a call of its own does.
+// (tuning, cutoff, a selector, the resonance) and of the oscillators' ramped
+// values (FM depth, volume), which move through the calls after an edit:
+// each call of a pair or group hears them as a call of its own does.
 void editBetweenCalls(RenderRig& rig, int block)
 {
     Vindrel_OscParams& p = rig.params();
@@ -1617,6 +1618,8 @@ void editBetweenCalls(RenderRig& rig, int block)
     p.cutoff[0] = block >= 50 ? 55.0f : 70.0f;
     p.fmSource[1] = block >= 20 && block < 90 ? 0 : 8;  // "Osc1" to "none" and back
     p.resonance[0] = block >= 80 ? 20.0f : 60.0f;
+    p.fmDepth[1] = block >= 10 && block < 15 ? 20.0f : 12.0f;
+    p.volume[0] = block >= 100 ? 70.0f : 100.0f;
 }
 
 // The busy voice with a step pattern whose steps open and close the lane gates.
