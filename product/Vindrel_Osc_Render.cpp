@@ -1661,9 +1661,21 @@ private:
     // and this sample's resonance.
     [[gnu::always_inline]] void movingInputAndResonance(__m128& resonance)
     {
+        movingInput();
+        resonance = sampleResonance();
+    }
+
+    // This sample's filter input (filterIn).
+    [[gnu::always_inline]] void movingInput()
+    {
         filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
+    }
+
+    // This sample's resonance (resonanceNow: its source's part).
+    [[gnu::always_inline]] __m128 sampleResonance()
+    {
         resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
-        resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+        return _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
     }
 
     // One oversampled sample's output, after the filter.
@@ -1708,6 +1720,8 @@ private:
             constants = Lanes::packConstants(steadyTerms);
         const bool packedCoefficients = !steady && sharesCoefficients(r, n);
         typename Lanes::Vector coefficients{};
+        const StandingTerms<Lanes> standing =
+            steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         for (int u = 0; u < r[0]->c.n; ++u) {
@@ -1725,8 +1739,8 @@ private:
                         for (int i = 0; i < n; ++i)
                             r[i]->loopSources(l[i]);
                     }
-                    const typename Lanes::Vector input =
-                        groupLadderInput<Lanes>(r, n, steady, packedCoefficients, constants, coefficients);
+                    const typename Lanes::Vector input = groupLadderInput<Lanes>(r, n, steady, packedCoefficients,
+                                                                                 standing, constants, coefficients);
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
                     storeGroupTaps<Lanes>(r, n, taps);
@@ -1894,13 +1908,26 @@ private:
         return Lanes::pack(v);
     }
 
+    // A group's moving-filter terms that stand for the whole call while no
+    // call's ramps move and no call reads a resonance source (its selectors
+    // then name entry "none"): the resonances, input gains and highpass
+    // coefficients, one call per lane, packed once.
+    template <class Lanes>
+    struct StandingTerms {
+        bool standing = false;
+        typename Lanes::Vector resonance{};
+        typename Lanes::Vector gain{};
+        typename Lanes::Vector highpass{};
+    };
+
     // The group's filter inputs, one call per lane, and for a moving filter
     // the ladder's terms of this sample (each lane formed as ladderInput
     // forms its call's).
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
     groupLadderInput(SampleRender* const* r, int n, bool steady, bool packedCoefficients,
-                     typename Lanes::Constants& constants, typename Lanes::Vector& coefficients)
+                     const StandingTerms<Lanes>& standing, typename Lanes::Constants& constants,
+                     typename Lanes::Vector& coefficients)
     {
         constexpr int m = Lanes::kVoices;
         __m128 input[m];
@@ -1911,6 +1938,8 @@ private:
             }
             return packLanes<Lanes>(input, n);
         }
+        if (standing.standing)
+            return standingLadderInput<Lanes>(r, n, packedCoefficients, standing, constants, coefficients);
         __m128 g[m];
         __m128 resonance[m];
         __m128 gain[m];
@@ -1941,6 +1970,62 @@ private:
         } else {
             constants = Lanes::constantsOf(g, resonance, gain, highpass);
         }
+        return Lanes::pack(input);
+    }
+
+    // standingTermsOf: StandingTerms of a group, or none.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static StandingTerms<Lanes> standingTermsOf(SampleRender* const* r,
+                                                                                           int n)
+    {
+        StandingTerms<Lanes> terms;
+        for (int i = 0; i < n; ++i) {
+            if (r[i]->ramping || r[i]->resonanceInputs)
+                return terms;
+        }
+        constexpr int m = Lanes::kVoices;
+        __m128 resonance[m];
+        __m128 gain[m];
+        __m128 highpass[m];
+        for (int i = 0; i < m; ++i) {
+            SampleRender& call = *r[i < n ? i : 0];
+            resonance[i] = call.sampleResonance();  // every sample's, resonanceNow included
+            gain[i] = call.value[kRampInputGain];
+            highpass[i] = call.highpass;
+        }
+        terms.standing = true;
+        terms.resonance = Lanes::pack(resonance);
+        terms.gain = Lanes::pack(gain);
+        terms.highpass = Lanes::pack(highpass);
+        return terms;
+    }
+
+    // groupLadderInput for standing terms: each call's cutoff, coefficient
+    // and input as movingLadderInput forms them, but not its resonance.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
+    standingLadderInput(SampleRender* const* r, int n, bool packedCoefficients, const StandingTerms<Lanes>& standing,
+                        typename Lanes::Constants& constants, typename Lanes::Vector& coefficients)
+    {
+        constexpr int m = Lanes::kVoices;
+        __m128 input[m];
+        __m128 g[m];
+        for (int i = 0; i < m; ++i) {
+            if (i < n) {
+                g[i] = packedCoefficients ? r[i]->movingCutoff() : r[i]->coefficientOf(r[i]->movingCutoff());
+                r[i]->movingInput();
+                input[i] = r[i]->filterIn;
+            } else {
+                g[i] = g[0];
+                input[i] = input[0];
+            }
+        }
+        typename Lanes::Vector packed = Lanes::pack(g);
+        if (packedCoefficients) {
+            coefficients = packedCoefficientOf<Lanes>(*r[0], packed);
+            packed = coefficients;
+        }
+        constants = Lanes::constantsOfVectors(packed, standing.resonance, standing.gain, standing.highpass);
         return Lanes::pack(input);
     }
 
