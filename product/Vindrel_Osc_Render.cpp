@@ -1720,13 +1720,15 @@ private:
             constants = Lanes::packConstants(steadyTerms);
         const bool packedCoefficients = !steady && sharesCoefficients(r, n);
         typename Lanes::Vector coefficients{};
-        const StandingTerms<Lanes> standing =
+        StandingTerms<Lanes> standing =
             steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
+            standing.formed = false;
+            standing.chunkStands = standing.standing && cutoffsStand(r, n);
             for (int base = 0; base < 16; ++base) {
                 __m128 white[Lanes::kVoices];
                 for (int i = 0; i < n; ++i)
@@ -1912,9 +1914,13 @@ private:
     // call's ramps move and no call reads a resonance source (its selectors
     // then name entry "none"): the resonances, input gains and highpass
     // coefficients, one call per lane, packed once.
+    // chunkStands: in this chunk the cutoffs stand too (cutoffsStand), so
+    // the terms its first sample forms (formed) serve its other samples.
     template <class Lanes>
     struct StandingTerms {
         bool standing = false;
+        bool chunkStands = false;
+        bool formed = false;
         typename Lanes::Vector resonance{};
         typename Lanes::Vector gain{};
         typename Lanes::Vector highpass{};
@@ -1926,7 +1932,7 @@ private:
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
     groupLadderInput(SampleRender* const* r, int n, bool steady, bool packedCoefficients,
-                     const StandingTerms<Lanes>& standing, typename Lanes::Constants& constants,
+                     StandingTerms<Lanes>& standing, typename Lanes::Constants& constants,
                      typename Lanes::Vector& coefficients)
     {
         constexpr int m = Lanes::kVoices;
@@ -2004,11 +2010,20 @@ private:
     // and input as movingLadderInput forms them, but not its resonance.
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
-    standingLadderInput(SampleRender* const* r, int n, bool packedCoefficients, const StandingTerms<Lanes>& standing,
+    standingLadderInput(SampleRender* const* r, int n, bool packedCoefficients, StandingTerms<Lanes>& standing,
                         typename Lanes::Constants& constants, typename Lanes::Vector& coefficients)
     {
         constexpr int m = Lanes::kVoices;
         __m128 input[m];
+        if (standing.formed) {
+            // The cutoffs, coefficients and terms of the chunk's first
+            // sample: only the inputs move.
+            for (int i = 0; i < n; ++i) {
+                r[i]->movingInput();
+                input[i] = r[i]->filterIn;
+            }
+            return packLanes<Lanes>(input, n);
+        }
         __m128 g[m];
         for (int i = 0; i < m; ++i) {
             if (i < n) {
@@ -2026,7 +2041,44 @@ private:
             packed = coefficients;
         }
         constants = Lanes::constantsOfVectors(packed, standing.resonance, standing.gain, standing.highpass);
+        standing.formed = standing.chunkStands;
         return Lanes::pack(input);
+    }
+
+    // Whether every call's filter FM sources hold one value at every sample
+    // of this chunk from its first on (the ramps rest: StandingTerms).
+    static bool cutoffsStand(SampleRender* const* r, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i) {
+            const SampleRender& call = *r[i];
+            if ((call.fm1Inputs && !call.sourcesStand(call.fm1Selector)) ||
+                (call.fm2Inputs && !call.sourcesStand(call.fm2Selector)))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the entries of a two-lane selector hold one value at every
+    // sample of this chunk from its first on: "none", "Current" and "zero",
+    // which no step writes, and smoothed sources whose step is 0 (each
+    // sample adds 0, which leaves the value the first addition left).
+    [[gnu::always_inline]] bool sourcesStand(const int32_t* selector) const noexcept
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        for (int j = 0; j < 2; ++j) {
+            const int32_t entry = selector[j];
+            bool stands = entry == kBusNone || entry == kBusCurrent || entry == kBusZero;
+            for (int v = 0; v < 4 && !stands; ++v) {
+                if (entry >= kSmoothBus[v] && entry < kSmoothBus[v] + 4) {
+                    alignas(16) float steps[4];
+                    _mm_store_ps(steps, smoothStep[v]);
+                    stands = steps[entry - kSmoothBus[v]] == 0.0f;
+                }
+            }
+            if (!stands)
+                return false;
+        }
+        return true;
     }
 
     // Whether a group's moving filters can take their coefficients in one

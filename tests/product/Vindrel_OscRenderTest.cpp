@@ -1622,6 +1622,20 @@ void editBetweenCalls(RenderRig& rig, int block)
     p.volume[0] = block >= 100 ? 70.0f : 100.0f;
 }
 
+// patchMovingFilter with the first cutoff following the pressure, a
+// smoothed source, instead of the LFO: it stands until block 60 (the ladder
+// terms of a call's first sample serve the rest), then glides to a new
+// value, a step at every sample.
+void patchPressureCutoff(RenderRig& rig)
+{
+    patchMovingFilter(rig);
+    rig.params().filterFmSource1[0] = 40;  // "Pressure"
+}
+void movePressure(RenderRig& rig, int block)
+{
+    rig.setRow(RenderRig::kVelocityRow + 1, block >= 60 ? 0.8f : 0.3f);
+}
+
 // The busy voice with a step pattern whose steps open and close the lane gates.
 void patchSteppedVoice(RenderRig& rig)
 {
@@ -1870,7 +1884,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"silent_focus_call_direct", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true, true},
                       PairCase{"sequencer_gates", 0, patchSteppedVoice, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"edits_between_calls", 0, patchMovingFilter, {2, 2, 0, 0}, -1, -1, true, false,
-                               editBetweenCalls}),
+                               editBetweenCalls},
+                      PairCase{"standing_then_gliding_cutoff", 0, patchPressureCutoff, {4, 0, 0, 0}, -1, -1, true,
+                               false, movePressure}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 } // namespace
