@@ -1583,6 +1583,7 @@ private:
         l.out = oversampled;
         l.chunkFrame = 0;
         l.route = outputRoute();
+        multipleInputsShared = sharesMultipleInputs();
     }
 
     [[gnu::always_inline]] void beginLoopChunk(Loop& l, int u)
@@ -2619,10 +2620,29 @@ private:
     {
         const __m128 ring = ringInputs ? fetch(bus, c.ringSelector) : _mm_setzero_ps();
         const __m128 ringOrOne = ringInputs ? fetch(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
+        if (multipleInputsShared) {
+            const __m128 in = fetch(bus, sel + kWordIn1A);
+            _mm_storeu_ps(bus + kBusMultiple,
+                          Kernels::multiple4(in, in, ring, ringOrOne, in, in, value[kRampG12], value[kRampG34]));
+            return;
+        }
         _mm_storeu_ps(bus + kBusMultiple,
                       Kernels::multiple4(fetch(bus, sel + kWordIn1A), fetch(bus, sel + kWordIn1B), ring, ringOrOne,
                                          fetch(bus, sel + kWordIn2A), fetch(bus, sel + kWordIn2B), value[kRampG12],
                                          value[kRampG34]));
+    }
+
+    // The four inputs of each computed multiple lane name one source
+    // (sharesMultipleInputs): runMultiples fetches it once.
+    bool multipleInputsShared = false;
+    [[gnu::always_inline]] bool sharesMultipleInputs() const
+    {
+        for (int k = 0; k < multipleLanes; ++k) {
+            const int32_t in = sel[kWordIn1A + k];
+            if (sel[kWordIn1B + k] != in || sel[kWordIn2A + k] != in || sel[kWordIn2B + k] != in)
+                return false;
+        }
+        return multipleLanes > 0;
     }
 
     // A heard filter whose values stand still for the call (no FM or

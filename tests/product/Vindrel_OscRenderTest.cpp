@@ -1636,6 +1636,30 @@ void movePressure(RenderRig& rig, int block)
     rig.setRow(RenderRig::kVelocityRow + 1, block >= 60 ? 0.8f : 0.3f);
 }
 
+// patchMovingFilter with both multiples fed four times by one source each
+// (Lowpass1, then Multiple1; both pairs of inputs at full gain, Multiple2
+// heard on the second output, Multiple1 ring modulated by the velocity),
+// until block 60 gives Multiple2's last input another source (Osc1).
+void patchSharedMultipleInputs(RenderRig& rig)
+{
+    patchMovingFilter(rig);
+    Vindrel_OscParams& p = rig.params();
+    for (int32_t* in : {p.in1A, p.in1B, p.in2A, p.in2B}) {
+        in[0] = 12;
+        in[1] = 16;
+    }
+    p.inRM[0] = 38;  // "Velocity"
+    for (int k = 0; k < 2; ++k) {
+        p.gain12[k] = 100.0f;
+        p.gain34[k] = 100.0f;
+    }
+    p.outSource2 = 17;
+}
+void splitMultipleInputs(RenderRig& rig, int block)
+{
+    rig.params().in2B[1] = block >= 60 ? 8 : 16;
+}
+
 // The busy voice with a step pattern whose steps open and close the lane gates.
 void patchSteppedVoice(RenderRig& rig)
 {
@@ -1886,7 +1910,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"edits_between_calls", 0, patchMovingFilter, {2, 2, 0, 0}, -1, -1, true, false,
                                editBetweenCalls},
                       PairCase{"standing_then_gliding_cutoff", 0, patchPressureCutoff, {4, 0, 0, 0}, -1, -1, true,
-                               false, movePressure}),
+                               false, movePressure},
+                      PairCase{"shared_multiple_inputs", 0, patchSharedMultipleInputs, {4, 0, 0, 0}, -1, -1, true,
+                               false, splitMultipleInputs}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 } // namespace
