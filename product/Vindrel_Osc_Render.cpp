@@ -1591,6 +1591,8 @@ private:
         l.chunkFrame = 0;
         stepSequencer(c);
         beginChunk(u);
+        ringStands = ringInputs && sourcesStand(c.ringSelector) && sourcesStand(c.ringOrOneSelector);
+        ringFetched = false;
         if (oscillatorsAhead)
             renderChunkOscillators();
         // The raw waves no selector reads reach the bus once, as the
@@ -2618,8 +2620,18 @@ private:
     template <class Fetch>
     [[gnu::always_inline]] void runMultiples(Fetch fetch)
     {
-        const __m128 ring = ringInputs ? fetch(bus, c.ringSelector) : _mm_setzero_ps();
-        const __m128 ringOrOne = ringInputs ? fetch(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
+        __m128 ring = _mm_setzero_ps();
+        __m128 ringOrOne = _mm_set1_ps(1.0f);
+        if (ringInputs && ringFetched) {
+            ring = ringNow;
+            ringOrOne = ringOrOneNow;
+        } else if (ringInputs) {
+            ring = fetch(bus, c.ringSelector);
+            ringOrOne = fetch(bus, c.ringOrOneSelector);
+            ringNow = ring;
+            ringOrOneNow = ringOrOne;
+            ringFetched = ringStands;
+        }
         if (multipleInputsShared) {
             const __m128 in = fetch(bus, sel + kWordIn1A);
             _mm_storeu_ps(bus + kBusMultiple,
@@ -2635,6 +2647,13 @@ private:
     // The four inputs of each computed multiple lane name one source
     // (sharesMultipleInputs): runMultiples fetches it once.
     bool multipleInputsShared = false;
+    // In a chunk of the packed loops whose ring sources stand (sourcesStand),
+    // runMultiples fetches them at the first sample (ringFetched) and keeps
+    // them for the others.
+    bool ringStands = false;
+    bool ringFetched = false;
+    __m128 ringNow = _mm_setzero_ps();
+    __m128 ringOrOneNow = _mm_setzero_ps();
     [[gnu::always_inline]] bool sharesMultipleInputs() const
     {
         for (int k = 0; k < multipleLanes; ++k) {

@@ -1638,8 +1638,9 @@ void movePressure(RenderRig& rig, int block)
 
 // patchMovingFilter with both multiples fed four times by one source each
 // (Lowpass1, then Multiple1; both pairs of inputs at full gain, Multiple2
-// heard on the second output, Multiple1 ring modulated by the velocity),
-// until block 60 gives Multiple2's last input another source (Osc1).
+// heard on the second output), ring modulated by the velocity and the
+// pressure, until block 60 gives Multiple2's last input another source
+// (Osc1) and the pressure glides from there on.
 void patchSharedMultipleInputs(RenderRig& rig)
 {
     patchMovingFilter(rig);
@@ -1649,6 +1650,7 @@ void patchSharedMultipleInputs(RenderRig& rig)
         in[1] = 16;
     }
     p.inRM[0] = 38;  // "Velocity"
+    p.inRM[1] = 40;  // "Pressure"
     for (int k = 0; k < 2; ++k) {
         p.gain12[k] = 100.0f;
         p.gain34[k] = 100.0f;
@@ -1658,6 +1660,7 @@ void patchSharedMultipleInputs(RenderRig& rig)
 void splitMultipleInputs(RenderRig& rig, int block)
 {
     rig.params().in2B[1] = block >= 60 ? 8 : 16;
+    movePressure(rig, block);
 }
 
 // The busy voice with a step pattern whose steps open and close the lane gates.
