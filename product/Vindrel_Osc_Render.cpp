@@ -1727,8 +1727,6 @@ private:
             steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
-        const bool lowpassOnly = onlyLowpassRead(r, n);
-        typename Lanes::Vector taps[6];
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
@@ -1748,11 +1746,9 @@ private:
                     }
                     const typename Lanes::Vector input = groupLadderInput<Lanes>(r, n, steady, packedCoefficients,
                                                                                  standing, constants, coefficients);
+                    typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
-                    if (lowpassOnly)
-                        storeGroupLowpass<Lanes>(r, n, taps[0]);
-                    else
-                        storeGroupTaps<Lanes>(r, n, taps);
+                    storeGroupTaps<Lanes>(r, n, taps);
                     for (int i = 0; i < n; ++i)
                         r[i]->loopOutput(l[i]);
                 }
@@ -1761,8 +1757,6 @@ private:
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
         unpackLadders<Lanes>(ladders, l, n);
-        if (lowpassOnly && r[0]->c.n > 0)
-            storeGroupTaps<Lanes>(r, n, taps);  // the other taps as the last sample left them
         if (packedCoefficients && r[0]->c.n > 0)
             recordCoefficients<Lanes>(r, n, coefficients);
         for (int i = 0; i < n; ++i)
@@ -2147,32 +2141,6 @@ private:
             to[kBusLp12] = lanes[4][i];
             to[kBusLp12 + 2] = lanes[5][i];
         }
-    }
-
-    // Whether no selector of the group reads a tap of the first filter but
-    // its lowpass: the sample loop then stores only that entry, and the
-    // others once after it.
-    static bool onlyLowpassRead(SampleRender* const* r, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i) {
-            const int* uses = r[i]->uses;
-            if (uses[kBusFilter1 + 1] + uses[kBusBandpass] + uses[kBusBandpass + 2] + uses[kBusLp12] +
-                    uses[kBusLp12 + 2] >
-                0)
-                return false;
-        }
-        return true;
-    }
-
-    // storeGroupTaps for the lowpass tap alone.
-    template <class Lanes>
-    [[gnu::target("avx"), gnu::always_inline]] static void storeGroupLowpass(SampleRender* const* r, int n,
-                                                                            typename Lanes::Vector lowpass)
-    {
-        alignas(32) float lanes[Lanes::kVoices];
-        Lanes::store(lanes, lowpass);
-        for (int i = 0; i < n; ++i)
-            r[i]->bus[kBusFilter1] = lanes[i];
     }
 
     // The first lanes of the group's ladder states side by side, and back
