@@ -2590,15 +2590,17 @@ private:
     {
         __m128 ring = _mm_setzero_ps();
         __m128 ringOrOne = _mm_set1_ps(1.0f);
-        if (ringInputs && ringFetched) {
+        if (ringFetched) {
             ring = ringNow;
             ringOrOne = ringOrOneNow;
         } else if (ringInputs) {
             ring = fetch(bus, c.ringSelector);
             ringOrOne = fetch(bus, c.ringOrOneSelector);
-            ringNow = ring;
-            ringOrOneNow = ringOrOne;
-            ringFetched = ringStands;
+            if (ringStands) {
+                ringNow = ring;
+                ringOrOneNow = ringOrOne;
+                ringFetched = true;
+            }
         }
         if (multipleInputsShared) {
             const __m128 in = fetch(bus, sel + kWordIn1A);
