@@ -233,6 +233,11 @@ struct HeardLanes4 {
     {
         return Kernels::ladderConstants(g, pack(r), pack(k), pack(h));
     }
+    // constantsOf with every input packed.
+    [[gnu::always_inline]] static inline Constants constantsOfVectors(__m128 g, __m128 r, __m128 k, __m128 h) noexcept
+    {
+        return Kernels::ladderConstants(g, r, k, h);
+    }
     // A four-lane routine on the vector.
     template <class F>
     [[gnu::always_inline]] static inline __m128 apply(__m128 v, F&& f) noexcept
@@ -282,6 +287,14 @@ struct HeardLanes8 {
     {
         return Pair::joinConstants(HeardLanes4::constantsOfPacked(Pair::low(g), r, k, h),
                                    HeardLanes4::constantsOfPacked(Pair::high(g), r + 4, k + 4, h + 4));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline Constants constantsOfVectors(__m256 g, __m256 r, __m256 k,
+                                                                                         __m256 h) noexcept
+    {
+        using Lanes4 = HeardLanes4;
+        return Pair::joinConstants(Lanes4::constantsOfVectors(Pair::low(g), Pair::low(r), Pair::low(k), Pair::low(h)),
+                                   Lanes4::constantsOfVectors(Pair::high(g), Pair::high(r), Pair::high(k),
+                                                              Pair::high(h)));
     }
     // A four-lane routine on each half.
     template <class F>

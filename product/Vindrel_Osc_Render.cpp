@@ -1545,7 +1545,7 @@ public:
         if (steady)
             constants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
         SampleRender* const calls[2] = {&a, &b};
-        Kernels::OscillatorSetup pairSetup;
+        OscillatorPair pairSetup;
         const bool oscillatorPair = pairSetupsOf(calls, 2, &pairSetup);
         for (int u = 0; u < a.c.n; ++u) {
             a.beginLoopChunk(la, u);
@@ -1661,6 +1661,7 @@ private:
         l.out = oversampled;
         l.chunkFrame = 0;
         l.route = outputRoute();
+        multipleInputsShared = sharesMultipleInputs();
     }
 
     [[gnu::always_inline]] void beginLoopChunk(Loop& l, int u)
@@ -1668,6 +1669,8 @@ private:
         l.chunkFrame = 0;
         stepSequencer(c);
         beginChunk(u);
+        ringStands = ringInputs && sourcesStand(c.ringSelector) && sourcesStand(c.ringOrOneSelector);
+        ringFetched = false;
         if (oscillatorsAhead)
             renderChunkOscillators();
         // The raw waves no selector reads reach the bus once, as the
@@ -1739,9 +1742,21 @@ private:
     // and this sample's resonance.
     [[gnu::always_inline]] void movingInputAndResonance(__m128& resonance)
     {
+        movingInput();
+        resonance = sampleResonance();
+    }
+
+    // This sample's filter input (filterIn).
+    [[gnu::always_inline]] void movingInput()
+    {
         filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
+    }
+
+    // This sample's resonance (resonanceNow: its source's part).
+    [[gnu::always_inline]] __m128 sampleResonance()
+    {
         resonanceNow = _mm_mul_ps(_mm_mul_ps(gatherHeard1(bus, resonanceSelector), resonanceDepth), _mm_set1_ps(0.02f));
-        resonance = _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
+        return _mm_max_ps(_mm_add_ps(value[kRampResonance], resonanceNow), _mm_setzero_ps());
     }
 
     // One oversampled sample's output, after the filter.
@@ -1786,11 +1801,15 @@ private:
             constants = Lanes::packConstants(steadyTerms);
         const bool packedCoefficients = !steady && sharesCoefficients(r, n);
         typename Lanes::Vector coefficients{};
-        Kernels::OscillatorSetup pairSetups[Lanes::kVoices / 2];
+        StandingTerms<Lanes> standing =
+            steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
+        OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
+            standing.formed = false;
+            standing.chunkStands = standing.standing && cutoffsStand(r, n);
             for (int base = 0; base < 16; ++base) {
                 __m128 white[Lanes::kVoices];
                 for (int i = 0; i < n; ++i)
@@ -1803,8 +1822,8 @@ private:
                         for (int i = 0; i < n; ++i)
                             r[i]->loopSources(l[i]);
                     }
-                    const typename Lanes::Vector input =
-                        groupLadderInput<Lanes>(r, n, steady, packedCoefficients, constants, coefficients);
+                    const typename Lanes::Vector input = groupLadderInput<Lanes>(r, n, steady, packedCoefficients,
+                                                                                 standing, constants, coefficients);
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
                     storeGroupTaps<Lanes>(r, n, taps);
@@ -1822,11 +1841,20 @@ private:
             r[i]->endLoop(l[i]);
     }
 
+    // Two calls' oscillators in one vector (pairOscillators): their joined
+    // setup and, while neither call's ramps move, their joined running
+    // values, which then stand for the whole call.
+    struct OscillatorPair {
+        Kernels::OscillatorSetup setup;
+        __m128 running[Kernels::kRunningCount];
+        bool ramping;
+    };
+
     // loopSources for a group whose oscillators run sample by sample, two
     // calls' oscillators in one vector (pairOscillators; an odd last call's
     // alone). The calls' steps keep their order within each call.
     [[gnu::always_inline]] static void groupSources(SampleRender* const* r, int n,
-                                                    const Kernels::OscillatorSetup* pairSetups)
+                                                    const OscillatorPair* pairSetups)
     {
         for (int i = 0; i < n; ++i)
             r[i]->advanceSources();
@@ -1851,14 +1879,21 @@ private:
 
     // The setups of a group's pairs of calls (0 and 1, 2 and 3, ...) where
     // every pair can share its oscillators' vector.
-    static bool pairSetupsOf(SampleRender* const* r, int n, Kernels::OscillatorSetup* setups) noexcept
+    static bool pairSetupsOf(SampleRender* const* r, int n, OscillatorPair* pairs) noexcept
     {
         for (int i = 0; i + 1 < n; i += 2) {
             if (!pairsOscillators(*r[i], *r[i + 1]))
                 return false;
         }
-        for (int i = 0; i + 1 < n; i += 2)
-            joinHeardLanes(r[i]->setup, r[i + 1]->setup, setups[i / 2]);
+        for (int i = 0; i + 1 < n; i += 2) {
+            const SampleRender& a = *r[i];
+            const SampleRender& b = *r[i + 1];
+            OscillatorPair& pair = pairs[i / 2];
+            joinHeardLanes(a.setup, b.setup, pair.setup);
+            pair.ramping = a.ramping || b.ramping;
+            for (int k = 0; k < Kernels::kRunningCount; ++k)
+                pair.running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
+        }
         return n >= 2;
     }
 
@@ -1900,19 +1935,23 @@ private:
     // bus entries of oscillators 3 and 4, which no selector offers (as the
     // oscillators computed ahead do).
     [[gnu::always_inline]] static void pairOscillators(SampleRender& a, SampleRender& b,
-                                                       const Kernels::OscillatorSetup& setup)
+                                                       const OscillatorPair& pair)
     {
         const __m128 pmA = a.fetchOscillatorSources();
         const __m128 pmB = b.fetchOscillatorSources();
-        const __m128 restA = a.steppedPhase();
-        const __m128 restB = b.steppedPhase();
-        __m128 running[Kernels::kRunningCount];
-        for (int k = 0; k < Kernels::kRunningCount; ++k)
-            running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
+        const __m128 restA = a.unheardPhases();
+        const __m128 restB = b.unheardPhases();
+        __m128 moving[Kernels::kRunningCount];
+        const __m128* running = pair.running;
+        if (pair.ramping) {
+            for (int k = 0; k < Kernels::kRunningCount; ++k)
+                moving[k] = _mm_movelh_ps(a.value[k], b.value[k]);
+            running = moving;
+        }
         __m128 phase = _mm_movelh_ps(a.phase, b.phase);
         __m128 raw;
         __m128 output;
-        Kernels::oscillator4(setup, phase, _mm_movelh_ps(a.pmPrevious, b.pmPrevious), _mm_movelh_ps(a.fmNow, b.fmNow),
+        Kernels::oscillator4(pair.setup, phase, _mm_movelh_ps(a.pmPrevious, b.pmPrevious), _mm_movelh_ps(a.fmNow, b.fmNow),
                              _mm_movelh_ps(a.fractalNow, b.fractalNow), _mm_movelh_ps(a.volumeNow, b.volumeNow),
                              _mm_movelh_ps(a.pdNow, b.pdNow), running, raw, output);
         a.phase = _mm_shuffle_ps(phase, restA, _MM_SHUFFLE(3, 2, 1, 0));
@@ -1932,6 +1971,16 @@ private:
         _mm_storeu_ps(b.bus + kBusOsc, _mm_movehl_ps(zero, output));
     }
 
+    // Lanes 3 and 4 of the phases one sample on, as steppedPhase moves them
+    // (lanes 1 and 2 are not meant). Only the heard lanes' PM and FM sources
+    // are fetched, so lanes 3 and 4 read 0 there, and steppedPhase's steps
+    // come to the bare increment: a relative factor of 1 + f * 0 and a power
+    // of two of 0, both exactly 1, and a linear term of +-0.
+    [[gnu::always_inline]] __m128 unheardPhases() const
+    {
+        return _mm_add_ps(phase, _mm_load_ps(setup.increment.lane));
+    }
+
     // The first lanes of n vectors side by side, the lanes past the last
     // repeating the first's.
     template <class Lanes>
@@ -1942,13 +1991,30 @@ private:
         return Lanes::pack(v);
     }
 
+    // A group's moving-filter terms that stand for the whole call while no
+    // call's ramps move and no call reads a resonance source (its selectors
+    // then name entry "none"): the resonances, input gains and highpass
+    // coefficients, one call per lane, packed once.
+    // chunkStands: in this chunk the cutoffs stand too (cutoffsStand), so
+    // the terms its first sample forms (formed) serve its other samples.
+    template <class Lanes>
+    struct StandingTerms {
+        bool standing = false;
+        bool chunkStands = false;
+        bool formed = false;
+        typename Lanes::Vector resonance{};
+        typename Lanes::Vector gain{};
+        typename Lanes::Vector highpass{};
+    };
+
     // The group's filter inputs, one call per lane, and for a moving filter
     // the ladder's terms of this sample (each lane formed as ladderInput
     // forms its call's).
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
     groupLadderInput(SampleRender* const* r, int n, bool steady, bool packedCoefficients,
-                     typename Lanes::Constants& constants, typename Lanes::Vector& coefficients)
+                     StandingTerms<Lanes>& standing, typename Lanes::Constants& constants,
+                     typename Lanes::Vector& coefficients)
     {
         constexpr int m = Lanes::kVoices;
         __m128 input[m];
@@ -1959,6 +2025,8 @@ private:
             }
             return packLanes<Lanes>(input, n);
         }
+        if (standing.standing)
+            return standingLadderInput<Lanes>(r, n, packedCoefficients, standing, constants, coefficients);
         __m128 g[m];
         __m128 resonance[m];
         __m128 gain[m];
@@ -1990,6 +2058,108 @@ private:
             constants = Lanes::constantsOf(g, resonance, gain, highpass);
         }
         return Lanes::pack(input);
+    }
+
+    // standingTermsOf: StandingTerms of a group, or none.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static StandingTerms<Lanes> standingTermsOf(SampleRender* const* r,
+                                                                                           int n)
+    {
+        StandingTerms<Lanes> terms;
+        for (int i = 0; i < n; ++i) {
+            if (r[i]->ramping || r[i]->resonanceInputs)
+                return terms;
+        }
+        constexpr int m = Lanes::kVoices;
+        __m128 resonance[m];
+        __m128 gain[m];
+        __m128 highpass[m];
+        for (int i = 0; i < m; ++i) {
+            SampleRender& call = *r[i < n ? i : 0];
+            resonance[i] = call.sampleResonance();  // every sample's, resonanceNow included
+            gain[i] = call.value[kRampInputGain];
+            highpass[i] = call.highpass;
+        }
+        terms.standing = true;
+        terms.resonance = Lanes::pack(resonance);
+        terms.gain = Lanes::pack(gain);
+        terms.highpass = Lanes::pack(highpass);
+        return terms;
+    }
+
+    // groupLadderInput for standing terms: each call's cutoff, coefficient
+    // and input as movingLadderInput forms them, but not its resonance.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
+    standingLadderInput(SampleRender* const* r, int n, bool packedCoefficients, StandingTerms<Lanes>& standing,
+                        typename Lanes::Constants& constants, typename Lanes::Vector& coefficients)
+    {
+        constexpr int m = Lanes::kVoices;
+        __m128 input[m];
+        if (standing.formed) {
+            // The cutoffs, coefficients and terms of the chunk's first
+            // sample: only the inputs move.
+            for (int i = 0; i < n; ++i) {
+                r[i]->movingInput();
+                input[i] = r[i]->filterIn;
+            }
+            return packLanes<Lanes>(input, n);
+        }
+        __m128 g[m];
+        for (int i = 0; i < m; ++i) {
+            if (i < n) {
+                g[i] = packedCoefficients ? r[i]->movingCutoff() : r[i]->coefficientOf(r[i]->movingCutoff());
+                r[i]->movingInput();
+                input[i] = r[i]->filterIn;
+            } else {
+                g[i] = g[0];
+                input[i] = input[0];
+            }
+        }
+        typename Lanes::Vector packed = Lanes::pack(g);
+        if (packedCoefficients) {
+            coefficients = packedCoefficientOf<Lanes>(*r[0], packed);
+            packed = coefficients;
+        }
+        constants = Lanes::constantsOfVectors(packed, standing.resonance, standing.gain, standing.highpass);
+        standing.formed = standing.chunkStands;
+        return Lanes::pack(input);
+    }
+
+    // Whether every call's filter FM sources hold one value at every sample
+    // of this chunk from its first on (the ramps rest: StandingTerms).
+    static bool cutoffsStand(SampleRender* const* r, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i) {
+            const SampleRender& call = *r[i];
+            if ((call.fm1Inputs && !call.sourcesStand(call.fm1Selector)) ||
+                (call.fm2Inputs && !call.sourcesStand(call.fm2Selector)))
+                return false;
+        }
+        return true;
+    }
+
+    // Whether the entries of a two-lane selector hold one value at every
+    // sample of this chunk from its first on: "none", "Current" and "zero",
+    // which no step writes, and smoothed sources whose step is 0 (each
+    // sample adds 0, which leaves the value the first addition left).
+    [[gnu::always_inline]] bool sourcesStand(const int32_t* selector) const noexcept
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        for (int j = 0; j < 2; ++j) {
+            const int32_t entry = selector[j];
+            bool stands = entry == kBusNone || entry == kBusCurrent || entry == kBusZero;
+            for (int v = 0; v < 4 && !stands; ++v) {
+                if (entry >= kSmoothBus[v] && entry < kSmoothBus[v] + 4) {
+                    alignas(16) float steps[4];
+                    _mm_store_ps(steps, smoothStep[v]);
+                    stands = steps[entry - kSmoothBus[v]] == 0.0f;
+                }
+            }
+            if (!stands)
+                return false;
+        }
+        return true;
     }
 
     // Whether a group's moving filters can take their coefficients in one
@@ -2514,12 +2684,50 @@ private:
     template <class Fetch>
     [[gnu::always_inline]] void runMultiples(Fetch fetch)
     {
-        const __m128 ring = ringInputs ? fetch(bus, c.ringSelector) : _mm_setzero_ps();
-        const __m128 ringOrOne = ringInputs ? fetch(bus, c.ringOrOneSelector) : _mm_set1_ps(1.0f);
+        __m128 ring = _mm_setzero_ps();
+        __m128 ringOrOne = _mm_set1_ps(1.0f);
+        if (ringFetched) {
+            ring = ringNow;
+            ringOrOne = ringOrOneNow;
+        } else if (ringInputs) {
+            ring = fetch(bus, c.ringSelector);
+            ringOrOne = fetch(bus, c.ringOrOneSelector);
+            if (ringStands) {
+                ringNow = ring;
+                ringOrOneNow = ringOrOne;
+                ringFetched = true;
+            }
+        }
+        if (multipleInputsShared) {
+            const __m128 in = fetch(bus, sel + kWordIn1A);
+            _mm_storeu_ps(bus + kBusMultiple,
+                          Kernels::multiple4(in, in, ring, ringOrOne, in, in, value[kRampG12], value[kRampG34]));
+            return;
+        }
         _mm_storeu_ps(bus + kBusMultiple,
                       Kernels::multiple4(fetch(bus, sel + kWordIn1A), fetch(bus, sel + kWordIn1B), ring, ringOrOne,
                                          fetch(bus, sel + kWordIn2A), fetch(bus, sel + kWordIn2B), value[kRampG12],
                                          value[kRampG34]));
+    }
+
+    // The four inputs of each computed multiple lane name one source
+    // (sharesMultipleInputs): runMultiples fetches it once.
+    bool multipleInputsShared = false;
+    // In a chunk of the packed loops whose ring sources stand (sourcesStand),
+    // runMultiples fetches them at the first sample (ringFetched) and keeps
+    // them for the others.
+    bool ringStands = false;
+    bool ringFetched = false;
+    __m128 ringNow = _mm_setzero_ps();
+    __m128 ringOrOneNow = _mm_setzero_ps();
+    [[gnu::always_inline]] bool sharesMultipleInputs() const
+    {
+        for (int k = 0; k < multipleLanes; ++k) {
+            const int32_t in = sel[kWordIn1A + k];
+            if (sel[kWordIn1B + k] != in || sel[kWordIn2A + k] != in || sel[kWordIn2B + k] != in)
+                return false;
+        }
+        return multipleLanes > 0;
     }
 
     // A heard filter whose values stand still for the call (no FM or

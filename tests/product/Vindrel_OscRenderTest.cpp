@@ -1639,8 +1639,9 @@ void patchSteadyFilter(RenderRig& rig)
 }
 
 // Edits between calls of the settings the voices keep from call to call
-// (tuning, cutoff, a selector, the resonance): each call of a pair or group
-// hears them as a call of its own does.
+// (tuning, cutoff, a selector, the resonance) and of the oscillators' ramped
+// values (FM depth, volume), which move through the calls after an edit:
+// each call of a pair or group hears them as a call of its own does.
 void editBetweenCalls(RenderRig& rig, int block)
 {
     Vindrel_OscParams& p = rig.params();
@@ -1648,6 +1649,49 @@ void editBetweenCalls(RenderRig& rig, int block)
     p.cutoff[0] = block >= 50 ? 55.0f : 70.0f;
     p.fmSource[1] = block >= 20 && block < 90 ? 0 : 8;  // "Osc1" to "none" and back
     p.resonance[0] = block >= 80 ? 20.0f : 60.0f;
+    p.fmDepth[1] = block >= 10 && block < 15 ? 20.0f : 12.0f;
+    p.volume[0] = block >= 100 ? 70.0f : 100.0f;
+}
+
+// patchMovingFilter with the first cutoff following the pressure, a
+// smoothed source, instead of the LFO: it stands until block 60 (the ladder
+// terms of a call's first sample serve the rest), then glides to a new
+// value, a step at every sample.
+void patchPressureCutoff(RenderRig& rig)
+{
+    patchMovingFilter(rig);
+    rig.params().filterFmSource1[0] = 40;  // "Pressure"
+}
+void movePressure(RenderRig& rig, int block)
+{
+    rig.setRow(RenderRig::kVelocityRow + 1, block >= 60 ? 0.8f : 0.3f);
+}
+
+// patchMovingFilter with both multiples fed four times by one source each
+// (Lowpass1, then Multiple1; both pairs of inputs at full gain, Multiple2
+// heard on the second output), ring modulated by the velocity and the
+// pressure, until block 60 gives Multiple2's last input another source
+// (Osc1) and the pressure glides from there on.
+void patchSharedMultipleInputs(RenderRig& rig)
+{
+    patchMovingFilter(rig);
+    Vindrel_OscParams& p = rig.params();
+    for (int32_t* in : {p.in1A, p.in1B, p.in2A, p.in2B}) {
+        in[0] = 12;
+        in[1] = 16;
+    }
+    p.inRM[0] = 38;  // "Velocity"
+    p.inRM[1] = 40;  // "Pressure"
+    for (int k = 0; k < 2; ++k) {
+        p.gain12[k] = 100.0f;
+        p.gain34[k] = 100.0f;
+    }
+    p.outSource2 = 17;
+}
+void splitMultipleInputs(RenderRig& rig, int block)
+{
+    rig.params().in2B[1] = block >= 60 ? 8 : 16;
+    movePressure(rig, block);
 }
 
 // The busy voice with a step pattern whose steps open and close the lane gates.
@@ -1898,7 +1942,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"silent_focus_call_direct", 0, patchMovingFilter, {4, 0, 0, 0}, -1, 119, true, true},
                       PairCase{"sequencer_gates", 0, patchSteppedVoice, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"edits_between_calls", 0, patchMovingFilter, {2, 2, 0, 0}, -1, -1, true, false,
-                               editBetweenCalls}),
+                               editBetweenCalls},
+                      PairCase{"standing_then_gliding_cutoff", 0, patchPressureCutoff, {4, 0, 0, 0}, -1, -1, true,
+                               false, movePressure},
+                      PairCase{"shared_multiple_inputs", 0, patchSharedMultipleInputs, {4, 0, 0, 0}, -1, -1, true,
+                               false, splitMultipleInputs}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 } // namespace
