@@ -907,9 +907,10 @@ private:
     void renderBlockByPath(EngineData& engine);
     // [audio] processBlockDirect's chunk steps: the host's inputs into the
     // engine's channels (the count copied), the outputs with their gains
-    // (their peak).
-    int copyDirectInputs(std::int32_t position, std::int32_t size, int portChannels);
-    float writeDirectOutputs(std::int32_t position, std::int32_t size, int portChannels, const float* gains);
+    // (their peak); the chunk lies `offset` samples into the channel buffers.
+    int copyDirectInputs(std::int32_t position, std::int32_t size, int portChannels, int offset);
+    float writeDirectOutputs(std::int32_t position, std::int32_t size, int portChannels, const float* gains,
+                             int offset);
     void runLatencyPath(LatencyPlan& plan);
     // The steps of runLatencyPath, one 16-sample chunk at a time.
     LatencyRun startLatencyRun(const LatencyPlan& plan);

@@ -52,6 +52,14 @@ struct BlockRoutine : testing::Test {
     }
     // Calls of one chunk each.
     static std::vector<int> singleChunks(int calls) { return std::vector<int>(static_cast<std::size_t>(calls), 1); }
+    // The source's "Gain" at each chunk it rendered (a call's value for each of its chunks).
+    std::vector<float> gainByChunk() const
+    {
+        std::vector<float> gains;
+        for (int call = 0; call < rig->source->calls; ++call)
+            gains.insert(gains.end(), static_cast<std::size_t>(rig->source->chunkLog[call]), rig->source->gainLog[call]);
+        return gains;
+    }
     // The frame, counted from the reset, at which an event was delivered:
     // its chunk and its offset inside the chunk.
     static std::int64_t frameOf(const EventRecorder::Seen& event) { return 16 * event.totalChunks + event.offset; }
@@ -140,6 +148,56 @@ TEST_F(BlockRoutine, ChunksThatNothingSeparatesShareOneProcessCall)
         rig->beginShutdown();
     }
     rig = make();
+}
+
+TEST_F(BlockRoutine, TheTransportsBarLineAndSwingSplitTheRun)
+{
+    // The bar flag and the swing grid are worked out chunk by chunk: a run
+    // ends a chunk before the one that reaches the bar line, the chunk that
+    // does is a call of its own, and swing keeps every chunk apart.
+    rig->setOption(1, 1);
+    rig->render(16);
+    EngineData& data = engine();
+    const double step = data.tempo / 60.0 * 16.0 * data.secondsPerSample;
+    data.barStart = 8.0f;
+    data.barLength = 4.0f;
+    data.songPosition = 12.0 - 3.5 * step;
+    int from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), (std::vector<int>{2, 1, 1}));
+    from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), (std::vector<int>{4})) << "past the bar line";
+    data.swingAmount = 50.0f;
+    from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), singleChunks(4));
+}
+
+TEST_F(BlockRoutine, AModulationAssignmentKeepsOneChunkACall)
+{
+    // An assignment is applied once a call, from the call's last control
+    // value: while one is routed, every chunk is a call of its own.
+    rig->beginShutdown();
+    rig = std::make_unique<Instance>("RunRig", 4, true);
+    rig->createCoreObjects();
+    rig->setOption(1, 1);
+    rig->prepare();
+    EngineData& data = engine();
+    for (int slot = 0; slot < 4; ++slot)
+        data.matrixSlots[slot].targetParameter = -1;
+    data.matrixSlots[1].targetParameter = rig->getParameterIndex("Src", "Gain");
+    rig->requestRebuild();
+    rig->render(16);
+    int from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), singleChunks(4));
+    data.matrixSlots[1].targetParameter = -1;
+    rig->requestRebuild();
+    rig->render(16);
+    from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), (std::vector<int>{4}));
 }
 
 TEST_F(BlockRoutine, AnyBlockSizeDelaysTheInputBySixteenSamples)
@@ -272,14 +330,14 @@ TEST_F(BlockRoutine, DirectPathRendersWithoutDelay)
         bool rightOutput;
         bool sameBuffer;
         std::uint32_t frames;
-        int chunks;
-        int leftSource;  // host input channel expected on output 0
+        std::vector<int> calls;  // chunks of each process call (the first after the reset alone)
+        int leftSource;          // host input channel expected on output 0
     };
     const Case cases[] = {
-        {"stereo, N = 256", true, false, 256, 16, 0},
-        {"N = 48", true, false, 48, 3, 0},
-        {"a single output pointer takes channel buffer 0", false, false, 64, 4, 0},
-        {"a mono bus gets channel buffer 1, written last", true, true, 64, 4, 1},
+        {"stereo, N = 256", true, false, 256, {1, 4, 4, 4, 3}, 0},
+        {"N = 48", true, false, 48, {1, 2}, 0},
+        {"a single output pointer takes channel buffer 0", false, false, 64, {1, 3}, 0},
+        {"a mono bus gets channel buffer 1, written last", true, true, 64, {1, 3}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -288,7 +346,7 @@ TEST_F(BlockRoutine, DirectPathRendersWithoutDelay)
         rig->withRightOutput = c.rightOutput;
         rig->sameOutputBuffer = c.sameBuffer;
         rig->render(c.frames);
-        EXPECT_EQ(chunkCalls(), singleChunks(c.chunks));
+        EXPECT_EQ(chunkCalls(), c.calls);
         EXPECT_FLOAT_EQ(rig->getOutputGain(), 1.0f);
         EXPECT_FALSE(rig->hasDeferredWork());
         for (std::uint32_t t = 0; t < c.frames; ++t)
@@ -471,8 +529,9 @@ TEST_F(BlockRoutine, ParameterChangesApplyInBlockOrder)
     EXPECT_FLOAT_EQ(rig->getParameterValue(gain, false), 1.0f) << "not at once on the calling thread";
     rig->render(256);
     // Frame 130 lies in chunk 8: the change applies before it.
-    EXPECT_EQ(rig->source->gainLog[7], 1.0f);
-    EXPECT_EQ(rig->source->gainLog[8], 5.0f);
+    ASSERT_EQ(gainByChunk().size(), 16u);
+    EXPECT_EQ(gainByChunk()[7], 1.0f);
+    EXPECT_EQ(gainByChunk()[8], 5.0f);
 
     // A 0-frame block renders nothing and divides by nothing: it applies the
     // parameter changes and carries the other events.
