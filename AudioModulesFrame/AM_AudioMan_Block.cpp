@@ -376,6 +376,8 @@ void AM_AudioMan::keepEvents(std::int32_t cursor, std::int32_t rendered)
 CircuitChainEntry AM_AudioMan::makeMainContext(int channelCount)
 {
     CircuitChainEntry context;
+    // The voice circuits see one chunk a call, whatever the run (alikeChunks).
+    mainCircuit->setContainersByChunk(true);
     context.member = mainCircuit;
     context.voiceData = mainCircuit->getChannelData(0);
     context.globalData = mainCircuit->getGlobalData();
@@ -700,21 +702,33 @@ void AM_AudioMan::runLatencyPath(LatencyPlan& plan)
 
     while (toRender > 0) {
         advanceChunk(plan, context);
-        feedChunkInputs(plan, run);
+        feedChunkInputs(plan, run, 0);
         for (int buffer = plan.filledBuffers; buffer < bufferCount; ++buffer)
             std::fill_n(engine.channel(buffer), kChunk, 0.0f);
         deliverChunkEventsOf(plan, run, context);
+        // Chunks that nothing separates go to the routine in one call; their
+        // inputs are fed now, their bookkeeping runs chunk by chunk after it.
+        const int owed = (toRender + kChunk - 1) / kChunk;
+        int chunks = plan.ownTransport ? 1 : alikeChunks(run.cursor, run.rendered, owed, plan.refresh);
+        for (int c = 1; c < chunks; ++c) {
+            feedChunkInputs(plan, run, c * kChunk);
+            for (int buffer = plan.filledBuffers; buffer < bufferCount; ++buffer)
+                std::fill_n(engine.channel(buffer) + c * kChunk, kChunk, 0.0f);
+        }
 
         int first = 0;
-        int chunks = 1;
         if (context.routine != nullptr)
             context.routine(&first, &chunks, &context, &engine);
 
-        chunkGains(plan, gains);
-        notePeak(writeChunkOutputs(plan, run, gains));
-        moveTransport(engine);
-        toRender -= kChunk;
-        run.rendered += kChunk;
+        for (int c = 0; c < chunks; ++c) {
+            if (c > 0)
+                followChunk(plan.refresh, context);
+            chunkGains(plan, gains);
+            notePeak(writeChunkOutputs(plan, run, gains, c * kChunk));
+            moveTransport(engine);
+            toRender -= kChunk;
+            run.rendered += kChunk;
+        }
     }
 
     finishLatencyRun(plan, run);
@@ -757,7 +771,58 @@ void AM_AudioMan::advanceChunk(const LatencyPlan& plan, CircuitChainEntry& conte
         engineData->advance(kChunk);
 }
 
-void AM_AudioMan::feedChunkInputs(const LatencyPlan& plan, LatencyRun& run)
+int AM_AudioMan::alikeChunks(std::int32_t cursor, std::int32_t position, int owed, bool refresh) const
+{
+    // A call of n chunks renders what n one-chunk calls would while nothing
+    // lands between them: no event, no reset, load or fade, no refresh of the
+    // active list, no bar line or swing step of the transport, no controller
+    // or parameter on its way (smoothed once a call) and no modulation
+    // assignment (applied once a call).
+    const EngineData& engine = *engineData;
+    int chunks = std::min(owed, kMaxRunChunks);
+    if (chunks < 2 || engineResetPending.load(std::memory_order_acquire) || isPatchLoadInProgress() ||
+        fadeWord.load(std::memory_order_acquire) != packFade(kFadeDone, 1.0f) || engine.swingAmount > 0.0f ||
+        !mainCircuit->controllersAtRest() || (paraMan != nullptr && !paraMan->smoothingAtRest()) ||
+        anyMatrixAssignment())
+        return 1;
+    if (cursor < blockEventCount)
+        chunks = std::min(chunks, std::max(1, (blockEvents[cursor].offset - position) / kChunk));
+    if (refresh) {
+        const std::int32_t countdown = refreshCountdown.load(std::memory_order_relaxed);
+        chunks = std::min(chunks, std::max(1, (countdown + kChunk - 1) / kChunk));
+    }
+    // The bar line stays at least one chunk beyond the run's end.
+    const double step = engine.tempo / 60.0 * kChunk * engine.secondsPerSample;
+    double barEnd = static_cast<double>(engine.barStart) + static_cast<double>(engine.barLength);
+    if (barEnd < engine.songPosition)
+        barEnd = engine.songPosition + 16.0;
+    while (chunks > 1 && !(step >= 0.0 && engine.songPosition + step * (chunks + 1) < barEnd))
+        --chunks;
+    return chunks;
+}
+
+bool AM_AudioMan::anyMatrixAssignment() const noexcept
+{
+    const EngineData& engine = *engineData;
+    if (engine.matrixApplyCounts == nullptr || engine.matrixSlotCount <= 0)
+        return false;
+    for (int container = 0; container < engine.voiceCircuitCount; ++container) {
+        if (engine.matrixApplyCounts[container] > 0)
+            return true;
+    }
+    return false;
+}
+
+void AM_AudioMan::followChunk(bool refresh, CircuitChainEntry& context)
+{
+    // The steps advanceChunk takes before a chunk, for a chunk rendered in
+    // the call of its run (alikeChunks saw that no refresh falls there).
+    if (refresh)
+        refreshPeriodically(context, kChunk);
+    engineData->advance(kChunk);
+}
+
+void AM_AudioMan::feedChunkInputs(const LatencyPlan& plan, LatencyRun& run, int offset)
 {
     // The delay lines first, then the host; then refill the delay lines.
     EngineData& engine = *engineData;
@@ -765,7 +830,7 @@ void AM_AudioMan::feedChunkInputs(const LatencyPlan& plan, LatencyRun& run)
     const std::int32_t fromHost = kChunk - delayCount;
     for (int lane = 0; lane < plan.inputCount; ++lane) {
         const LatencyPlan::InputLane& in = plan.inputs[lane];
-        float* buffer = engine.channel(in.buffer);
+        float* buffer = engine.channel(in.buffer) + offset;
         if (in.host != nullptr) {
             std::memcpy(buffer, in.delay, static_cast<std::size_t>(delayCount) * sizeof(float));
             std::memcpy(buffer + delayCount, in.host + run.hostInput, static_cast<std::size_t>(fromHost) * sizeof(float));
@@ -773,7 +838,7 @@ void AM_AudioMan::feedChunkInputs(const LatencyPlan& plan, LatencyRun& run)
             std::fill_n(buffer, kChunk, 0.0f);
         }
         if (in.auxBuffer >= 0 && in.auxDelay != nullptr) {
-            float* auxBuffer = engine.channel(in.auxBuffer);
+            float* auxBuffer = engine.channel(in.auxBuffer) + offset;
             std::memcpy(auxBuffer, in.auxDelay, static_cast<std::size_t>(delayCount) * sizeof(float));
             copyOrZero(auxBuffer + delayCount, in.hostAux != nullptr ? in.hostAux + run.hostInput : nullptr,
                        fromHost);
@@ -819,7 +884,7 @@ void AM_AudioMan::chunkGains(const LatencyPlan& plan, float* gains)
     stepGain(target, gains, kChunk);
 }
 
-float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, const float* gains)
+float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, const float* gains, int offset)
 {
     // The FIFO's samples, then the fresh ones the host is owed; the rest of
     // the chunk waits in the FIFO.
@@ -831,14 +896,14 @@ float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, c
     float scaled[kHostChannels][kChunk];
     for (int lane = 0; lane < plan.outputCount; ++lane) {
         const LatencyPlan::OutputLane& out = plan.outputs[lane];
-        float* buffer = engine.channel(out.buffer);
+        float* buffer = engine.channel(out.buffer) + offset;
         peak = std::max(peak, scaleChunk(buffer, gains, plan.sanitize, scaled[lane]));
         if (out.host == nullptr || (plan.mono && lane == 1))
             continue;
         float* host = out.host + run.delivered;
         if (plan.mono) {
             const float* otherFifo = plan.outputs[1].fifo;
-            const float* other = engine.channel(plan.outputs[1].buffer);
+            const float* other = engine.channel(plan.outputs[1].buffer) + offset;
             for (int i = 0; i < fifoCount; ++i)
                 host[i] = out.fifo[i] + otherFifo[i];
             for (int i = 0; i < fresh; ++i)

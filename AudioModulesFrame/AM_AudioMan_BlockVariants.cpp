@@ -77,7 +77,7 @@ void AM_AudioMan::processBlockDirect()
 
     std::int32_t cursor = 0;
     float gains[kChunk];
-    // One process call per 16-sample chunk, as on the base-latency path.
+    // The engine's grid of 16-sample chunks, as on the base-latency path.
     for (std::int32_t position = 0; position < blockFrames;) {
         const std::int32_t size = kChunk;
         if (engineResetPending.exchange(false, std::memory_order_acq_rel)) {
@@ -86,7 +86,7 @@ void AM_AudioMan::processBlockDirect()
         }
         refreshPeriodically(context, size);
         engine.advance(size);
-        const int copied = copyDirectInputs(position, size, portChannels);
+        const int copied = copyDirectInputs(position, size, portChannels, 0);
         while (deliverChunkEvents(cursor, position)) {
             if (engineResetPending.exchange(false, std::memory_order_acq_rel))
                 resetEngine();
@@ -97,16 +97,22 @@ void AM_AudioMan::processBlockDirect()
             refreshPeriodically(context, 0);
         }
         context.channelCount = static_cast<std::uint8_t>((copied + 1) / 2 * 2);
+        // Chunks that nothing separates share the call, as on the latency path.
+        int chunks = alikeChunks(cursor, position, (blockFrames - position) / kChunk, true);
+        for (int c = 1; c < chunks; ++c)
+            copyDirectInputs(position + c * size, size, portChannels, c * size);
         int first = 0;
-        int chunks = 1;
         if (context.routine != nullptr)
             context.routine(&first, &chunks, &context, &engine);
 
-        stepGain(mainCircuit->getOutputLevel() * 0.01f, gains, size);
-        notePeak(writeDirectOutputs(position, size, portChannels, gains));
-
-        moveTransport(engine);
-        position += size;
+        for (int c = 0; c < chunks; ++c) {
+            if (c > 0)
+                followChunk(true, context);
+            stepGain(mainCircuit->getOutputLevel() * 0.01f, gains, size);
+            notePeak(writeDirectOutputs(position, size, portChannels, gains, c * size));
+            moveTransport(engine);
+            position += size;
+        }
     }
     keepEvents(cursor, blockFrames);
     measureLevels(1, 2, frames);
@@ -115,19 +121,19 @@ void AM_AudioMan::processBlockDirect()
     stopStopWatch(frames);
 }
 
-int AM_AudioMan::copyDirectInputs(std::int32_t position, std::int32_t size, int portChannels)
+int AM_AudioMan::copyDirectInputs(std::int32_t position, std::int32_t size, int portChannels, int offset)
 {
     EngineData& engine = *engineData;
     const int bufferCount = channelBufferCount;
     int copied = 0;
     for (int b = 0; b < portChannels && b < bufferCount; ++b) {
         const int k = inputMap[b];
-        float* buffer = engine.channel(b);
+        float* buffer = engine.channel(b) + offset;
         if (k >= 0 && engine.inputChannels[k] != nullptr) {
             std::memcpy(buffer, engine.inputChannels[k] + position, static_cast<std::size_t>(size) * sizeof(float));
             ++copied;
             if (engine.auxInputChannels[k] != nullptr && portChannels + b < bufferCount) {
-                std::memcpy(engine.channel(portChannels + b), engine.auxInputChannels[k] + position,
+                std::memcpy(engine.channel(portChannels + b) + offset, engine.auxInputChannels[k] + position,
                             static_cast<std::size_t>(size) * sizeof(float));
                 ++copied;
             }
@@ -138,7 +144,8 @@ int AM_AudioMan::copyDirectInputs(std::int32_t position, std::int32_t size, int 
     return copied;
 }
 
-float AM_AudioMan::writeDirectOutputs(std::int32_t position, std::int32_t size, int portChannels, const float* gains)
+float AM_AudioMan::writeDirectOutputs(std::int32_t position, std::int32_t size, int portChannels, const float* gains,
+                                      int offset)
 {
     EngineData& engine = *engineData;
     const int bufferCount = channelBufferCount;
@@ -147,7 +154,7 @@ float AM_AudioMan::writeDirectOutputs(std::int32_t position, std::int32_t size, 
         const int b = outputMap[h];
         if (b < 0 || b >= bufferCount)
             continue;
-        float* buffer = engine.channel(b);
+        float* buffer = engine.channel(b) + offset;
         sanitizeSamples(buffer, size);
         for (int i = 0; i < size; ++i)
             peak = std::max(peak, std::fabs(buffer[i] * gains[i]));

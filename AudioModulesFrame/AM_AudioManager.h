@@ -907,17 +907,27 @@ private:
     void renderBlockByPath(EngineData& engine);
     // [audio] processBlockDirect's chunk steps: the host's inputs into the
     // engine's channels (the count copied), the outputs with their gains
-    // (their peak).
-    int copyDirectInputs(std::int32_t position, std::int32_t size, int portChannels);
-    float writeDirectOutputs(std::int32_t position, std::int32_t size, int portChannels, const float* gains);
+    // (their peak); the chunk lies `offset` samples into the channel buffers.
+    int copyDirectInputs(std::int32_t position, std::int32_t size, int portChannels, int offset);
+    float writeDirectOutputs(std::int32_t position, std::int32_t size, int portChannels, const float* gains,
+                             int offset);
     void runLatencyPath(LatencyPlan& plan);
     // The steps of runLatencyPath, one 16-sample chunk at a time.
     LatencyRun startLatencyRun(const LatencyPlan& plan);
     void advanceChunk(const LatencyPlan& plan, CircuitChainEntry& context);
-    void feedChunkInputs(const LatencyPlan& plan, LatencyRun& run);
+    // The chunk's inputs and outputs lie `offset` samples into the channel buffers.
+    void feedChunkInputs(const LatencyPlan& plan, LatencyRun& run, int offset);
     void deliverChunkEventsOf(const LatencyPlan& plan, LatencyRun& run, CircuitChainEntry& context);
     void chunkGains(const LatencyPlan& plan, float* gains);
-    float writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, const float* gains);
+    float writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, const float* gains, int offset);
+    // [audio] How many of the `owed` chunks from `position` (the next event
+    // at `cursor`) one process call renders as the one-chunk calls would (1
+    // to kMaxRunChunks); followChunk is the bookkeeping before each further
+    // chunk of such a call.
+    int alikeChunks(std::int32_t cursor, std::int32_t position, int owed, bool refresh) const;
+    bool anyMatrixAssignment() const noexcept;
+    void followChunk(bool refresh, CircuitChainEntry& context);
+    static constexpr int kMaxRunChunks = 4;
     void notePeak(float peak);
     // Sleep (AM_AudioMan_Sleep.cpp): a block while asleep, true when it was
     // rendered asleep; `carry` and `delay` are the latency path's counts

@@ -66,6 +66,13 @@ public:
         }
     }
 
+    // [the one consumer] An item is published (tryPop would take one).
+    bool holdsPublished() const noexcept
+    {
+        const std::size_t position = head.load(std::memory_order_relaxed);
+        return cells[position % Capacity].sequence.load(std::memory_order_acquire) == position + 1;
+    }
+
     // [the one consumer] Takes the oldest published item; false when there is none.
     bool tryPop(T& item) noexcept
     {

@@ -231,7 +231,41 @@ void holdControllers(const float* current, int count, int firstRow, int first, i
     }
 }
 
+// A voice circuit notices its voices' ends, steals and focus, and steps its
+// voices' pressure and glide ramps, once a call; a fading entry steps its
+// fade once a call: these take a call of several chunks one chunk at a time.
+bool takesChunksSingly(const CircuitChainEntry& member) noexcept
+{
+    return member.fading != 0 || (member.member->getFlags() & AM_AudioFlagContainer) != 0;
+}
+
+template <typename Call>
+void callByChunks(int* startChunk, int* chunkCount, bool singly, Call&& call)
+{
+    if (!singly || *chunkCount <= 1) {
+        call(startChunk, chunkCount);
+        return;
+    }
+    for (int chunk = *startChunk; chunk < *startChunk + *chunkCount; ++chunk) {
+        int first = chunk;
+        int count = 1;
+        call(&first, &count);
+    }
+}
+
 } // namespace
+
+bool AM_MainLoopCircuit::controllersAtRest() const
+{
+    const ControllerState* state = getControllerState();
+    if (state == nullptr)
+        return true;
+    for (int k = 0; k < kControllers; ++k) {
+        if (!atRest(state->current[k], state->target[k], state->step[k]))
+            return false;
+    }
+    return true;
+}
 
 void AM_MainLoopCircuit::smoothControllers(ControllerState& state, const Room& room, int startChunk,
                                            int chunkCount, EngineData* engine, bool routineB)
@@ -327,7 +361,7 @@ void AM_MainLoopCircuit::runMain(int* startChunk, int* chunkCount, CircuitChainE
         for (int position = 0; position < header->orderCount; ++position) {
             CircuitChainEntry& member = header->entries[header->order[position]];
             member.voiceIndex = entry->voiceIndex;
-            renderIsolatedModule(circuit, startChunk, chunkCount, &member, engine);
+            renderMember(circuit, startChunk, chunkCount, member, engine, true);
         }
     } else {
         for (int i = 0; i < AM_CircuitHeader::kListSize && header->activeList[i] != AM_CircuitHeader::kListEnd;
@@ -338,21 +372,33 @@ void AM_MainLoopCircuit::runMain(int* startChunk, int* chunkCount, CircuitChainE
             CircuitChainEntry& member = header->entries[header->order[position]];
             member.voiceIndex = entry->voiceIndex;
             if (header->inUseList[i] != 0) {
-                renderIsolatedModule(circuit, startChunk, chunkCount, &member, engine);
+                renderMember(circuit, startChunk, chunkCount, member, engine, true);
                 continue;
             }
-            if (member.fading != 0)
-                runChainEntry(startChunk, chunkCount, &member, engine);
-            else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr)
-                member.routine(startChunk, chunkCount, &member, engine);
-            else
+            if (member.fading == 0 &&
+                ((member.flags & CircuitChainEntry::kEnabled) == 0 || member.routine == nullptr))
                 continue;
+            renderMember(circuit, startChunk, chunkCount, member, engine, false);
             takeModOutputValues(member.member, *startChunk, *chunkCount, engine);
         }
     }
     restoreMatrix(header->containerIndex, engine);
     if (!routineB)
         circuit->traceProcess("out");
+}
+
+void AM_MainLoopCircuit::renderMember(AM_MainLoopCircuit* circuit, int* startChunk, int* chunkCount,
+                                      CircuitChainEntry& member, EngineData* engine, bool isolated)
+{
+    const bool singly = circuit->containersByChunk && member.member != nullptr && takesChunksSingly(member);
+    callByChunks(startChunk, chunkCount, singly, [&](int* first, int* count) {
+        if (isolated)
+            renderIsolatedModule(circuit, first, count, &member, engine);
+        else if (member.fading != 0)
+            runChainEntry(first, count, &member, engine);
+        else
+            member.routine(first, count, &member, engine);
+    });
 }
 
 void AM_MainLoopCircuit::processRoutineA(int* startChunk, int* chunkCount, CircuitChainEntry* entry,

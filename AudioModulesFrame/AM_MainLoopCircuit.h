@@ -73,6 +73,9 @@ public:
     // manager scales the instance's output by it * 0.01 each block.
     virtual float getOutputLevel() { return fixedOutput ? 100.0f : outputLevel; }
     virtual void setFixedOutput(bool on) { fixedOutput = on; }
+    // [main] Voice circuits and fading entries take a call of several chunks
+    // one chunk at a time (the audio manager's runs of chunks ask for it).
+    void setContainersByChunk(bool on) { containersByChunk = on; }
 
     // [audio] Routine A: adaptive smoothing, every order-list entry run isolated.
     static void processRoutineA(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
@@ -82,6 +85,9 @@ public:
     // [any] Controller state of voice 0 (none before assignData).
     ControllerState* getControllerState() const;
     Room* getRoom() const;
+    // [audio] Every controller stands at its target: a call of several
+    // chunks writes what as many one-chunk calls would.
+    bool controllersAtRest() const;
 
 protected:
     int circuitParameterOffset() const override { return kOwnParameters; }
@@ -91,8 +97,14 @@ private:
                         bool routineB);
     static void smoothControllers(ControllerState& state, const Room& room, int startChunk, int chunkCount,
                                   EngineData* engine, bool routineB);
+    // [audio] One member's call (isolated: renderIsolatedModule); with
+    // containersByChunk, voice circuits and fading entries take the chunks
+    // one call each.
+    static void renderMember(AM_MainLoopCircuit* circuit, int* startChunk, int* chunkCount, CircuitChainEntry& member,
+                             EngineData* engine, bool isolated);
 
     float outputLevel = 0.0f;
     int routineSelector = 1;
     bool fixedOutput = false;
+    bool containersByChunk = false;
 };

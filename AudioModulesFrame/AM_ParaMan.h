@@ -452,6 +452,9 @@ public:
     static void processRoutine(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
     // [audio] One tick of the process routine.
     void processTick();
+    // [audio] No smoother runs or waits to start, no state or cancel waits:
+    // a tick changes no value, so one tick stands for several.
+    bool smoothingAtRest() const noexcept;
 
     // --- modulation-source usage ---------------------------------------------------------------
     // [main] Source n (1..64) counts as always used (count 255).

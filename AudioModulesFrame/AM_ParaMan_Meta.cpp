@@ -375,6 +375,16 @@ void AM_ParaMan::processTick()
     traceProcess("out");
 }
 
+bool AM_ParaMan::smoothingAtRest() const noexcept
+{
+    if (store == nullptr)
+        return true;
+    return store->pendingCount == 0 && !smootherRequests.holdsPublished() &&
+           !requestsOverflowed.load(std::memory_order_acquire) && !cancelRequested.load(std::memory_order_acquire) &&
+           !stateApplied.load(std::memory_order_acquire) &&
+           std::atomic_ref<uint8_t>(store->metaChanged).load(std::memory_order_acquire) == 0;
+}
+
 void AM_ParaMan::removePending(int number) noexcept
 {
     for (int k = 0; k < store->pendingCount; ++k) {

@@ -782,6 +782,15 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
     const int count = std::min(*chunkCount, 4 - first);
     if (first < 0 || count <= 0)
         return;
+    // The wow and the taps' glide step once a chunk, whatever the call's
+    // size: a call of several chunks renders them one by one.
+    for (int chunk = first; chunk < first + count; ++chunk)
+        processChunk(chunk, entry, engine);
+}
+
+void Lumo_Delay::processChunk(int first, CircuitChainEntry* entry, EngineData* engine)
+{
+    const int count = 1;
     const int input = entry->inputChannel;
     const int output = entry->outputChannel;
     if (input + 1 >= engine->channelBufferCount || output + 1 >= engine->channelBufferCount)

@@ -151,6 +151,8 @@ public:
     // [audio] The process routine: 16 * count frames from frame 16 * first of
     // the entry's input pair into its output pair (the same pair is allowed).
     static void processDelay(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] One chunk (0 to 3) of processDelay.
+    static void processChunk(int chunk, CircuitChainEntry* entry, EngineData* engine);
 
     // [any] The values one call of lineFrames line frames derives from the
     // 11 parameter values, the engine rate and the tempo; wowPhase is the phase

@@ -50,8 +50,16 @@ struct BlockRoutine : testing::Test {
     {
         return {rig->source->chunkLog.begin() + from, rig->source->chunkLog.begin() + rig->source->calls};
     }
-    // Calls of one chunk each: every process call renders one 16-sample chunk.
+    // Calls of one chunk each.
     static std::vector<int> singleChunks(int calls) { return std::vector<int>(static_cast<std::size_t>(calls), 1); }
+    // The source's "Gain" at each chunk it rendered (a call's value for each of its chunks).
+    std::vector<float> gainByChunk() const
+    {
+        std::vector<float> gains;
+        for (int call = 0; call < rig->source->calls; ++call)
+            gains.insert(gains.end(), static_cast<std::size_t>(rig->source->chunkLog[call]), rig->source->gainLog[call]);
+        return gains;
+    }
     // The frame, counted from the reset, at which an event was delivered:
     // its chunk and its offset inside the chunk.
     static std::int64_t frameOf(const EventRecorder::Seen& event) { return 16 * event.totalChunks + event.offset; }
@@ -67,7 +75,7 @@ TEST_F(BlockRoutine, WorkedExamplesOfTheLatencySplit)
 {
     struct Block {
         std::uint32_t frames;
-        int chunks;  // chunks rendered
+        std::vector<int> calls;  // chunks of each process call (runs of up to four)
         int carry;
         int delay;
     };
@@ -76,9 +84,11 @@ TEST_F(BlockRoutine, WorkedExamplesOfTheLatencySplit)
         std::vector<Block> blocks;
     };
     const Case cases[] = {
-        {"N = 100 twice", {{100, 7, 12, 4}, {100, 6, 8, 8}}},
-        {"N = 5 served from the FIFO", {{100, 7, 12, 4}, {5, 0, 7, 9}}},
-        {"N = 256", {{256, 16, 0, 16}}},
+        // The first chunk after the reset is a call of its own: the
+        // parameter manager's first tick takes the state.
+        {"N = 100 twice", {{100, {1, 4, 2}, 12, 4}, {100, {4, 2}, 8, 8}}},
+        {"N = 5 served from the FIFO", {{100, {1, 4, 2}, 12, 4}, {5, {}, 7, 9}}},
+        {"N = 256", {{256, {1, 4, 4, 4, 3}, 0, 16}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,7 +97,7 @@ TEST_F(BlockRoutine, WorkedExamplesOfTheLatencySplit)
         int calls = 0;
         for (const Block& block : c.blocks) {
             rig->render(block.frames);
-            EXPECT_EQ(chunkCalls(calls), singleChunks(block.chunks));
+            EXPECT_EQ(chunkCalls(calls), block.calls);
             calls = rig->source->calls;
             EXPECT_EQ(rig->getOutputCarry(), block.carry);
             EXPECT_EQ(rig->getInputDelayCount(), block.delay);
@@ -97,6 +107,97 @@ TEST_F(BlockRoutine, WorkedExamplesOfTheLatencySplit)
             ASSERT_EQ(rig->output[0][static_cast<std::size_t>(t)], static_cast<float>(t + 1)) << t;
         rig->beginShutdown();
     }
+}
+
+TEST_F(BlockRoutine, ChunksThatNothingSeparatesShareOneProcessCall)
+{
+    // A call renders up to four chunks of what the host block owes; an event
+    // (16 frames after its host frame) splits the run at its chunk, and so
+    // does a controller on its way to a new value: it moves once a call.
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> blocks;
+        std::vector<int> eventOffsets;  // host frames of note events in the first block
+        std::vector<int> calls;
+        int controllerOffset = -1;      // a mod wheel move in the first block
+    };
+    const Case cases[] = {
+        {"whole sub-blocks", {64, 128}, {}, {4, 4, 4}},
+        {"a partial chunk renders ahead", {37, 5}, {}, {3}},
+        {"an event in the second chunk", {64}, {0}, {1, 3}},
+        {"an event in the third chunk", {64}, {20}, {2, 2}},
+        {"an event in the last frame of the fourth", {64}, {47}, {3, 1}},
+        {"an event beyond the block waits", {64, 64}, {48}, {4, 4}},
+        {"two events", {64}, {0, 32}, {1, 2, 1}},
+        {"two events in one chunk", {64}, {17, 18}, {2, 2}},
+        {"a controller moves", {64}, {}, {1, 1, 1, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig = make();
+        rig->setOption(1, 1);
+        rig->render(16);  // the first chunk after the reset, a call of its own
+        const int from = rig->source->calls;
+        for (int offset : c.eventOffsets)
+            rig->addMidiEvent(AM_MidiEvent::kNote, 0, offset, 60.0f, 100.0f);
+        if (c.controllerOffset >= 0)
+            rig->addMidiEvent(AM_MidiEvent::kModWheel, 0, c.controllerOffset, 0.0f, 0.5f);
+        for (std::uint32_t frames : c.blocks)
+            rig->render(frames);
+        EXPECT_EQ(chunkCalls(from), c.calls);
+        rig->beginShutdown();
+    }
+    rig = make();
+}
+
+TEST_F(BlockRoutine, TheTransportsBarLineAndSwingSplitTheRun)
+{
+    // The bar flag and the swing grid are worked out chunk by chunk: a run
+    // ends a chunk before the one that reaches the bar line, the chunk that
+    // does is a call of its own, and swing keeps every chunk apart.
+    rig->setOption(1, 1);
+    rig->render(16);
+    EngineData& data = engine();
+    const double step = data.tempo / 60.0 * 16.0 * data.secondsPerSample;
+    data.barStart = 8.0f;
+    data.barLength = 4.0f;
+    data.songPosition = 12.0 - 3.5 * step;
+    int from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), (std::vector<int>{2, 1, 1}));
+    from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), (std::vector<int>{4})) << "past the bar line";
+    data.swingAmount = 50.0f;
+    from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), singleChunks(4));
+}
+
+TEST_F(BlockRoutine, AModulationAssignmentKeepsOneChunkACall)
+{
+    // An assignment is applied once a call, from the call's last control
+    // value: while one is routed, every chunk is a call of its own.
+    rig->beginShutdown();
+    rig = std::make_unique<Instance>("RunRig", 4, true);
+    rig->createCoreObjects();
+    rig->setOption(1, 1);
+    rig->prepare();
+    EngineData& data = engine();
+    for (int slot = 0; slot < 4; ++slot)
+        data.matrixSlots[slot].targetParameter = -1;
+    data.matrixSlots[1].targetParameter = rig->getParameterIndex("Src", "Gain");
+    rig->requestRebuild();
+    rig->render(16);
+    int from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), singleChunks(4));
+    data.matrixSlots[1].targetParameter = -1;
+    rig->requestRebuild();
+    rig->render(16);
+    from = rig->source->calls;
+    rig->render(64);
+    EXPECT_EQ(chunkCalls(from), (std::vector<int>{4}));
 }
 
 TEST_F(BlockRoutine, AnyBlockSizeDelaysTheInputBySixteenSamples)
@@ -229,14 +330,14 @@ TEST_F(BlockRoutine, DirectPathRendersWithoutDelay)
         bool rightOutput;
         bool sameBuffer;
         std::uint32_t frames;
-        int chunks;
-        int leftSource;  // host input channel expected on output 0
+        std::vector<int> calls;  // chunks of each process call (the first after the reset alone)
+        int leftSource;          // host input channel expected on output 0
     };
     const Case cases[] = {
-        {"stereo, N = 256", true, false, 256, 16, 0},
-        {"N = 48", true, false, 48, 3, 0},
-        {"a single output pointer takes channel buffer 0", false, false, 64, 4, 0},
-        {"a mono bus gets channel buffer 1, written last", true, true, 64, 4, 1},
+        {"stereo, N = 256", true, false, 256, {1, 4, 4, 4, 3}, 0},
+        {"N = 48", true, false, 48, {1, 2}, 0},
+        {"a single output pointer takes channel buffer 0", false, false, 64, {1, 3}, 0},
+        {"a mono bus gets channel buffer 1, written last", true, true, 64, {1, 3}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,7 +346,7 @@ TEST_F(BlockRoutine, DirectPathRendersWithoutDelay)
         rig->withRightOutput = c.rightOutput;
         rig->sameOutputBuffer = c.sameBuffer;
         rig->render(c.frames);
-        EXPECT_EQ(chunkCalls(), singleChunks(c.chunks));
+        EXPECT_EQ(chunkCalls(), c.calls);
         EXPECT_FLOAT_EQ(rig->getOutputGain(), 1.0f);
         EXPECT_FALSE(rig->hasDeferredWork());
         for (std::uint32_t t = 0; t < c.frames; ++t)
@@ -301,7 +402,7 @@ TEST_F(BlockRoutine, IrregularBlocksWithTheBufferOffRaiseOneEmergency)
     ASSERT_EQ(rig->getOption(1), 0);
     drainMessages(*rig);
     rig->renderBlocks({100, 100, 100});
-    EXPECT_EQ(chunkCalls(0), singleChunks(7 + 6 + 6)) << "rendered through the latency path";
+    EXPECT_EQ(chunkCalls(0), (std::vector<int>{1, 4, 2, 4, 2, 4, 2})) << "rendered through the latency path";
     EXPECT_EQ(rig->getOption(1), 0) << "nothing changes on the audio thread";
     EXPECT_TRUE(drainMessages(*rig).empty());
 
@@ -428,8 +529,9 @@ TEST_F(BlockRoutine, ParameterChangesApplyInBlockOrder)
     EXPECT_FLOAT_EQ(rig->getParameterValue(gain, false), 1.0f) << "not at once on the calling thread";
     rig->render(256);
     // Frame 130 lies in chunk 8: the change applies before it.
-    EXPECT_EQ(rig->source->gainLog[7], 1.0f);
-    EXPECT_EQ(rig->source->gainLog[8], 5.0f);
+    ASSERT_EQ(gainByChunk().size(), 16u);
+    EXPECT_EQ(gainByChunk()[7], 1.0f);
+    EXPECT_EQ(gainByChunk()[8], 5.0f);
 
     // A 0-frame block renders nothing and divides by nothing: it applies the
     // parameter changes and carries the other events.
@@ -506,7 +608,9 @@ TEST_F(BlockRoutine, PatchLoadMutesThreeBlocksThenFadesInOverTheHeldSample)
         ASSERT_FLOAT_EQ(rig->output[0][static_cast<std::size_t>(t)], held) << t;
     }
     // Then the fade: at most 0.0005 per sample, so at least 2000 samples from 0 to 1.
+    const int fadeCalls = rig->source->calls;
     rig->renderBlocks({256, 256, 256, 256, 256, 256, 256, 256});
+    EXPECT_EQ(chunkCalls(fadeCalls), singleChunks(8 * 16)) << "one chunk a call until the fade is done";
     float level = 0.0f;
     for (int block = 0; block < 8; ++block) {
         const float step = std::min(0.0005f, (1.0f - level) / 256.0f);
@@ -520,6 +624,9 @@ TEST_F(BlockRoutine, PatchLoadMutesThreeBlocksThenFadesInOverTheHeldSample)
         level = level > 0.99999f ? 1.0f : level;
     }
     EXPECT_EQ(rig->getFadeGain(), 1.0f);
+    const int afterFade = rig->source->calls;
+    rig->render(256);
+    EXPECT_EQ(chunkCalls(afterFade), (std::vector<int>{4, 4, 4, 4}));
 }
 
 TEST_F(BlockRoutine, LoadWhileNothingSoundsPlaysAtFullGainOnAFreshEngine)

@@ -110,6 +110,33 @@ std::vector<float> sawtooth(double hz, double seconds, double rate, double parti
     return out;
 }
 
+// Without the latency buffer, blocks of whole chunks go the direct road: the
+// default patch sounds the same, bit for bit, whatever their size (runs of
+// chunks in one call at 128 frames, single chunks at 16, mixed at 48).
+TEST(BlockSizes, TheDirectRoadSoundsTheSameAtEveryBlockSize)
+{
+    std::vector<float> renders[3][2];
+    const int blocks[3] = {128, 16, 48};
+    for (int k = 0; k < 3; ++k) {
+        DrumkrakeTest::Player player;
+        player.instance->setOption(1, 0);
+        player.note(60.0f, 100.0f);
+        player.render(48 * 40, true, blocks[k]);
+        player.note(64.0f, 80.0f, 32);  // beyond a 16-frame block: it waits for its frame
+        player.render(48 * 200, true, blocks[k]);
+        player.note(60.0f, 0.0f);
+        player.render(48 * 160, true, blocks[k]);
+        renders[k][0] = player.left;
+        renders[k][1] = player.right;
+    }
+    EXPECT_GT(*std::max_element(renders[0][0].begin(), renders[0][0].end()), 1e-2f);
+    for (int k = 1; k < 3; ++k) {
+        SCOPED_TRACE(blocks[k]);
+        EXPECT_TRUE(renders[k][0] == renders[0][0]);
+        EXPECT_TRUE(renders[k][1] == renders[0][1]);
+    }
+}
+
 TEST(AliasMeasure, ReadsFoldingAndNotTheBandLimitedShape)
 {
     // The same band-limited shape at both rates folds nothing.

@@ -29,6 +29,8 @@ struct DelayRig {
     Lumo_Delay delay{&owner};
     std::unique_ptr<BuiltTree> built;
 
+    int callChunks = 4;  // chunks of each process call of a sub-block (1, 2 or 4)
+
     explicit DelayRig(int channelCopies = 1)
     {
         delay.setChannelCopies(channelCopies);
@@ -61,9 +63,11 @@ struct DelayRig {
         std::copy_n(right, 64, engine.channel(kInputLeft + 1));
         const int output = inPlace ? kInputLeft : kOutputLeft;
         CircuitChainEntry call = entry(kInputLeft, output, copy);
-        int first = 0;
-        int count = 4;
-        call.routine(&first, &count, &call, &engine.data);
+        for (int chunk = 0; chunk < 4; chunk += callChunks) {
+            int first = chunk;
+            int count = callChunks;
+            call.routine(&first, &count, &call, &engine.data);
+        }
         outLeft.insert(outLeft.end(), engine.channel(output), engine.channel(output) + 64);
         outRight.insert(outRight.end(), engine.channel(output + 1), engine.channel(output + 1) + 64);
     }
@@ -552,6 +556,46 @@ TEST(LumoDelay, TapsGlideToANewTimeWithinOneCall)
     rig.render(silence.data(), silence.data(), outLeft, outRight);
     EXPECT_NEAR(rig.voice().position[Lumo_Delay::kLeftTap], 36000.0f, 0.05f);
     EXPECT_EQ(rig.voice().position[Lumo_Delay::kCenterTap], 48000.0f);
+}
+
+// The wow, the taps' glide and the skip of a quiet line step once a chunk: a
+// sub-block rendered in one call, in two or chunk by chunk sounds the same,
+// bit for bit. The line first falls quiet under a faint input (its echoes
+// stay, below the skip's level), the input stops, and sound comes back in a
+// sub-block's third chunk; then the tap times and the filters change.
+TEST(LumoDelay, ASubBlockSoundsTheSameInOneCallOrInPieces)
+{
+    constexpr int kQuietBlocks = Lumo_Delay::kLineFrames / 128 + 8;
+    constexpr int kBlocks = kQuietBlocks + 40;
+    std::vector<float> left = noise(64 * kBlocks, 5);
+    std::vector<float> right = noise(64 * kBlocks, 6);
+    for (std::size_t i = 0; i < 64u * kQuietBlocks; ++i) {
+        left[i] *= 1e-8f;
+        right[i] *= 1e-8f;
+    }
+    std::fill_n(left.begin() + 64 * kQuietBlocks, 64 + 32, 0.0f);
+    std::fill_n(right.begin() + 64 * kQuietBlocks, 64 + 32, 0.0f);
+    std::vector<float> outputs[3][2];
+    const int callChunks[3] = {4, 2, 1};
+    for (int k = 0; k < 3; ++k) {
+        DelayRig rig;
+        rig.callChunks = callChunks[k];
+        rig.engine.data.inverseSampleRate = 1.0f / rig.engine.data.sampleRate;
+        rig.set(Lumo_Delay::kWow, 100.0f);
+        rig.set(Lumo_Delay::kCenterVolume, 50.0f);
+        for (std::size_t at = 0; at + 64 <= left.size(); at += 64) {
+            if (at == 64u * (kQuietBlocks + 20)) {
+                rig.set(Lumo_Delay::kLeftDelay, 1.0f);
+                rig.set(Lumo_Delay::kLowPass, 40.0f);
+            }
+            rig.render(left.data() + at, right.data() + at, outputs[k][0], outputs[k][1]);
+        }
+    }
+    for (int k = 1; k < 3; ++k) {
+        SCOPED_TRACE(callChunks[k]);
+        EXPECT_TRUE(outputs[k][0] == outputs[0][0]);
+        EXPECT_TRUE(outputs[k][1] == outputs[0][1]);
+    }
 }
 
 // Settings that must not change a single output sample.
