@@ -720,6 +720,11 @@ private:
     };
     RowRun pairRestoreRuns[kPairRows] = {};
     int pairRestoreRunCount = 0;
+    // Bit r: the later members' row r that a voice's span start writes, its
+    // current value (every row after the outputs) or its span (the rows the
+    // activity mask marks): a later voice gets these back too.
+    uint64_t pairKeptValues = 0;
+    uint64_t pairKeptRows = 0;
     static constexpr int kPairsUnplanned = -2;
     int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call
     AM_PairRoutine pairPlanRoutine = nullptr;

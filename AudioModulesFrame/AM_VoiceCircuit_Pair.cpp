@@ -13,7 +13,10 @@
 //   first part (a's P reads and writes the copy) and restored for a's rest.
 //   For b's rest, the rows b wrote come back from a second copy; the rows of
 //   the members after P and the gate output's activity word keep what a's
-//   rest left (b's rest reads them as it would one after the other);
+//   rest left (b's rest reads them as it would one after the other), but for
+//   what b's span start wrote there, which comes back from the copy too: the
+//   current values of the rows after the outputs and the span of the rows
+//   the activity mask marks (b's kept values);
 // - P's output channels for b go to the circuit's own pair channels and are
 //   copied into the engine's channels before b's rest;
 // - P renders no modulation output anybody reads (the rows of P that b's
@@ -48,6 +51,7 @@
 namespace {
 
 constexpr int kFramesPerSubBlock = 4;
+constexpr int kValuesPerFrame = 4;
 constexpr int kRowValues = EngineData::kControlValuesPerRow;
 
 bool matrixIdle(int container, const EngineData& engine)
@@ -122,6 +126,10 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
         pairRestoreRuns[pairRestoreRunCount++] = {static_cast<int16_t>(first), static_cast<int16_t>(count)};
         restored &= rowBits(first + count, kPairRows);
     }
+    // Of the later members' rows, those a voice's span start writes (beginVoiceSpan).
+    const int afterOutputs = getParams()->firstOutput + getModOutputCount();
+    pairKeptValues = laterRows & rowBits(afterOutputs, std::min(slots, VoiceRecord::kTrackedBuffers));
+    pairKeptRows = pairKeptValues & outputRows.keptRows;
     return pairAt;
 }
 
@@ -337,8 +345,8 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
 void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineData& engine)
 {
     // The rows of voice i > 0 come back, except the later members' rows and
-    // the gate's activity, which keep what the voice before left; then its
-    // output channels of the paired member.
+    // the gate's activity, which keep what the voice before left (but for its
+    // span start's values); then its output channels of the paired member.
     const PairRows& rows = groupRows[i];
     const int gateRow = getParams()->firstOutput;
     auto copyActive = [&](int from, int to) {
@@ -360,6 +368,17 @@ void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineDat
         } else {
             copyActive(from, end);
         }
+    }
+    // The later members' rows: what the voice's span start wrote there.
+    for (uint64_t bits = pairKeptValues; bits != 0; bits &= bits - 1) {
+        const int row = std::countr_zero(bits);
+        engine.controlBusValues[row] = rows.values[row];
+    }
+    const int firstValue = kValuesPerFrame * group.position;
+    const std::size_t spanBytes = sizeof(float) * static_cast<std::size_t>(kValuesPerFrame * group.frames);
+    for (uint64_t bits = pairKeptRows; bits != 0; bits &= bits - 1) {
+        const int row = std::countr_zero(bits);
+        std::memcpy(engine.controlRow(row) + firstValue, rows.rows + row * kRowValues + firstValue, spanBytes);
     }
     const int outputChannel = group.outputChannels[i];
     if (engine.channelBuffers != nullptr && outputChannel >= 0 && outputChannel + 1 < engine.channelBufferCount) {

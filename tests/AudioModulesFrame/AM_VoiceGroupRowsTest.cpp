@@ -1,0 +1,325 @@
+// Voices rendered in groups through a member's pair or quad routine leave the
+// members after it exactly what they would see one voice at a time: every
+// control row, current value and activity word, and the grouped member's
+// output channels. Small members make every row tell its voice: two writers
+// before the grouped member, the grouped member itself, and a reader after it
+// whose rows lie between the writers' (so the rows a later voice gets back
+// come in two runs). The same notes play with grouping off and on; what the
+// reader saw, per voice and call, and the outputs must match bit for bit.
+
+#include "AudioModulesFrame/AM_VoiceCircuit.h"
+
+#include "AM_EngineTestKit.h"
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace AM_EngineTest;
+
+constexpr int kValues = EngineData::kControlValuesPerRow;
+
+// A value that names the voice, the row, the place in the row and the call
+// (whole numbers below 2^24: exact in a float).
+float mark(int tag, int voice, int row, int position, const EngineData& engine)
+{
+    return static_cast<float>(tag * 1'000'000 + voice * 100'000 + static_cast<int>(engine.totalChunks % 64) * 1000 +
+                              row * 20 + position);
+}
+
+// Writes its voice's marks into the span of each of its rows, their current
+// values and activity words.
+void writeRows(const AM_AudioObject& module, int tag, int start, int count, const CircuitChainEntry& entry,
+               EngineData& engine)
+{
+    for (int r = 0; r < module.getModBufferCount(); ++r) {
+        const int row = module.getFirstModBuffer() + r;
+        for (int p = start * 4; p < (start + count) * 4; ++p)
+            engine.controlRow(row)[p] = mark(tag, entry.voiceIndex, row, p, engine);
+        engine.controlBusValues[row] = mark(tag, entry.voiceIndex, row, 99, engine);
+        engine.controlBusActive[row] = tag * 100 + entry.voiceIndex;
+    }
+}
+
+class RowWriter : public FakeModule {
+public:
+    RowWriter(AM_AudioOwner* owner, const char* name, int rows, int tagValue) : FakeModule(owner, name), tag(tagValue)
+    {
+        setCounts(0, rows, rows);
+    }
+    void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override
+    {
+        writeRows(*this, tag, *startChunk, *chunkCount, *entry, *engine);
+    }
+    int tag;
+};
+
+// The member rendered in groups: marks in its two output channels and its
+// row, for each voice of a pair or group in turn on that voice's engine.
+class GroupedTone : public FakeModule {
+public:
+    GroupedTone(AM_AudioOwner* owner, const char* name) : FakeModule(owner, name) { setCounts(2, 1, 1); }
+    void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override
+    {
+        writeRows(*this, 3, *startChunk, *chunkCount, *entry, *engine);
+        for (int c = 0; c < 2; ++c) {
+            float* out = engine->channel(entry->outputChannel + c);
+            for (int i = *startChunk * 16; i < (*startChunk + *chunkCount) * 16; ++i)
+                out[i] = mark(4 + c, entry->voiceIndex, 0, i, *engine);
+        }
+    }
+    AM_PairRoutine getPairRoutine(const CircuitChainEntry&, const EngineData&) override { return &renderPair; }
+    AM_QuadRoutine getQuadRoutine(const CircuitChainEntry&, const EngineData&) override { return &renderGroup; }
+
+private:
+    static void renderPair(int* startChunk, int* chunkCount, CircuitChainEntry* a, EngineData* engineA,
+                           CircuitChainEntry* b, EngineData* engineB)
+    {
+        CircuitChainEntry* voices[2] = {a, b};
+        EngineData* engines[2] = {engineA, engineB};
+        renderGroup(startChunk, chunkCount, 2, voices, engines);
+    }
+    static void renderGroup(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* voices,
+                            EngineData* const* engines)
+    {
+        for (int i = 0; i < count; ++i) {
+            int start = *startChunk;
+            int chunks = *chunkCount;
+            voices[i]->member->process(&start, &chunks, voices[i], engines[i]);
+        }
+    }
+};
+
+// What the reader saw for one voice in one call.
+struct Sight {
+    std::vector<uint32_t> rows;
+    std::vector<uint32_t> values;
+    std::vector<int32_t> active;
+    std::vector<uint32_t> channels;
+};
+
+// After the grouped member: keeps every row, current value and activity word
+// and its input channels, then writes its own rows and adds its input,
+// weighted by voice, into its output channels.
+class RowReader : public FakeModule {
+public:
+    RowReader(AM_AudioOwner* owner, const char* name) : FakeModule(owner, name) { setCounts(2, 2, 2); }
+    void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override
+    {
+        Sight sight;
+        const int slots = engine->signalSlotCount;
+        for (int i = 0; i < slots * kValues; ++i)
+            sight.rows.push_back(std::bit_cast<uint32_t>(engine->controlBus[i]));
+        for (int row = 0; row < slots; ++row) {
+            sight.values.push_back(std::bit_cast<uint32_t>(engine->controlBusValues[row]));
+            sight.active.push_back(engine->controlBusActive[row]);
+        }
+        const int first = *startChunk * 16;
+        const int end = (*startChunk + *chunkCount) * 16;
+        for (int c = 0; c < 2; ++c) {
+            for (int i = first; i < end; ++i)
+                sight.channels.push_back(std::bit_cast<uint32_t>(engine->channel(entry->inputChannel + c)[i]));
+        }
+        seen[entry->voiceIndex].push_back(std::move(sight));
+        writeRows(*this, 6, *startChunk, *chunkCount, *entry, *engine);
+        const float weight = static_cast<float>(entry->voiceIndex + 1) / 8.0f;
+        for (int c = 0; c < 2; ++c) {
+            for (int i = first; i < end; ++i)
+                engine->channel(entry->outputChannel + c)[i] += weight * engine->channel(entry->inputChannel + c)[i];
+        }
+    }
+    std::array<std::vector<Sight>, VoiceCircuitData::kVoiceCapacity> seen;
+};
+
+// An owner with its own sound generator: both renders draw the same values.
+struct OwnRandomOwner : TestOwner {
+    using TestOwner::TestOwner;
+    AM_SharedRandom& getSoundRandom() override { return sound; }
+    AM_SharedRandom sound;
+};
+
+// A main circuit holding the voice circuit and the four members. The
+// reader's rows are laid out between the writers', but it runs last.
+struct GroupRig {
+    TestEngine engine;
+    OwnRandomOwner owner{&engine.data};
+    std::unique_ptr<AM_MainLoopCircuit> main = std::make_unique<AM_MainLoopCircuit>(&owner, TestEngine::kChannels);
+    AM_VoiceCircuit* circuit = new AM_VoiceCircuit(&owner);
+    RowWriter* early = new RowWriter(&owner, "WrA: WriterA", 2, 1);
+    RowReader* reader = new RowReader(&owner, "Read: Reader");
+    RowWriter* late = new RowWriter(&owner, "WrB: WriterB", 2, 2);
+    GroupedTone* tone = new GroupedTone(&owner, "Tone: Tone");
+    std::unique_ptr<BuiltTree> built;
+
+    GroupRig()
+    {
+        circuit->setupVoices();
+        circuit->setVoiceCountTable(true);
+        main->add(circuit);
+        tone->setChannels(0, 2);
+        reader->setChannels(2, 0);
+        for (AM_AudioObject* member : std::initializer_list<AM_AudioObject*>{early, reader, late, tone})
+            circuit->add(member);
+        owner.modulationSources = {{"ModWheel", 1}};
+        built = std::make_unique<BuiltTree>(main.get(), engine, nullptr, nullptr, 1);
+        // As many rows as the members have: the last is the grouped member's.
+        const int slots = tone->getFirstModBuffer() + tone->getModBufferCount();
+        engine.busStore.assign(static_cast<std::size_t>(slots * kValues), 0.0f);
+        engine.busValues.assign(static_cast<std::size_t>(slots), 0.0f);
+        engine.busActive.assign(static_cast<std::size_t>(slots), 0);
+        engine.data.controlBus = engine.busStore.data();
+        engine.data.controlBusValues = engine.busValues.data();
+        engine.data.controlBusActive = engine.busActive.data();
+        engine.data.signalSlotCount = slots;
+        owner.buildCatalogue(main.get());
+        engine.data.gateChainHead = circuit;
+        circuit->setOrderCount(0);
+        for (const char* name : {"WrA: WriterA", "WrB: WriterB", "Tone: Tone", "Read: Reader"}) {
+            AM_AudioObject* member = AM_AudioObject::findByFullName(circuit, name);
+            circuit->appendToOrder(name, member->getInputChannel(), member->getOutputChannel());
+        }
+        CircuitChainEntry call = entryFor(main.get());
+        main->refreshActiveModules(&call, nullptr);
+    }
+    void render(int first, int count)
+    {
+        engine.fillChannel(0, 0.0f);
+        engine.fillChannel(1, 0.0f);
+        CircuitChainEntry call = entryFor(main.get());
+        call.routine(&first, &count, &call, &engine.data);
+        engine.data.totalChunks += count;
+    }
+};
+
+struct Grouping {
+    const char* name;
+    int voices;
+    bool quads;
+    bool wide;
+    bool everyRowRead;  // every row named by a source selector (its usage bit set)
+    // Per call: pairs, groups of four and wide groups counted.
+    int pairs;
+    int groupsOfFour;
+    int wideGroups;
+};
+
+struct Played {
+    std::array<std::vector<Sight>, VoiceCircuitData::kVoiceCapacity> seen;
+    std::vector<uint32_t> output;
+    uint64_t pairs = 0;
+    uint64_t groupsOfFour = 0;
+    uint64_t wideGroups = 0;
+};
+
+constexpr int kGroupedCalls = 5;
+
+// Notes on every voice in the first call (no grouping: events are due), on
+// two MIDI channels of different mod wheels (the lanes' rows differ by
+// voice), then whole and split sub-blocks. Before each call the gate's
+// activity word is set to a value no voice leaves: what a voice finds there
+// must be what the voice rendered before it left.
+Played play(const Grouping& g, bool grouped)
+{
+    GroupRig rig;
+    AM_VoiceCircuit& circuit = *rig.circuit;
+    circuit.setVoicePairing(grouped);
+    circuit.setVoiceQuads(g.quads);
+    circuit.setWideVoiceGroups(g.wide);
+    if (g.everyRowRead)
+        rig.engine.data.controlBusActiveMask[0] = rig.engine.data.controlBusActiveMask[1] = ~0u;
+    circuit.handleMidiEvent(AM_MidiEvent::kModWheel, 1, 0, 0, 1.0f, 0.5f);
+    for (int v = 0; v < g.voices; ++v)
+        circuit.handleMidiEvent(AM_MidiEvent::kNote, v % 2, 0, 0, static_cast<float>(40 + 5 * v),
+                                static_cast<float>(30 + 11 * v));
+    const int gateRow = circuit.getFirstModBuffer();
+    const std::pair<int, int> spans[] = {{0, 4}, {0, 4}, {0, 4}, {0, 1}, {1, 3}, {0, 4}};
+    static_assert(std::size(spans) == kGroupedCalls + 1);
+    Played played;
+    for (const auto& [first, count] : spans) {
+        rig.engine.data.controlBusActive[gateRow] = -9;
+        rig.render(first, count);
+        for (int c = 0; c < 2; ++c) {
+            for (int i = first * 16; i < (first + count) * 16; ++i)
+                played.output.push_back(std::bit_cast<uint32_t>(rig.engine.channel(c)[i]));
+        }
+    }
+    played.seen = rig.reader->seen;
+    played.pairs = circuit.getPairedVoiceCalls();
+    played.groupsOfFour = circuit.getQuadVoiceCalls();
+    played.wideGroups = circuit.getWideGroupCalls();
+    return played;
+}
+
+// The first word where two lists differ, -1 when they match.
+template <class T>
+int firstDifference(const std::vector<T>& a, const std::vector<T>& b)
+{
+    if (a.size() != b.size())
+        return static_cast<int>(std::min(a.size(), b.size()));
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Where two sights first differ; empty when they match.
+std::string difference(const Sight& a, const Sight& b)
+{
+    if (const int i = firstDifference(a.rows, b.rows); i >= 0)
+        return "row " + std::to_string(i / kValues) + " value " + std::to_string(i % kValues);
+    if (const int i = firstDifference(a.values, b.values); i >= 0)
+        return "current value of row " + std::to_string(i);
+    if (const int i = firstDifference(a.active, b.active); i >= 0)
+        return "activity word of row " + std::to_string(i);
+    if (const int i = firstDifference(a.channels, b.channels); i >= 0)
+        return "input channel sample " + std::to_string(i);
+    return {};
+}
+
+TEST(VoiceGroupRows, MembersAfterTheGroupedOneSeeWhatTheyWouldOneVoiceAtATime)
+{
+    const Grouping groupings[] = {
+        {"pairs", 2, false, false, false, 1, 0, 0},
+        {"three through the quad routine", 3, true, false, false, 1, 0, 0},
+        {"four", 4, true, false, false, 2, 1, 0},
+        {"four and a pair of six", 6, true, false, true, 3, 1, 0},
+        {"eight", 8, true, true, false, 4, 2, 1},
+        {"eight, every row read", 8, true, true, true, 4, 2, 1},
+    };
+    for (const Grouping& g : groupings) {
+        SCOPED_TRACE(g.name);
+        const Played single = play(g, false);
+        const Played group = play(g, true);
+        EXPECT_EQ(single.pairs, 0u);
+        EXPECT_EQ(group.pairs, static_cast<uint64_t>(g.pairs * kGroupedCalls));
+        EXPECT_EQ(group.groupsOfFour, static_cast<uint64_t>(g.groupsOfFour * kGroupedCalls));
+        EXPECT_EQ(group.wideGroups, static_cast<uint64_t>(g.wideGroups * kGroupedCalls));
+        for (int v = 0; v < g.voices; ++v) {
+            const std::vector<Sight>& a = single.seen[static_cast<std::size_t>(v)];
+            const std::vector<Sight>& b = group.seen[static_cast<std::size_t>(v)];
+            ASSERT_EQ(a.size(), b.size()) << "voice " << v;
+            std::size_t call = 0;
+            while (call < a.size() && difference(a[call], b[call]).empty())
+                ++call;
+            if (call < a.size())
+                ADD_FAILURE() << "voice " << v << " call " << call << ": " << difference(a[call], b[call]);
+        }
+        EXPECT_EQ(firstDifference(single.output, group.output), -1) << "output sample";
+    }
+}
+
+} // namespace
