@@ -1671,6 +1671,7 @@ private:
         beginChunk(u);
         ringStands = ringInputs && sourcesStand(c.ringSelector) && sourcesStand(c.ringOrOneSelector);
         ringFetched = false;
+        multipleRoute = multipleLanes + (multipleLanes > 0 && (ringStands || multipleInputsShared) ? 2 : 0);
         if (oscillatorsAhead)
             renderChunkOscillators();
         // The raw waves no selector reads reach the bus once, as the
@@ -2673,32 +2674,39 @@ private:
             if (modifierReads & kReadsRectifier2)
                 bus[kBusRectifier2] = std::fabs(bus[sel[kWordRectifier2]]);
         }
-        if (multipleLanes == 2)
-            runMultiples(gatherHeard2);
-        else if (multipleLanes == 1)
-            runMultiples(gatherHeard1);  // Multiple2 is no selector's source: only lane 1 is fetched
+        // Multiple2 is no selector's source on route 1 or 3: only lane 1 is fetched.
+        if (multipleRoute == 4)
+            runMultiples<true>(gatherHeard2);
+        else if (multipleRoute > 2)
+            runMultiples<true>(gatherHeard1);
+        else if (multipleRoute == 2)
+            runMultiples<false>(gatherHeard2);
+        else if (multipleRoute == 1)
+            runMultiples<false>(gatherHeard1);
     }
 
     // The multiples from inputs fetched by `fetch` (lanes not fetched read 0;
     // each lane is computed apart, so the fetched lanes keep their bits).
-    template <class Fetch>
+    // kKeeps: the chunk keeps its ring sources or its inputs are shared
+    // (multipleRoute); without it neither is checked per sample.
+    template <bool kKeeps, class Fetch>
     [[gnu::always_inline]] void runMultiples(Fetch fetch)
     {
         __m128 ring = _mm_setzero_ps();
         __m128 ringOrOne = _mm_set1_ps(1.0f);
-        if (ringFetched) {
+        if (kKeeps && ringFetched) {
             ring = ringNow;
             ringOrOne = ringOrOneNow;
         } else if (ringInputs) {
             ring = fetch(bus, c.ringSelector);
             ringOrOne = fetch(bus, c.ringOrOneSelector);
-            if (ringStands) {
+            if (kKeeps && ringStands) {
                 ringNow = ring;
                 ringOrOneNow = ringOrOne;
                 ringFetched = true;
             }
         }
-        if (multipleInputsShared) {
+        if (kKeeps && multipleInputsShared) {
             const __m128 in = fetch(bus, sel + kWordIn1A);
             _mm_storeu_ps(bus + kBusMultiple,
                           Kernels::multiple4(in, in, ring, ringOrOne, in, in, value[kRampG12], value[kRampG34]));
@@ -2970,6 +2978,9 @@ private:
     const uint32_t modifierReads = c.reads;
     // The multiples' lanes computed: none while they are not heard (multiplesHeard).
     const int multipleLanes = (modifierReads & kReadsMultiples) == 0 ? 0 : (modifierReads & kReadsMultiple2) ? 2 : 1;
+    // How runModifiers runs the multiples: multipleLanes, plus 2 in a packed
+    // loop's chunk that keeps its ring sources or shares its inputs.
+    int multipleRoute = multipleLanes;
 };
 
 // The oversampled samples of the call (chunk by chunk) into the voice's
