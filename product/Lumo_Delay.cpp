@@ -84,15 +84,29 @@ void interpolate(Lumo_DelayVoice& voice, const float* left, const float* right, 
     __m128 m1 = _mm_load_ps(voice.interpolator[1].lane);
     __m128 m2 = _mm_load_ps(voice.interpolator[2].lane);
     float* work = voice.work[0].lane;
-    for (int k = 0; k < frames; ++k) {
-        const __m128 pair = _mm_unpacklo_ps(_mm_load_ss(left + k), _mm_load_ss(right + k));
-        const __m128 x = _mm_movelh_ps(pair, pair);
+    auto step = [&](__m128 x, int k) {
         const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, m1), c1), m0);
         m0 = x;
         const __m128 z = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, m2), c2), m1);
         m2 = z;
         m1 = r;
         _mm_store_ps(work + 4 * k, z);
+    };
+    // Four frames' inputs at a time: (L, R, L, R) of each by two unpacks and a duplicate.
+    int k = 0;
+    for (; k + 4 <= frames; k += 4) {
+        const __m128 l = _mm_loadu_ps(left + k);
+        const __m128 r = _mm_loadu_ps(right + k);
+        const __m128 low = _mm_unpacklo_ps(l, r);
+        const __m128 high = _mm_unpackhi_ps(l, r);
+        step(_mm_movelh_ps(low, low), k);
+        step(_mm_movehl_ps(low, low), k + 1);
+        step(_mm_movelh_ps(high, high), k + 2);
+        step(_mm_movehl_ps(high, high), k + 3);
+    }
+    for (; k < frames; ++k) {
+        const __m128 pair = _mm_unpacklo_ps(_mm_load_ss(left + k), _mm_load_ss(right + k));
+        step(_mm_movelh_ps(pair, pair), k);
     }
     _mm_store_ps(voice.interpolator[0].lane, flushTiny(m0));
     _mm_store_ps(voice.interpolator[1].lane, flushTiny(m1));
