@@ -76,7 +76,8 @@ float fadedLowPass(float lowPass, float lowPassHz, float b) noexcept
 // Upsampling to the line rate: each input frame (L, R, L, R) through two
 // first-order allpass stages per branch; lanes 0-1 become line frame 2k,
 // lanes 2-3 line frame 2k + 1.
-void interpolate(Lumo_DelayVoice& voice, const float* left, const float* right, int frames) noexcept
+[[gnu::always_inline]] inline void interpolate(Lumo_DelayVoice& voice, const float* left, const float* right,
+                                               int frames) noexcept
 {
     const __m128 c1 = _mm_load_ps(HalfBandCoefficients[0].lane);
     const __m128 c2 = _mm_load_ps(HalfBandCoefficients[1].lane);
@@ -252,7 +253,7 @@ struct LineWriter {
     }
 
     // feed over a run (count a multiple of 4, at most kMaxLineFrames).
-    void feedRun(const float* u, int count) noexcept;
+    [[gnu::always_inline]] inline void feedRun(const float* u, int count) noexcept;
 };
 
 // The most line frames of one call (four chunks at twice the rate).
@@ -289,7 +290,7 @@ float loudestOf(const float* values, int count, float peak) noexcept
 // +0 or at least kStateFloor in magnitude, so the run is filtered without
 // it and checked once; a run with any other output (a tail fading through
 // the floor, a NaN) is fed again frame by frame from where it began.
-void LineWriter::feedRun(const float* u, int count) noexcept
+inline void LineWriter::feedRun(const float* u, int count) noexcept
 {
     alignas(16) float spare[kMaxLineFrames];
     const bool wraps = w + static_cast<uint32_t>(count) > mask + 1u;
@@ -451,7 +452,8 @@ inline void readTapRuns(const float* data, uint32_t writeIndex, uint32_t mask, c
 // time, by LineWriter::frame's operations on each lane (the sides' taps 0
 // without `sides`); `feed` takes each frame's input to the line's filters.
 template <bool sides>
-void mixRun(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFrames, float* feed) noexcept
+[[gnu::always_inline]] inline void mixRun(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFrames,
+                                          float* feed) noexcept
 {
     const __m128 dry = _mm_set1_ps(writer.dryLevel);
     const __m128 side = _mm_set1_ps(writer.sideLevel);
@@ -484,7 +486,8 @@ void mixRun(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFra
 // vector of frames at a time; otherwise frame by frame. Answers the largest
 // magnitude written into the line (0: only +0 was written).
 template <bool sides>
-float runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
+[[gnu::always_inline]] inline float runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s,
+                                            int lineFrames) noexcept
 {
     Lumo_DelayLine& line = voice.line;
     const auto mask = static_cast<uint32_t>(line.mask);
@@ -532,6 +535,32 @@ float runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lin
     voice.filter[2] = flushTiny(writer.highPassIn);
     voice.filter[3] = flushTiny(writer.highPassOut);
     return writer.peak;
+}
+
+// The line's and the interpolator's loops built twice: where the processor
+// path runs eight-lane kernels, in the three-operand (AVX) encoding, which
+// spares the register copies of the two-operand one. The same operations in
+// the same order (no fused multiply-add), so the same bits.
+float runLineSse(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
+{
+    return s.sideLevel != 0.0f ? runLine<true>(voice, s, lineFrames) : runLine<false>(voice, s, lineFrames);
+}
+
+[[gnu::target("avx")]] float runLineAvx(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s,
+                                        int lineFrames) noexcept
+{
+    return s.sideLevel != 0.0f ? runLine<true>(voice, s, lineFrames) : runLine<false>(voice, s, lineFrames);
+}
+
+void interpolateSse(Lumo_DelayVoice& voice, const float* left, const float* right, int frames) noexcept
+{
+    interpolate(voice, left, right, frames);
+}
+
+[[gnu::target("avx")]] void interpolateAvx(Lumo_DelayVoice& voice, const float* left, const float* right,
+                                           int frames) noexcept
+{
+    interpolate(voice, left, right, frames);
 }
 
 // The taps' glide of a skipped call, ending where runLine's would.
@@ -836,7 +865,11 @@ void Lumo_Delay::processChunk(int first, CircuitChainEntry* entry, EngineData* e
         return;
     }
     // The whole input is read here, before the output is written.
-    interpolate(voice, inLeft, inRight, frames);
+    const bool avx = Vindrel_OscKernels::pairedOscillators();
+    if (avx)
+        interpolateAvx(voice, inLeft, inRight, frames);
+    else
+        interpolateSse(voice, inLeft, inRight, frames);
 
     const CallSettings s = callSettings(voice, values, *engine, lineFrames);
     voice.wowPhase = s.wowPhase;
@@ -854,7 +887,7 @@ void Lumo_Delay::processChunk(int first, CircuitChainEntry* entry, EngineData* e
     }
 
     if (voice.line.data != nullptr) {
-        const float peak = s.sideLevel != 0.0f ? runLine<true>(voice, s, lineFrames) : runLine<false>(voice, s, lineFrames);
+        const float peak = avx ? runLineAvx(voice, s, lineFrames) : runLineSse(voice, s, lineFrames);
         if (peak != 0.0f && module != nullptr)
             module->lineClear = false;
         // Quiet frames count only over silent input, so the filters have decayed with the line
