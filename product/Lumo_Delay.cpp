@@ -393,8 +393,8 @@ void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const Tap
 // each lane does tapGroup's operations, the same bits; a group whose eight
 // frames span two whole positions or the line's end is read as two of
 // tapGroup's.
-[[gnu::target("avx")]] void readTapRunWide(const float* data, uint32_t writeIndex, uint32_t mask,
-                                           const TapGlide& glide, int lineFrames, float* out) noexcept
+[[gnu::target("avx")]] inline void readTapRunWide(const float* data, uint32_t writeIndex, uint32_t mask,
+                                                  const TapGlide& glide, int lineFrames, float* out) noexcept
 {
     const __m256d start = _mm256_set1_pd(glide.start);
     const __m256d step = _mm256_set1_pd(glide.step);
@@ -438,14 +438,18 @@ void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const Tap
 }
 
 // The eight-lane read runs where the processor path runs eight-lane kernels
-// (`wide`, asked once a call: the path is decided while the module loads).
-inline void readTapRuns(const float* data, uint32_t writeIndex, uint32_t mask, const TapGlide& glide, int lineFrames,
-                        bool wide, float* out) noexcept
+// (`avx`: runLine's AVX form) and the call is whole groups of eight frames.
+template <bool avx>
+[[gnu::always_inline]] inline void readTapRuns(const float* data, uint32_t writeIndex, uint32_t mask,
+                                               const TapGlide& glide, int lineFrames, float* out) noexcept
 {
-    if (wide)
-        readTapRunWide(data, writeIndex, mask, glide, lineFrames, out);
-    else
-        readTapRun(data, writeIndex, mask, glide, lineFrames, out);
+    if constexpr (avx) {
+        if (lineFrames % 8 == 0) {
+            readTapRunWide(data, writeIndex, mask, glide, lineFrames, out);
+            return;
+        }
+    }
+    readTapRun(data, writeIndex, mask, glide, lineFrames, out);
 }
 
 // The mix of a whole call whose taps were read ahead, four line frames at a
@@ -485,7 +489,7 @@ template <bool sides>
 // past the line's length), the taps are read for the whole call first, a
 // vector of frames at a time; otherwise frame by frame. Answers the largest
 // magnitude written into the line (0: only +0 was written).
-template <bool sides>
+template <bool sides, bool avx>
 [[gnu::always_inline]] inline float runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s,
                                             int lineFrames) noexcept
 {
@@ -505,11 +509,10 @@ template <bool sides>
                        (!sides || (readsPrecedeWrites(left, lineFrames) && readsPrecedeWrites(right, lineFrames)));
     if (ahead) {
         alignas(16) float taps[3][kMaxLineFrames];
-        const bool wide = lineFrames % 8 == 0 && Vindrel_OscKernels::pairedOscillators();
-        readTapRuns(data, w, mask, center, lineFrames, wide, taps[1]);
+        readTapRuns<avx>(data, w, mask, center, lineFrames, taps[1]);
         if constexpr (sides) {
-            readTapRuns(data, w, mask, left, lineFrames, wide, taps[0]);
-            readTapRuns(data, w, mask, right, lineFrames, wide, taps[2]);
+            readTapRuns<avx>(data, w, mask, left, lineFrames, taps[0]);
+            readTapRuns<avx>(data, w, mask, right, lineFrames, taps[2]);
         }
         alignas(16) float feed[kMaxLineFrames];
         mixRun<sides>(writer, taps, lineFrames, feed);
@@ -543,13 +546,13 @@ template <bool sides>
 // the same order (no fused multiply-add), so the same bits.
 float runLineSse(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
 {
-    return s.sideLevel != 0.0f ? runLine<true>(voice, s, lineFrames) : runLine<false>(voice, s, lineFrames);
+    return s.sideLevel != 0.0f ? runLine<true, false>(voice, s, lineFrames) : runLine<false, false>(voice, s, lineFrames);
 }
 
-[[gnu::target("avx")]] float runLineAvx(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s,
-                                        int lineFrames) noexcept
+[[gnu::target("avx"), gnu::flatten]] float runLineAvx(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s,
+                                                      int lineFrames) noexcept
 {
-    return s.sideLevel != 0.0f ? runLine<true>(voice, s, lineFrames) : runLine<false>(voice, s, lineFrames);
+    return s.sideLevel != 0.0f ? runLine<true, true>(voice, s, lineFrames) : runLine<false, true>(voice, s, lineFrames);
 }
 
 void interpolateSse(Lumo_DelayVoice& voice, const float* left, const float* right, int frames) noexcept
