@@ -72,7 +72,8 @@ bool runInChild(const std::vector<std::string>& added, const std::string& filter
         // run (a shard of ctest's, an output file) would choose none or
         // overwrite ours.
         if (variable.rfind("AM_CPU_PATH=", 0) == 0 || variable.rfind("GLIBC_TUNABLES=", 0) == 0 ||
-            variable.rfind(std::string(kOutputVariable) + "=", 0) == 0 || variable.rfind("GTEST_", 0) == 0)
+            variable.rfind(std::string(kOutputVariable) + "=", 0) == 0 || variable.rfind("GTEST_", 0) == 0 ||
+            variable.rfind("AM_DELAY_RENDERS=", 0) == 0)
             continue;
         variables.push_back(variable);
     }
@@ -166,6 +167,29 @@ TEST(ProcessorPaths, TheAvxPathPairsVoicesBitForBitAsOneAfterTheOther)
     if (__builtin_cpu_supports("avx") == 0)
         GTEST_SKIP() << "no AVX on this processor";
     EXPECT_TRUE(runInChild({"AM_CPU_PATH=avx"}, "Cases/VindrelOscRenderPair.*"));
+}
+
+// The delay's line and interpolator loops run in an encoding of their own on
+// the AVX paths: each path renders the delay's routes in a child, and every
+// path gives the plain path's bytes, outputs and line alike.
+TEST(ProcessorPaths, TheDelaySoundsBitForBitOnEveryPath)
+{
+    __builtin_cpu_init();
+    std::vector<const char*> paths{"sse2"};
+    if (__builtin_cpu_supports("avx") != 0)
+        paths.push_back("avx");
+    if (__builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0)
+        paths.push_back("avx2");
+    std::vector<std::string> renders;
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        const std::string output = AM_Test::makeTempDir("delay") + "/delay.f32";
+        ASSERT_TRUE(runInChild({std::string("AM_CPU_PATH=") + path, "AM_DELAY_RENDERS=" + output},
+                               "LumoDelay.DISABLED_RenderTheRoutesForTheParent"));
+        renders.push_back(AM_Test::readFile(output));
+        ASSERT_FALSE(renders.back().empty());
+        EXPECT_TRUE(renders.back() == renders.front()) << path << " differs from sse2";
+    }
 }
 
 // The child's part: renders kSounds as the factory references keep them and

@@ -1,16 +1,19 @@
 #include "product/Lumo_Delay.h"
 
 #include "AudioModulesFrame/AM_EngineTestKit.h"
+#include "support/AM_TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -849,6 +852,57 @@ TEST(LumoDelay, SilenceIsSkippedAndTheNextInputSoundsAsInAFreshDelay)
         EXPECT_LT(worst, 1e-5);
         EXPECT_GT(*std::max_element(playedLeft.begin(), playedLeft.end()), 0.1f);
     }
+}
+
+// The child's part of ProcessorPaths.TheDelaySoundsBitForBitOnEveryPath:
+// renders the delay's routes (three taps and the centre one alone, wow on
+// and off, tap times gliding and standing, taps far back and shorter than a
+// call, reads and writes across the line's end, a tail fading through the
+// state floor with flush-to-zero off) with the path this process runs, and
+// writes the outputs and the line to the file named by AM_DELAY_RENDERS.
+TEST(LumoDelay, DISABLED_RenderTheRoutesForTheParent)
+{
+    const char* output = std::getenv("AM_DELAY_RENDERS");
+    ASSERT_NE(output, nullptr);
+    struct Route {
+        float side;
+        float wow;
+        double sixteenth;  // line frames
+        float amplitude;
+    };
+    const Route routes[] = {{20.0f, 50.0f, 12000.0, 1.0f}, {0.0f, 50.0f, 12000.0, 1.0f}, {60.0f, 0.0f, 3000.0, 1.0f},
+                            {0.0f, 0.0f, 20.0, 1.0f},      {60.0f, 100.0f, 43.0, 1.0f}, {20.0f, 50.0f, 12000.0, 3.0e-20f}};
+    const std::vector<float> left = noise(64 * 300, 21);
+    const std::vector<float> right = noise(64 * 300, 22);
+    DenormalsOn denormals;
+    std::string bytes;
+    for (const Route& route : routes) {
+        DelayRig rig;
+        rig.engine.data.tempo = 48000.0 * 60.0 / (2.0 * route.sixteenth);
+        rig.set(Lumo_Delay::kSideVolume, route.side);
+        rig.set(Lumo_Delay::kCenterVolume, 40.0f);
+        rig.set(Lumo_Delay::kFeedback, 60.0f);
+        rig.set(Lumo_Delay::kLowPass, 75.0f);
+        rig.set(Lumo_Delay::kHighPass, 25.0f);
+        rig.set(Lumo_Delay::kWow, route.wow);
+        rig.voice().line.writeIndex = Lumo_Delay::kLineFrames - 64 * 100 - 37;  // reads and writes cross the line's end
+        std::vector<float> outLeft, outRight;
+        for (std::size_t at = 0; at + 64 <= left.size(); at += 64) {
+            if (at == 64u * 150)
+                rig.set(Lumo_Delay::kLeftDelay, 3.0f);  // the left tap glides over the next call
+            std::vector<float> inLeft(left.begin() + static_cast<std::ptrdiff_t>(at), left.begin() + static_cast<std::ptrdiff_t>(at) + 64);
+            std::vector<float> inRight(right.begin() + static_cast<std::ptrdiff_t>(at), right.begin() + static_cast<std::ptrdiff_t>(at) + 64);
+            for (std::size_t i = 0; i < 64; ++i) {
+                inLeft[i] *= route.amplitude;
+                inRight[i] *= route.amplitude;
+            }
+            rig.render(inLeft.data(), inRight.data(), outLeft, outRight);
+        }
+        bytes.append(reinterpret_cast<const char*>(outLeft.data()), outLeft.size() * sizeof(float));
+        bytes.append(reinterpret_cast<const char*>(outRight.data()), outRight.size() * sizeof(float));
+        bytes.append(reinterpret_cast<const char*>(rig.voice().line.data), Lumo_Delay::kLineFrames * sizeof(float));
+    }
+    ASSERT_TRUE(AM_Test::writeFile(output, bytes));
 }
 
 } // namespace
