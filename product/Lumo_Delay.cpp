@@ -295,15 +295,27 @@ inline void LineWriter::feedRun(const float* u, int count) noexcept
     alignas(16) float spare[kMaxLineFrames];
     const bool wraps = w + static_cast<uint32_t>(count) > mask + 1u;
     float* out = wraps ? spare : data + w;
-    float l = lowPass;
-    float in = highPassIn;
+    // Two frames a step, the low-pass outputs alternating between l and next
+    // (each frame's high-pass input is the other one), so no value is copied.
     float y = highPassOut;
-#pragma GCC unroll 4
-    for (int i = 0; i < count; ++i) {
-        l = u[i] + g * (l - u[i]);
-        y = a * (l - in) + d * y;
-        in = l;
+    float l = u[0] + g * (lowPass - u[0]);
+    y = a * (l - highPassIn) + d * y;
+    out[0] = y;
+    int i = 1;
+#pragma GCC unroll 2
+    for (; i + 1 < count; i += 2) {
+        const float next = u[i] + g * (l - u[i]);
+        y = a * (next - l) + d * y;
         out[i] = y;
+        l = u[i + 1] + g * (next - u[i + 1]);
+        y = a * (l - next) + d * y;
+        out[i + 1] = y;
+    }
+    for (; i < count; ++i) {
+        const float next = u[i] + g * (l - u[i]);
+        y = a * (next - l) + d * y;
+        out[i] = y;
+        l = next;
     }
     if (holdsTiny(out, count)) {
         for (int i = 0; i < count; ++i)
