@@ -166,6 +166,8 @@ struct GroupRig {
 
     GroupRig()
     {
+        // A call of several chunks is one span: the groups counted a call.
+        circuit->setChunkRuns(false);
         circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         main->add(circuit);
