@@ -480,7 +480,12 @@ public:
     // caller hands it one chunk a call; for the tests that compare both.
     bool takesChunkRuns() const override { return runsOn.load(std::memory_order_relaxed); }
     void setChunkRuns(bool on) { runsOn.store(on, std::memory_order_relaxed); }
-    // [any] Runs of several chunks a lone voice rendered in one span since construction.
+    // [any] Calls of several chunks taken since construction, and those of
+    // them a lone voice rendered in one span.
+    uint64_t getChunkRunCalls() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(chunkRunCalls)).load(std::memory_order_relaxed);
+    }
     uint64_t getVoiceRunCalls() const
     {
         return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(voiceRunCalls)).load(std::memory_order_relaxed);
@@ -762,4 +767,5 @@ private:
     alignas(8) uint64_t pairedVoiceCalls = 0;
     std::atomic<bool> runsOn{true};
     alignas(8) uint64_t voiceRunCalls = 0;
+    alignas(8) uint64_t chunkRunCalls = 0;
 };

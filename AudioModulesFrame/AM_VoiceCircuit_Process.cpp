@@ -245,6 +245,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     }
     // A run of chunks renders as its chunks one call each would; the plan of
     // the output rows serves them all while no matrix assignment applies.
+    std::atomic_ref<uint64_t>(chunkRunCalls).store(chunkRunCalls + 1, std::memory_order_relaxed);
     const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, maxVoices - 1);
     if (focusRunStands(*data, focus, frameCount, *engine)) {
         renderFocusRun(*data, focus, startChunk, frameCount, entry, engine);
