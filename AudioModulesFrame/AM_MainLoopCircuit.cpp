@@ -394,7 +394,8 @@ void AM_MainLoopCircuit::runMain(int* startChunk, int* chunkCount, CircuitChainE
 void AM_MainLoopCircuit::renderMember(AM_MainLoopCircuit* circuit, int* startChunk, int* chunkCount,
                                       CircuitChainEntry& member, EngineData* engine, bool isolated)
 {
-    const bool singly = circuit->containersByChunk && member.member != nullptr && takesChunksSingly(member);
+    const bool singly =
+        *chunkCount > 1 && circuit->containersByChunk && member.member != nullptr && takesChunksSingly(member);
     callByChunks(startChunk, chunkCount, singly, [&](int* first, int* count) {
         if (isolated)
             renderIsolatedModule(circuit, first, count, &member, engine);

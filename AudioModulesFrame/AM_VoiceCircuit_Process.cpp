@@ -230,6 +230,8 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     startChunk = std::clamp(startChunk, 0, kFramesPerSubBlock);
     frameCount = std::clamp(frameCount, 0, kFramesPerSubBlock - startChunk);
     renderEngine = engine;
+    // The pairing plan and the output rows' plan serve every chunk of a run.
+    pairPlanAt = kPairsUnplanned;
     planOutputRows(*engine);
 
     // In-use marks of the active list, by order position.
@@ -258,6 +260,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     }
 }
 
+[[gnu::always_inline]] inline
 void AM_VoiceCircuit::renderChunkVoices(VoiceCircuitData& data, int startChunk, int frameCount,
                                         CircuitChainEntry* entry, EngineData* engine)
 {
@@ -265,7 +268,6 @@ void AM_VoiceCircuit::renderChunkVoices(VoiceCircuitData& data, int startChunk, 
         block->chunkCount = frameCount;
         block->startChunk = startChunk;
     }
-    pairPlanAt = kPairsUnplanned;
     const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, maxVoices - 1);
     int order[VoiceCircuitData::kVoiceCapacity + 1];
     const int count = voiceRenderOrder(data, order, focus, frameCount);
@@ -287,6 +289,9 @@ void AM_VoiceCircuit::renderChunkVoices(VoiceCircuitData& data, int startChunk, 
 
 bool AM_VoiceCircuit::focusRunStands(const VoiceCircuitData& data, int focus, int frames, const EngineData& engine)
 {
+    // Another voice sounds: the run goes chunk by chunk.
+    if (data.soundingVoices > (data.records[focus].gate > 0 ? 1 : 0))
+        return false;
     const AM_CircuitHeader* header = getHeader();
     const int container = header->containerIndex;
     const bool matrixIdle = container < 0 || container >= engine.voiceCircuitCount ||
