@@ -420,7 +420,9 @@ int AM_VoiceCircuit::renderVoiceTurn(VoiceCircuitData& data, const int* order, i
         if (isFocus)
             renderVoice(position, remaining, entry, engine, true, true);
     } else {
-        checkVoiceRelease(v);
+        // A voice whose key is up has no release due.
+        if (voice.keyDown != 0)
+            checkVoiceRelease(v);
         if (const int grouped = renderVoiceGroup(order, available, position, remaining, entry, engine, focus);
             grouped > 0)
             return grouped;
