@@ -592,7 +592,7 @@ private:
     // pressure at its target, glide at its end, nobody watching, no matrix
     // assignment): its lanes and outputs are every chunk's, so one span serves
     // the run, and the members take it chunk by chunk.
-    bool focusRunStands(const VoiceCircuitData& data, int focus, int frames, const EngineData& engine);
+    bool focusRunStands(const VoiceCircuitData& data, int focus, int frames);
     void renderFocusRun(VoiceCircuitData& data, int focus, int startChunk, int frames, CircuitChainEntry* entry,
                         EngineData* engine);
     void renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount, CircuitChainEntry* entry,
@@ -726,7 +726,16 @@ private:
     int renderingVoice = 0;
     int entryDepth = 0;             // nesting of audio-thread entries (events, process)
     uint8_t inUseByPosition[AM_CircuitHeader::kListSize] = {};
+    // What processVoices found for the call (a run of chunks included): the
+    // circuit in use, its matrix lists to apply and to restore not empty.
+    struct CallState {
+        bool inUse = true;
+        bool matrixApplies = true;
+        bool matrixRestores = true;
+    };
+    CallState callState;
     std::atomic<int> unreportedBuffers{0};
+    int unreportedInCall = 0;  // counted by the call's spans, not yet published
 
     // A voice pair's copies of the control rows, their values and activity
     // words, and the second voice's output channels of the paired member.

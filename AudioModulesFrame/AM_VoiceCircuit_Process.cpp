@@ -217,6 +217,10 @@ void AM_VoiceCircuit::process(int* startChunk, int* chunkCount, CircuitChainEntr
         applyPendingConfiguration();
     ++entryDepth;
     processVoices(*startChunk, *chunkCount, entry, engine);
+    if (unreportedInCall != 0) {
+        unreportedBuffers.fetch_add(unreportedInCall, std::memory_order_relaxed);
+        unreportedInCall = 0;
+    }
     --entryDepth;
 }
 
@@ -230,9 +234,17 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     startChunk = std::clamp(startChunk, 0, kFramesPerSubBlock);
     frameCount = std::clamp(frameCount, 0, kFramesPerSubBlock - startChunk);
     renderEngine = engine;
-    // The pairing plan and the output rows' plan serve every chunk of a run.
+    // The pairing plan and the output rows' plan serve every chunk of a run,
+    // as do whether the circuit is in use and its matrix lists' lengths.
     pairPlanAt = kPairsUnplanned;
     planOutputRows(*engine);
+    const int container = header->containerIndex;
+    const bool hasMatrix = container >= 0 && container < engine->voiceCircuitCount &&
+                           engine->matrixAssignments != nullptr && engine->matrixSlotCount > 0;
+    callState.inUse = isInUse();
+    callState.matrixApplies = hasMatrix && engine->matrixApplyCounts != nullptr && engine->matrixApplyCounts[container] > 0;
+    callState.matrixRestores =
+        hasMatrix && engine->matrixRestoreCounts != nullptr && engine->matrixRestoreCounts[container] > 0;
 
     // In-use marks of the active list, by order position.
     std::fill(std::begin(inUseByPosition), std::end(inUseByPosition), uint8_t{0});
@@ -249,7 +261,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     // the output rows serves them all while no matrix assignment applies.
     std::atomic_ref<uint64_t>(chunkRunCalls).store(chunkRunCalls + 1, std::memory_order_relaxed);
     const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, maxVoices - 1);
-    if (focusRunStands(*data, focus, frameCount, *engine)) {
+    if (focusRunStands(*data, focus, frameCount)) {
         renderFocusRun(*data, focus, startChunk, frameCount, entry, engine);
         return;
     }
@@ -287,18 +299,14 @@ void AM_VoiceCircuit::renderChunkVoices(VoiceCircuitData& data, int startChunk, 
     endVoiceCall(data, frameCount, newFocus, engine);
 }
 
-bool AM_VoiceCircuit::focusRunStands(const VoiceCircuitData& data, int focus, int frames, const EngineData& engine)
+bool AM_VoiceCircuit::focusRunStands(const VoiceCircuitData& data, int focus, int frames)
 {
     // Another voice sounds: the run goes chunk by chunk.
     if (data.soundingVoices > (data.records[focus].gate > 0 ? 1 : 0))
         return false;
     const AM_CircuitHeader* header = getHeader();
-    const int container = header->containerIndex;
-    const bool matrixIdle = container < 0 || container >= engine.voiceCircuitCount ||
-                            engine.matrixAssignments == nullptr ||
-                            ((engine.matrixApplyCounts == nullptr || engine.matrixApplyCounts[container] <= 0) &&
-                             (engine.matrixRestoreCounts == nullptr || engine.matrixRestoreCounts[container] <= 0));
-    if (!matrixIdle || !outputRows.kept || isInUse() || getPlayMode() == kDuo)
+    if (callState.matrixApplies || callState.matrixRestores || !outputRows.kept || callState.inUse ||
+        getPlayMode() == kDuo)
         return false;
     int order[VoiceCircuitData::kVoiceCapacity + 1];
     if (voiceRenderOrder(data, order, focus, frames) != 1)
@@ -659,12 +667,14 @@ void AM_VoiceCircuit::beginGlide(VoiceRecord& voice, ChannelState& state)
     if (!beginVoiceSpan(voice, position, frames, engine, silent))
         return;
     const int last = (position + frames) * kValuesPerFrame - 1;
-    const bool viewsWanted = isInUse() && queryAttachedViews(entry->globalData, last, engine);
+    const bool viewsWanted = callState.inUse && queryAttachedViews(entry->globalData, last, engine);
     AM_CircuitHeader* header = getHeader();
     const int container = header != nullptr ? header->containerIndex : -1;
-    applyMatrix(container, position, frames, engine);
+    if (callState.matrixApplies)
+        applyMatrix(container, position, frames, engine);
     runMemberChain(voice, position, frames, engine, silent, focus, viewsWanted);
-    restoreMatrix(container, engine);
+    if (callState.matrixRestores)
+        restoreMatrix(container, engine);
     if (viewsWanted && entry->globalData == getGlobalData())
         notifyAttachedViews(entry, engine);
     endVoiceSpan(voice, position, frames, engine);
@@ -725,9 +735,9 @@ void AM_VoiceCircuit::keepVoiceValues(const VoiceRecord& voice, int position, in
         if (engine->controlBusValues != nullptr)
             std::copy(voice.lastValues + keptFirst, voice.lastValues + keptEnd, engine->controlBusValues + keptFirst);
         if (keptEnd - 1 > kLastMaskedBuffer) {
-            // No activity status: counted (the audio thread prints nothing), not filled.
-            unreportedBuffers.fetch_add(keptEnd - std::max(keptFirst, kLastMaskedBuffer + 1),
-                                        std::memory_order_relaxed);
+            // No activity status: counted (the audio thread prints nothing), not
+            // filled; the count is published at the call's end.
+            unreportedInCall += keptEnd - std::max(keptFirst, kLastMaskedBuffer + 1);
         }
         if (engine->controlBus != nullptr) {
             for (uint64_t bits = outputRows.keptRows; bits != 0; bits &= bits - 1) {

@@ -349,21 +349,34 @@ struct RunCase {
     const char* name;
     std::vector<RunEvent> events;
     float glide;
-    bool lone;  // one voice only: its runs take one span
+    bool lone;     // one voice only: its runs take one span
+    bool watched;  // a view attached to the circuit, which is in use
 };
 
-Played playRuns(const RunCase& rc, bool runs)
+struct RunPlayed : Played {
+    uint64_t voiceRuns = 0;
+    int queries = 0;  // the view's queries and notifications, the last position asked
+    int notifications = 0;
+    int lastPosition = -1;
+};
+
+RunPlayed playRuns(const RunCase& rc, bool runs)
 {
     GroupRig rig;
     AM_VoiceCircuit& circuit = *rig.circuit;
     circuit.setChunkRuns(runs);
+    RecordingView view;
+    if (rc.watched) {
+        circuit.retainUse(true);
+        circuit.setAttachedView(&view, 1);
+    }
     rig.main->setContainersByChunk(true);
     rig.engine.data.controlBusActiveMask[0] = rig.engine.data.controlBusActiveMask[1] = ~0u;
     if (rc.glide > 0.0f)
         rig.owner.setParameterValue(rig.owner.indexOf(&circuit, "Porta"), false, rc.glide);
     const std::pair<int, int> spans[] = {{0, 4}, {0, 4}, {0, 4}, {0, 4}, {1, 3}, {0, 4}, {0, 4}, {0, 2},
                                          {2, 2}, {0, 4}, {0, 4}, {0, 4}};
-    Played played;
+    RunPlayed played;
     int call = 0;
     for (const auto& [first, count] : spans) {
         for (const RunEvent& e : rc.events) {
@@ -378,7 +391,14 @@ Played playRuns(const RunCase& rc, bool runs)
         ++call;
     }
     played.seen = rig.reader->seen;
-    played.pairs = circuit.getVoiceRunCalls();
+    played.voiceRuns = circuit.getVoiceRunCalls();
+    played.queries = view.queries;
+    played.notifications = view.notifications;
+    played.lastPosition = view.lastPosition;
+    if (rc.watched) {
+        circuit.setAttachedView(nullptr, 1);
+        circuit.retainUse(false);
+    }
     return played;
 }
 
@@ -399,30 +419,43 @@ TEST(VoiceRunRows, MembersSeeInARunWhatTheySeeChunkByChunk)
 {
     using E = AM_MidiEvent;
     const RunCase cases[] = {
-        {"a lone voice", {{0, E::kNote, 0, 60, 100}, {9, E::kNote, 0, 60, 0}}, 0.0f, true},
-        {"a lone voice, its note inside a call", {{1, E::kNote, 2, 60, 100}}, 0.0f, true},
+        {"a lone voice", {{0, E::kNote, 0, 60, 100}, {9, E::kNote, 0, 60, 0}}, 0.0f, true, false},
+        {"a lone voice, watched", {{0, E::kNote, 0, 60, 100}, {9, E::kNote, 0, 60, 0}}, 0.0f, false, true},
+        {"a lone voice, its note inside a call", {{1, E::kNote, 2, 60, 100}}, 0.0f, true, false},
         {"pressure moving",
          {{0, E::kNote, 0, 60, 100}, {3, E::kPolyPressure, 0, 60, 0.7f}, {6, E::kPolyPressure, 0, -1, 0.2f}},
          0.0f,
-         true},
+         true,
+         false},
         {"bend and mod wheel moving",
          {{0, E::kNote, 0, 60, 100}, {2, E::kPitchWheel, 0, 0, 0.9f}, {5, E::kModWheel, 0, 0, 0.4f},
           {7, E::kPitchWheel, 0, 0, -0.3f}},
          0.0f,
-         true},
-        {"gliding", {{0, E::kNote, 0, 48, 100}, {4, E::kNote, 0, 67, 100}, {4, E::kNote, 0, 48, 0}}, 30.0f, false},
+         true,
+         false},
+        {"gliding", {{0, E::kNote, 0, 48, 100}, {4, E::kNote, 0, 67, 100}, {4, E::kNote, 0, 48, 0}}, 30.0f, false, false},
         {"three voices, one released",
          {{0, E::kNote, 0, 48, 100}, {0, E::kNote, 0, 55, 90}, {2, E::kNote, 1, 60, 80}, {5, E::kNote, 0, 55, 0}},
          0.0f,
+         false,
          false},
     };
     for (const RunCase& rc : cases) {
         SCOPED_TRACE(rc.name);
-        const Played singly = playRuns(rc, false);
-        const Played runs = playRuns(rc, true);
-        EXPECT_EQ(singly.pairs, 0u);
+        const RunPlayed singly = playRuns(rc, false);
+        const RunPlayed runs = playRuns(rc, true);
+        EXPECT_EQ(singly.voiceRuns, 0u);
         if (rc.lone) {
-            EXPECT_GT(runs.pairs, 0u) << "no run took one span";
+            EXPECT_GT(runs.voiceRuns, 0u) << "no run took one span";
+        } else {
+            EXPECT_EQ(runs.voiceRuns, 0u) << "a run took one span";
+        }
+        // A watched circuit is asked about every chunk as before.
+        EXPECT_EQ(runs.queries, singly.queries);
+        EXPECT_EQ(runs.notifications, singly.notifications);
+        EXPECT_EQ(runs.lastPosition, singly.lastPosition);
+        if (rc.watched) {
+            EXPECT_GT(singly.queries, 0);
         }
         for (int v = 0; v < VoiceCircuitData::kVoiceCapacity; ++v) {
             const std::vector<Sight>& a = singly.seen[static_cast<std::size_t>(v)];
