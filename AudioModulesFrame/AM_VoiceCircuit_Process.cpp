@@ -242,7 +242,8 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     const bool hasMatrix = container >= 0 && container < engine->voiceCircuitCount &&
                            engine->matrixAssignments != nullptr && engine->matrixSlotCount > 0;
     callState.inUse = isInUse();
-    callState.matrixApplies = hasMatrix && engine->matrixApplyCounts != nullptr && engine->matrixApplyCounts[container] > 0;
+    callState.matrixApplies =
+        hasMatrix && engine->matrixApplyCounts != nullptr && engine->matrixApplyCounts[container] > 0;
     callState.matrixRestores =
         hasMatrix && engine->matrixRestoreCounts != nullptr && engine->matrixRestoreCounts[container] > 0;
 
@@ -326,8 +327,9 @@ bool AM_VoiceCircuit::focusRunStands(const VoiceCircuitData& data, int focus, in
         (voice.gate != 0 && releaseDue(voice)))
         return false;
     // The gate stands (and no fade ends in the run), as do pressure and glide.
-    const bool gateStands = voice.fadeStep == 0.0f && voice.fadeGain >= 0.0f &&
-                            (voice.fadeFrames >= VoiceRecord::kNoFade || (voice.fadeFrames <= 0 && voice.fadeGain == 0.0f));
+    const bool gateStands =
+        voice.fadeStep == 0.0f && voice.fadeGain >= 0.0f &&
+        (voice.fadeFrames >= VoiceRecord::kNoFade || (voice.fadeFrames <= 0 && voice.fadeGain == 0.0f));
     const ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
     const float pressureTarget = state.polyPressure[std::clamp(static_cast<int>(voice.entry().key1), 0, kKeys - 1)];
     if (!gateStands || !(pressureTarget == voice.pressure) || !(voice.glideProgress[0] >= 1.0f) ||
