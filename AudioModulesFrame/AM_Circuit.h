@@ -134,6 +134,10 @@ public:
     void parameterChanged(int index, const void* value) override;
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
     void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override;
+    // [any] The circuit takes a call of several chunks itself (it renders
+    // them as as many one-chunk calls would); else a caller that runs chunks
+    // together hands it one chunk a call.
+    virtual bool takesChunkRuns() const { return false; }
     // [main] Builds the parameter table and the chain (see the design note).
     void initData(EngineData* engine) override;
     // [main while no block renders; audio between chunks] The switch stamps

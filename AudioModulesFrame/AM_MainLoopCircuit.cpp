@@ -231,12 +231,16 @@ void holdControllers(const float* current, int count, int firstRow, int first, i
     }
 }
 
-// A voice circuit notices its voices' ends, steals and focus, and steps its
-// voices' pressure and glide ramps, once a call; a fading entry steps its
-// fade once a call: these take a call of several chunks one chunk at a time.
+// A fading entry steps its fade once a call, and a circuit that does not
+// take runs itself steps its own bookkeeping once a call: these take a call
+// of several chunks one chunk at a time.
 bool takesChunksSingly(const CircuitChainEntry& member) noexcept
 {
-    return member.fading != 0 || (member.member->getFlags() & AM_AudioFlagContainer) != 0;
+    if (member.fading != 0)
+        return true;
+    if ((member.member->getFlags() & AM_AudioFlagContainer) == 0)
+        return false;
+    return !static_cast<const AM_CircuitObject*>(member.member)->takesChunkRuns();
 }
 
 template <typename Call>
@@ -390,7 +394,8 @@ void AM_MainLoopCircuit::runMain(int* startChunk, int* chunkCount, CircuitChainE
 void AM_MainLoopCircuit::renderMember(AM_MainLoopCircuit* circuit, int* startChunk, int* chunkCount,
                                       CircuitChainEntry& member, EngineData* engine, bool isolated)
 {
-    const bool singly = circuit->containersByChunk && member.member != nullptr && takesChunksSingly(member);
+    const bool singly =
+        *chunkCount > 1 && circuit->containersByChunk && member.member != nullptr && takesChunksSingly(member);
     callByChunks(startChunk, chunkCount, singly, [&](int* first, int* count) {
         if (isolated)
             renderIsolatedModule(circuit, first, count, &member, engine);

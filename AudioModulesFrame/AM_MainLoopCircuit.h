@@ -73,8 +73,9 @@ public:
     // manager scales the instance's output by it * 0.01 each block.
     virtual float getOutputLevel() { return fixedOutput ? 100.0f : outputLevel; }
     virtual void setFixedOutput(bool on) { fixedOutput = on; }
-    // [main] Voice circuits and fading entries take a call of several chunks
-    // one chunk at a time (the audio manager's runs of chunks ask for it).
+    // [main] Circuits that do not take runs themselves and fading entries
+    // take a call of several chunks one chunk at a time (the audio manager's
+    // runs of chunks ask for it).
     void setContainersByChunk(bool on) { containersByChunk = on; }
 
     // [audio] Routine A: adaptive smoothing, every order-list entry run isolated.
@@ -98,8 +99,8 @@ private:
     static void smoothControllers(ControllerState& state, const Room& room, int startChunk, int chunkCount,
                                   EngineData* engine, bool routineB);
     // [audio] One member's call (isolated: renderIsolatedModule); with
-    // containersByChunk, voice circuits and fading entries take the chunks
-    // one call each.
+    // containersByChunk, circuits that do not take runs and fading entries
+    // take the chunks one call each.
     static void renderMember(AM_MainLoopCircuit* circuit, int* startChunk, int* chunkCount, CircuitChainEntry& member,
                              EngineData* engine, bool isolated);
 

@@ -474,6 +474,22 @@ public:
     // construction); off renders every voice on its own. For the tests that
     // compare both.
     void setVoicePairing(bool on) { pairingOn.store(on, std::memory_order_relaxed); }
+    // [any] The circuit takes a call of several chunks itself (on from
+    // construction): its per-call work is done once for the run and a lone
+    // voice whose span stands renders the run's chunks in one span. Off, the
+    // caller hands it one chunk a call; for the tests that compare both.
+    bool takesChunkRuns() const override { return runsOn.load(std::memory_order_relaxed); }
+    void setChunkRuns(bool on) { runsOn.store(on, std::memory_order_relaxed); }
+    // [any] Calls of several chunks taken since construction, and those of
+    // them a lone voice rendered in one span.
+    uint64_t getChunkRunCalls() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(chunkRunCalls)).load(std::memory_order_relaxed);
+    }
+    uint64_t getVoiceRunCalls() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(voiceRunCalls)).load(std::memory_order_relaxed);
+    }
     // [any] Voice pairs rendered through a member's pair routine since construction.
     uint64_t getPairedVoiceCalls() const
     {
@@ -568,6 +584,17 @@ private:
     int renderVoiceTurn(VoiceCircuitData& data, const int* order, int available, int startChunk, int frameCount,
                         CircuitChainEntry* entry, EngineData* engine, int focus, int& newFocus);
     void endVoiceCall(VoiceCircuitData& circuit, int frameCount, int newFocus, EngineData* engine);
+    // [audio] The voices' turns of one chunk (or of a call of at most one).
+    void renderChunkVoices(VoiceCircuitData& data, int startChunk, int frameCount, CircuitChainEntry* entry,
+                           EngineData* engine);
+    // [audio] A run of several chunks whose only voice is the focus and whose
+    // span stands (no event, release, steal or fade due, lanes settled,
+    // pressure at its target, glide at its end, nobody watching, no matrix
+    // assignment): its lanes and outputs are every chunk's, so one span serves
+    // the run, and the members take it chunk by chunk.
+    bool focusRunStands(const VoiceCircuitData& data, int focus, int frames);
+    void renderFocusRun(VoiceCircuitData& data, int focus, int startChunk, int frames, CircuitChainEntry* entry,
+                        EngineData* engine);
     void renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount, CircuitChainEntry* entry,
                          EngineData* engine, bool focus, int& newFocus);
     void startVoiceNote(VoiceRecord& voice, int eventFrame, int frameCount, int position, EngineData* engine,
@@ -597,6 +624,9 @@ private:
     // values only) and after the member chain.
     bool beginVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent);
     void endVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine);
+    // [audio] beginVoiceSpan's last values of the rows after the outputs:
+    // their current values, and the span of the rows the activity mask marks.
+    void keepVoiceValues(const VoiceRecord& voice, int position, int frames, EngineData* engine);
     // [audio] What every member call of one voice span shares, worked out once
     // for the span: a member's routine changes none of it.
     struct MemberSpan {
@@ -696,7 +726,16 @@ private:
     int renderingVoice = 0;
     int entryDepth = 0;             // nesting of audio-thread entries (events, process)
     uint8_t inUseByPosition[AM_CircuitHeader::kListSize] = {};
+    // What processVoices found for the call (a run of chunks included): the
+    // circuit in use, its matrix lists to apply and to restore not empty.
+    struct CallState {
+        bool inUse = true;
+        bool matrixApplies = true;
+        bool matrixRestores = true;
+    };
+    CallState callState;
     std::atomic<int> unreportedBuffers{0};
+    int unreportedInCall = 0;  // counted by the call's spans, not yet published
 
     // A voice pair's copies of the control rows, their values and activity
     // words, and the second voice's output channels of the paired member.
@@ -735,4 +774,7 @@ private:
     alignas(8) uint64_t wideGroupCalls = 0;
     std::atomic<bool> pairingOn{true};
     alignas(8) uint64_t pairedVoiceCalls = 0;
+    std::atomic<bool> runsOn{true};
+    alignas(8) uint64_t voiceRunCalls = 0;
+    alignas(8) uint64_t chunkRunCalls = 0;
 };

@@ -84,7 +84,8 @@ int AM_VoiceCircuit::planVoicePairs(int position, int frames, EngineData* engine
     if (!pairingOn.load(std::memory_order_relaxed) || data == nullptr || getParams() == nullptr ||
         header == nullptr || header->entries == nullptr || engine == nullptr)
         return -1;
-    if (frames <= 0 || position < 0 || position + frames > kFramesPerSubBlock || isInUse() || getPlayMode() == kDuo)
+    if (frames <= 0 || position < 0 || position + frames > kFramesPerSubBlock || callState.inUse ||
+        getPlayMode() == kDuo)
         return -1;
     const int slots = engine->signalSlotCount;
     if (engine->controlBus == nullptr || engine->controlBusValues == nullptr || engine->controlBusActive == nullptr ||

@@ -217,6 +217,10 @@ void AM_VoiceCircuit::process(int* startChunk, int* chunkCount, CircuitChainEntr
         applyPendingConfiguration();
     ++entryDepth;
     processVoices(*startChunk, *chunkCount, entry, engine);
+    if (unreportedInCall != 0) {
+        unreportedBuffers.fetch_add(unreportedInCall, std::memory_order_relaxed);
+        unreportedInCall = 0;
+    }
     --entryDepth;
 }
 
@@ -229,14 +233,19 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     // A call covers at most one sub-block of 4 frames.
     startChunk = std::clamp(startChunk, 0, kFramesPerSubBlock);
     frameCount = std::clamp(frameCount, 0, kFramesPerSubBlock - startChunk);
-    if (auto* block = static_cast<AM_CircuitVoiceBlock*>(entry->voiceData)) {
-        block->chunkCount = frameCount;
-        block->startChunk = startChunk;
-    }
     renderEngine = engine;
+    // The pairing plan and the output rows' plan serve every chunk of a run,
+    // as do whether the circuit is in use and its matrix lists' lengths.
     pairPlanAt = kPairsUnplanned;
     planOutputRows(*engine);
-    const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, maxVoices - 1);
+    const int container = header->containerIndex;
+    const bool hasMatrix = container >= 0 && container < engine->voiceCircuitCount &&
+                           engine->matrixAssignments != nullptr && engine->matrixSlotCount > 0;
+    callState.inUse = isInUse();
+    callState.matrixApplies =
+        hasMatrix && engine->matrixApplyCounts != nullptr && engine->matrixApplyCounts[container] > 0;
+    callState.matrixRestores =
+        hasMatrix && engine->matrixRestoreCounts != nullptr && engine->matrixRestoreCounts[container] > 0;
 
     // In-use marks of the active list, by order position.
     std::fill(std::begin(inUseByPosition), std::end(inUseByPosition), uint8_t{0});
@@ -244,23 +253,120 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
         if (header->activeList[i] < AM_CircuitHeader::kListSize)
             inUseByPosition[header->activeList[i]] = header->inUseList[i];
     }
+    // A circuit that does not take runs renders a call as one span.
+    if (frameCount <= 1 || !takesChunkRuns()) {
+        renderChunkVoices(*data, startChunk, frameCount, entry, engine);
+        return;
+    }
+    // A run of chunks renders as its chunks one call each would; the plan of
+    // the output rows serves them all while no matrix assignment applies.
+    std::atomic_ref<uint64_t>(chunkRunCalls).store(chunkRunCalls + 1, std::memory_order_relaxed);
+    const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, maxVoices - 1);
+    if (focusRunStands(*data, focus, frameCount)) {
+        renderFocusRun(*data, focus, startChunk, frameCount, entry, engine);
+        return;
+    }
+    for (int chunk = startChunk; chunk < startChunk + frameCount; ++chunk) {
+        if (!outputRows.kept)
+            planOutputRows(*engine);
+        renderChunkVoices(*data, chunk, 1, entry, engine);
+    }
+}
 
+[[gnu::always_inline]] inline
+void AM_VoiceCircuit::renderChunkVoices(VoiceCircuitData& data, int startChunk, int frameCount,
+                                        CircuitChainEntry* entry, EngineData* engine)
+{
+    if (auto* block = static_cast<AM_CircuitVoiceBlock*>(entry->voiceData)) {
+        block->chunkCount = frameCount;
+        block->startChunk = startChunk;
+    }
+    const int focus = std::clamp(static_cast<int>(engine->displayVoice), 0, maxVoices - 1);
     int order[VoiceCircuitData::kVoiceCapacity + 1];
-    const int count = voiceRenderOrder(*data, order, focus, frameCount);
+    const int count = voiceRenderOrder(data, order, focus, frameCount);
     int newFocus = focus;
     for (int k = 0; k < count; ++k) {
         const int grouped =
-            renderVoiceTurn(*data, order + k, count - k, startChunk, frameCount, entry, engine, focus, newFocus);
+            renderVoiceTurn(data, order + k, count - k, startChunk, frameCount, entry, engine, focus, newFocus);
         // The turn renders 1 voice or a group (whose later voices had no event due in this call).
         for (int g = 0; g < grouped; ++g) {
-            VoiceRecord& voice = data->records[order[k + g]];
+            VoiceRecord& voice = data.records[order[k + g]];
             // A negative frame counts as 0; holding it at -1 keeps it from wrapping.
             if (hasPendingEvent(voice.pendingFrame))
                 voice.pendingFrame = std::max(-1, voice.pendingFrame - frameCount);
         }
         k += grouped - 1;
     }
-    endVoiceCall(*data, frameCount, newFocus, engine);
+    endVoiceCall(data, frameCount, newFocus, engine);
+}
+
+bool AM_VoiceCircuit::focusRunStands(const VoiceCircuitData& data, int focus, int frames)
+{
+    // Another voice sounds: the run goes chunk by chunk.
+    if (data.soundingVoices > (data.records[focus].gate > 0 ? 1 : 0))
+        return false;
+    const AM_CircuitHeader* header = getHeader();
+    if (callState.matrixApplies || callState.matrixRestores || !outputRows.kept || callState.inUse ||
+        getPlayMode() == kDuo)
+        return false;
+    int order[VoiceCircuitData::kVoiceCapacity + 1];
+    if (voiceRenderOrder(data, order, focus, frames) != 1)
+        return false;
+    // Members that are watched or take every row render chunk by chunk.
+    for (int p = 0; p < header->orderCount; ++p) {
+        const int index = header->order[p];
+        if (p >= AM_CircuitHeader::kListSize || inUseByPosition[p] != 0 || index < 0 || index >= header->entryCount)
+            return false;
+        AM_AudioObject* member = header->entries[index].member;
+        if (member != nullptr && (member->getFlags() & AM_AudioFlagRefreshAllBuffers) != 0)
+            return false;
+    }
+    const VoiceRecord& voice = data.records[focus];
+    if ((hasPendingEvent(voice.pendingFrame) && std::max(0, voice.pendingFrame) < frames) ||
+        voice.state == VoiceState::Stealing || voice.state == VoiceState::StealPending ||
+        (voice.gate != 0 && releaseDue(voice)))
+        return false;
+    // The gate stands (and no fade ends in the run), as do pressure and glide.
+    const bool gateStands =
+        voice.fadeStep == 0.0f && voice.fadeGain >= 0.0f &&
+        (voice.fadeFrames >= VoiceRecord::kNoFade || (voice.fadeFrames <= 0 && voice.fadeGain == 0.0f));
+    const ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
+    const float pressureTarget = state.polyPressure[std::clamp(static_cast<int>(voice.entry().key1), 0, kKeys - 1)];
+    if (!gateStands || !(pressureTarget == voice.pressure) || !(voice.glideProgress[0] >= 1.0f) ||
+        !(voice.glideProgress[1] >= 1.0f))
+        return false;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (std::fabs(state.controllers[lane] - voice.lanes[lane]) >= kSettled)
+            return false;
+    }
+    return true;
+}
+
+void AM_VoiceCircuit::renderFocusRun(VoiceCircuitData& data, int focus, int startChunk, int frames,
+                                     CircuitChainEntry* entry, EngineData* engine)
+{
+    if (auto* block = static_cast<AM_CircuitVoiceBlock*>(entry->voiceData)) {
+        block->chunkCount = frames;
+        block->startChunk = startChunk;
+    }
+    VoiceRecord& voice = data.records[focus];
+    entry->voiceIndex = static_cast<uint8_t>(focus);
+    renderingVoice = focus;
+    // The lanes and outputs of the run's span are those of each chunk; the
+    // rows after the outputs take each chunk's start from the chunk before.
+    if (beginVoiceSpan(voice, startChunk, frames, engine, voice.gate == 0 || voice.state == VoiceState::Free)) {
+        for (int chunk = startChunk; chunk < startChunk + frames; ++chunk) {
+            if (chunk > startChunk)
+                keepVoiceValues(voice, chunk, 1, engine);
+            const bool silent = voice.gate == 0 || voice.state == VoiceState::Free;
+            runMemberChain(voice, chunk, 1, engine, silent, true, false);
+            endVoiceSpan(voice, chunk, 1, engine);
+        }
+    }
+    if (hasPendingEvent(voice.pendingFrame))
+        voice.pendingFrame = std::max(-1, voice.pendingFrame - frames);
+    endVoiceCall(data, frames, focus, engine);
+    std::atomic_ref<uint64_t>(voiceRunCalls).store(voiceRunCalls + 1, std::memory_order_relaxed);
 }
 
 [[gnu::always_inline]] inline
@@ -324,7 +430,9 @@ int AM_VoiceCircuit::renderVoiceTurn(VoiceCircuitData& data, const int* order, i
         if (isFocus)
             renderVoice(position, remaining, entry, engine, true, true);
     } else {
-        checkVoiceRelease(v);
+        // A voice whose key is up has no release due.
+        if (voice.keyDown != 0)
+            checkVoiceRelease(v);
         if (const int grouped = renderVoiceGroup(order, available, position, remaining, entry, engine, focus);
             grouped > 0)
             return grouped;
@@ -561,12 +669,14 @@ void AM_VoiceCircuit::beginGlide(VoiceRecord& voice, ChannelState& state)
     if (!beginVoiceSpan(voice, position, frames, engine, silent))
         return;
     const int last = (position + frames) * kValuesPerFrame - 1;
-    const bool viewsWanted = isInUse() && queryAttachedViews(entry->globalData, last, engine);
+    const bool viewsWanted = callState.inUse && queryAttachedViews(entry->globalData, last, engine);
     AM_CircuitHeader* header = getHeader();
     const int container = header != nullptr ? header->containerIndex : -1;
-    applyMatrix(container, position, frames, engine);
+    if (callState.matrixApplies)
+        applyMatrix(container, position, frames, engine);
     runMemberChain(voice, position, frames, engine, silent, focus, viewsWanted);
-    restoreMatrix(container, engine);
+    if (callState.matrixRestores)
+        restoreMatrix(container, engine);
     if (viewsWanted && entry->globalData == getGlobalData())
         notifyAttachedViews(entry, engine);
     endVoiceSpan(voice, position, frames, engine);
@@ -609,18 +719,27 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
     }
     renderLanes(voice, first, values, engine);
     renderOutputs(voice, first, values, frames, engine, silent);
+    keepVoiceValues(voice, position, frames, engine);
+    engine->currentKey = voice.entry().key1;
+    engine->currentVelocity = static_cast<int32_t>(voice.velocity * 127.0f);
+    return true;
+}
 
+void AM_VoiceCircuit::keepVoiceValues(const VoiceRecord& voice, int position, int frames, EngineData* engine)
+{
     // The buffers after the outputs hold the voice's last values: current
     // values always, rows only where the activity mask says so.
-    const int keptFirst = std::max(0, afterOutputs);
-    const int keptEnd = std::min(engine->signalSlotCount, trackedEnd);
+    const int first = position * kValuesPerFrame;
+    const int values = frames * kValuesPerFrame;
+    const int keptFirst = std::max(0, getParams()->firstOutput + getModOutputCount());
+    const int keptEnd = std::min(engine->signalSlotCount, VoiceRecord::kTrackedBuffers);
     if (keptFirst < keptEnd) {
         if (engine->controlBusValues != nullptr)
             std::copy(voice.lastValues + keptFirst, voice.lastValues + keptEnd, engine->controlBusValues + keptFirst);
         if (keptEnd - 1 > kLastMaskedBuffer) {
-            // No activity status: counted (the audio thread prints nothing), not filled.
-            unreportedBuffers.fetch_add(keptEnd - std::max(keptFirst, kLastMaskedBuffer + 1),
-                                        std::memory_order_relaxed);
+            // No activity status: counted (the audio thread prints nothing), not
+            // filled; the count is published at the call's end.
+            unreportedInCall += keptEnd - std::max(keptFirst, kLastMaskedBuffer + 1);
         }
         if (engine->controlBus != nullptr) {
             for (uint64_t bits = outputRows.keptRows; bits != 0; bits &= bits - 1) {
@@ -629,9 +748,6 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
             }
         }
     }
-    engine->currentKey = voice.entry().key1;
-    engine->currentVelocity = static_cast<int32_t>(voice.velocity * 127.0f);
-    return true;
 }
 
 void AM_VoiceCircuit::endVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine)

@@ -75,6 +75,8 @@ struct VoiceRig : testing::Test {
     void build()
     {
         circuit = new AM_VoiceCircuit(&owner);
+        // These tests take a call of several chunks as one span.
+        circuit->setChunkRuns(false);
         circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         if (modeNames != nullptr)

@@ -109,6 +109,7 @@ struct Sight {
     std::vector<uint32_t> values;
     std::vector<int32_t> active;
     std::vector<uint32_t> channels;
+    int end = 0;  // the values of the rows' call span end here
 };
 
 // After the grouped member: keeps every row, current value and activity word
@@ -120,6 +121,7 @@ public:
     void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override
     {
         Sight sight;
+        sight.end = (*startChunk + *chunkCount) * 4;
         const int slots = engine->signalSlotCount;
         for (int i = 0; i < slots * kValues; ++i)
             sight.rows.push_back(std::bit_cast<uint32_t>(engine->controlBus[i]));
@@ -166,6 +168,8 @@ struct GroupRig {
 
     GroupRig()
     {
+        // A call of several chunks is one span: the groups counted a call.
+        circuit->setChunkRuns(false);
         circuit->setupVoices();
         circuit->setVoiceCountTable(true);
         main->add(circuit);
@@ -323,3 +327,151 @@ TEST(VoiceGroupRows, MembersAfterTheGroupedOneSeeWhatTheyWouldOneVoiceAtATime)
 }
 
 } // namespace
+
+// A voice circuit that takes a call of several chunks gives its members, per
+// chunk, exactly what the calls of one chunk each give (the main circuit's
+// run of chunks, which hands every chunk to the circuit alone when it does
+// not take runs): every row, current value, activity word and channel the
+// reader sees, per voice and chunk, and the outputs. The events land before
+// calls or inside them (a frame of the call), and what they move differs
+// from case to case.
+namespace {
+
+struct RunEvent {
+    int call;   // before this call
+    int type;
+    int frame;  // the frame of the call it lands on
+    float value1;
+    float value2;
+};
+
+struct RunCase {
+    const char* name;
+    std::vector<RunEvent> events;
+    float glide;
+    bool lone;     // one voice only: its runs take one span
+    bool watched;  // a view attached to the circuit, which is in use
+};
+
+struct RunPlayed : Played {
+    uint64_t voiceRuns = 0;
+    int queries = 0;  // the view's queries and notifications, the last position asked
+    int notifications = 0;
+    int lastPosition = -1;
+};
+
+RunPlayed playRuns(const RunCase& rc, bool runs)
+{
+    GroupRig rig;
+    AM_VoiceCircuit& circuit = *rig.circuit;
+    circuit.setChunkRuns(runs);
+    RecordingView view;
+    if (rc.watched) {
+        circuit.retainUse(true);
+        circuit.setAttachedView(&view, 1);
+    }
+    rig.main->setContainersByChunk(true);
+    rig.engine.data.controlBusActiveMask[0] = rig.engine.data.controlBusActiveMask[1] = ~0u;
+    if (rc.glide > 0.0f)
+        rig.owner.setParameterValue(rig.owner.indexOf(&circuit, "Porta"), false, rc.glide);
+    const std::pair<int, int> spans[] = {{0, 4}, {0, 4}, {0, 4}, {0, 4}, {1, 3}, {0, 4}, {0, 4}, {0, 2},
+                                         {2, 2}, {0, 4}, {0, 4}, {0, 4}};
+    RunPlayed played;
+    int call = 0;
+    for (const auto& [first, count] : spans) {
+        for (const RunEvent& e : rc.events) {
+            if (e.call == call)
+                circuit.handleMidiEvent(e.type, 0, e.frame, 0, e.value1, e.value2);
+        }
+        rig.render(first, count);
+        for (int c = 0; c < 2; ++c) {
+            for (int i = first * 16; i < (first + count) * 16; ++i)
+                played.output.push_back(std::bit_cast<uint32_t>(rig.engine.channel(c)[i]));
+        }
+        ++call;
+    }
+    played.seen = rig.reader->seen;
+    played.voiceRuns = circuit.getVoiceRunCalls();
+    played.queries = view.queries;
+    played.notifications = view.notifications;
+    played.lastPosition = view.lastPosition;
+    if (rc.watched) {
+        circuit.setAttachedView(nullptr, 1);
+        circuit.retainUse(false);
+    }
+    return played;
+}
+
+// What a member may read of the rows: the values up to its span's end (the
+// later ones are not yet written, whatever they hold).
+Sight upToTheSpan(Sight sight)
+{
+    for (std::size_t i = 0; i < sight.rows.size(); ++i) {
+        if (static_cast<int>(i % kValues) >= sight.end)
+            sight.rows[i] = 0;
+    }
+    return sight;
+}
+
+} // namespace
+
+TEST(VoiceRunRows, MembersSeeInARunWhatTheySeeChunkByChunk)
+{
+    using E = AM_MidiEvent;
+    const RunCase cases[] = {
+        {"a lone voice", {{0, E::kNote, 0, 60, 100}, {9, E::kNote, 0, 60, 0}}, 0.0f, true, false},
+        {"a lone voice, watched", {{0, E::kNote, 0, 60, 100}, {9, E::kNote, 0, 60, 0}}, 0.0f, false, true},
+        {"a lone voice, its note inside a call", {{1, E::kNote, 2, 60, 100}}, 0.0f, true, false},
+        {"pressure moving",
+         {{0, E::kNote, 0, 60, 100}, {3, E::kPolyPressure, 0, 60, 0.7f}, {6, E::kPolyPressure, 0, -1, 0.2f}},
+         0.0f,
+         true,
+         false},
+        {"bend and mod wheel moving",
+         {{0, E::kNote, 0, 60, 100}, {2, E::kPitchWheel, 0, 0, 0.9f}, {5, E::kModWheel, 0, 0, 0.4f},
+          {7, E::kPitchWheel, 0, 0, -0.3f}},
+         0.0f,
+         true,
+         false},
+        {"gliding",
+         {{0, E::kNote, 0, 48, 100}, {4, E::kNote, 0, 67, 100}, {4, E::kNote, 0, 48, 0}},
+         30.0f,
+         false,
+         false},
+        {"three voices, one released",
+         {{0, E::kNote, 0, 48, 100}, {0, E::kNote, 0, 55, 90}, {2, E::kNote, 1, 60, 80}, {5, E::kNote, 0, 55, 0}},
+         0.0f,
+         false,
+         false},
+    };
+    for (const RunCase& rc : cases) {
+        SCOPED_TRACE(rc.name);
+        const RunPlayed singly = playRuns(rc, false);
+        const RunPlayed runs = playRuns(rc, true);
+        EXPECT_EQ(singly.voiceRuns, 0u);
+        if (rc.lone) {
+            EXPECT_GT(runs.voiceRuns, 0u) << "no run took one span";
+        } else {
+            EXPECT_EQ(runs.voiceRuns, 0u) << "a run took one span";
+        }
+        // A watched circuit is asked about every chunk as before.
+        EXPECT_EQ(runs.queries, singly.queries);
+        EXPECT_EQ(runs.notifications, singly.notifications);
+        EXPECT_EQ(runs.lastPosition, singly.lastPosition);
+        if (rc.watched) {
+            EXPECT_GT(singly.queries, 0);
+        }
+        for (int v = 0; v < VoiceCircuitData::kVoiceCapacity; ++v) {
+            const std::vector<Sight>& a = singly.seen[static_cast<std::size_t>(v)];
+            const std::vector<Sight>& b = runs.seen[static_cast<std::size_t>(v)];
+            ASSERT_EQ(a.size(), b.size()) << "voice " << v;
+            std::size_t call = 0;
+            while (call < a.size() && difference(upToTheSpan(a[call]), upToTheSpan(b[call])).empty())
+                ++call;
+            if (call < a.size())
+                ADD_FAILURE() << "voice " << v << " chunk call " << call << ": "
+                              << difference(upToTheSpan(a[call]), upToTheSpan(b[call]));
+        }
+        EXPECT_EQ(firstDifference(singly.output, runs.output), -1) << "output sample";
+    }
+}
