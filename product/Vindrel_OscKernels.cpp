@@ -717,7 +717,7 @@ template <int kSamples>
 // of its steps, as stepResidual sums.
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 pairs of samples, four lanes
-    static constexpr int kItems = 32;
+    static constexpr int kItems = 64;
     int count = 0;
     double time[kItems];
     float height[kItems];
@@ -796,6 +796,24 @@ struct ResidualQueue {
     for (int first = 0; first < queue.count; first += 4)
         runResidualItems(queue, first);
     queue.count = 0;
+}
+
+// Makes room for a pass's kind (up to eight items): runs the queue's whole
+// fours and keeps the rest at its front, so each slot still sums its items
+// in the order they were queued.
+[[gnu::target("avx")]] void makeRoom(ResidualQueue& queue) noexcept
+{
+    const int whole = queue.count & ~3;
+    const int rest = queue.count - whole;
+    queue.count = whole;
+    runResidualQueue(queue);
+    for (int i = 0; i < rest; ++i) {
+        queue.time[i] = queue.time[whole + i];
+        queue.height[i] = queue.height[whole + i];
+        queue.slot[i] = queue.slot[whole + i];
+        queue.row[i] = queue.row[whole + i];
+    }
+    queue.count = rest;
 }
 
 [[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
@@ -1058,7 +1076,7 @@ template <int kSamples, bool kSecondWave>
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
     const SecondHalves halves = secondHalves<kSecondWave>(second);
     const __m256d* inSecond = halves.wide;
-    int touched = 0;
+    int dueLanes = 0;
 #pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
@@ -1089,7 +1107,7 @@ template <int kSamples, bool kSecondWave>
         }
         if (due == 0)
             continue;
-        touched |= samplesOfLanes<kSamples>(due);
+        dueLanes |= due;
         const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
         const __m256 sign = secondWave ? select8(second, b.sign, a.sign) : a.sign;
         const __m256 weight = secondWave ? select8(second, b.weight, a.weight) : a.weight;
@@ -1097,23 +1115,20 @@ template <int kSamples, bool kSecondWave>
         _mm256_store_ps(heights, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(w1, window), sign), weight));
         const double* const* firstRows = steps.rows[0][kind];
         const double* const* secondRows = steps.rows[secondWave ? 1 : 0][kind];
+        if (queue.count > ResidualQueue::kItems - 8)
+            makeRoom(queue);
         int i = queue.count;
-        for (; due != 0; due &= due - 1) {
+        for (; due != 0; due &= due - 1, ++i) {
             const int lane = __builtin_ctz(static_cast<unsigned>(due));
             const double* const* rows = kSecondWave && ((halves.lanes >> lane) & 1) != 0 ? secondRows : firstRows;
             queue.time[i] = times[lane];
             queue.height[i] = heights[lane];
             queue.slot[i] = slot + kLaneSlots[lane];
             queue.row[i] = rows[lane] + Vindrel_OscKernels::StepResidualTable::kTerms * (segments[lane] - 1);
-            if (++i == ResidualQueue::kItems) {
-                queue.count = i;
-                runResidualQueue(queue);
-                i = 0;
-            }
         }
         queue.count = i;
     }
-    return touched;
+    return samplesOfLanes<kSamples>(dueLanes);
 }
 
 // A call's steady shape terms in the pass layout, loaded once: [0] the first
