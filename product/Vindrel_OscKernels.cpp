@@ -969,9 +969,11 @@ template <int kSamples>
     cache.keptLayout = static_cast<uint32_t>(kSamples);
 }
 
-// residualSegmentAvx on four lanes (times within reach: finite).
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualSegments(__m256d time, __m256d width) noexcept
+// residualSegmentAvx on four lanes (times within reach: finite), as each
+// lane's offset in doubles from its table's first row to that segment's.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualRowOffsets(__m256d time, __m256d width) noexcept
 {
+    using Table = Vindrel_OscKernels::StepResidualTable;
     const __m256d zero = _mm256_setzero_pd();
     const __m256d five = _mm256_set1_pd(5.0);
     const __m256d afterStart =
@@ -981,8 +983,10 @@ template <int kSamples>
     const __m256d n = _mm256_min_pd(_mm256_max_pd(afterStart, zero), five);
     const __m256d m = _mm256_min_pd(_mm256_max_pd(pastEnd, zero), five);
     const __m256d segments = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(n, m), _mm256_set1_pd(1.0)),
-                                           _mm256_set1_pd(static_cast<double>(Vindrel_OscKernels::StepResidualTable::kSegments)));
-    return _mm256_cvttpd_epi32(segments);
+                                           _mm256_set1_pd(static_cast<double>(Table::kSegments)));
+    // Whole numbers up to 96: exact in doubles.
+    return _mm256_cvttpd_epi32(
+        _mm256_mul_pd(_mm256_sub_pd(segments, _mm256_set1_pd(1.0)), _mm256_set1_pd(static_cast<double>(Table::kTerms))));
 }
 
 // A step's per-lane term, of the second half cycle's step where a lane is in it.
@@ -1084,7 +1088,7 @@ template <int kSamples, bool kSecondWave>
         const Pass& a = steps.pass[0][kind];
         const Pass& b = steps.pass[secondWave ? 1 : 0][kind];
         alignas(32) double times[8];
-        alignas(16) int32_t segments[8];
+        alignas(16) int32_t offsets[8];
         int due = 0;
 #pragma GCC unroll 2
         for (int group = 0; group < 2; ++group) {
@@ -1102,8 +1106,8 @@ template <int kSamples, bool kSecondWave>
                 continue;
             due |= groupDue << (4 * group);
             _mm256_store_pd(times + 4 * group, time);
-            _mm_store_si128(reinterpret_cast<__m128i*>(segments + 4 * group),
-                            residualSegments(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
+            _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4 * group),
+                            residualRowOffsets(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
         }
         if (due == 0)
             continue;
@@ -1124,7 +1128,7 @@ template <int kSamples, bool kSecondWave>
             queue.time[i] = times[lane];
             queue.height[i] = heights[lane];
             queue.slot[i] = slot + kLaneSlots[lane];
-            queue.row[i] = rows[lane] + Vindrel_OscKernels::StepResidualTable::kTerms * (segments[lane] - 1);
+            queue.row[i] = rows[lane] + offsets[lane];
         }
         queue.count = i;
     }
