@@ -1061,7 +1061,7 @@ constexpr int samplesOfLanes(int lanes) noexcept
 // same way for every lane (the same operations as one lane at a time).
 // Answers which of the pass's samples got a step (bit per sample).
 template <int kSamples, bool kSecondWave>
-[[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1, __m256 second, int slot,
+[[gnu::target("avx")]] [[gnu::always_inline]] inline int queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1, __m256 second, int slot,
                                              ResidualQueue& queue) noexcept
 {
     using Pass = SteadySteps::PassStep;
@@ -1176,6 +1176,53 @@ struct SteadyPassTerms {
     }
 };
 
+// The passes of a block of steadyLoop that came near a step, in order:
+// each one's place in the block and the values its steps are formed from
+// (w1 only with shaped windows, second only with two waves).
+template <int kSamples>
+struct NearPasses {
+    static constexpr int kBlockPasses = ResidualQueue::kSlots / (4 * kSamples);
+    int count = 0;
+    int local[kBlockPasses];
+    __m256 q[kBlockPasses];
+    __m256 w1[kBlockPasses];
+    __m256 second[kBlockPasses];
+};
+
+// The residuals of a block's near passes (block passes from `blockStart`),
+// queued pass by pass and step kind by kind, then added to the samples that
+// got one. Apart from the main loop, so that its values stay in registers.
+template <int kSamples, bool kSecondWave, bool kPlainWindows>
+[[gnu::target("avx")]] void addBlockResiduals(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                              Vindrel_OscKernels::StepResidualCache& cache, SteadySteps& steps,
+                                              ResidualQueue& queue, const NearPasses<kSamples>& near, int blockStart,
+                                              const __m128* volume, __m128* raw, __m128* output) noexcept
+{
+    const __m128 increment = _mm_load_ps(setup.increment.lane);
+    const __m128 advance = _mm_add_ps(increment, increment);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    uint64_t queued = 0;   // the block's samples with residuals
+    for (int n = 0; n < near.count; ++n) {
+        // The call's steps are formed when its first lane comes near one.
+        if (!steps.formed)
+            formPassSteps<kSamples>(setup, advance, steps, cache);
+        const int local = kSamples * near.local[n];
+        for (int k = 0; k < 4 * kSamples; ++k)
+            queue.sum[4 * local + k] = 0.0;
+        const int touched = queueResidualPass<kSamples, kSecondWave>(
+            steps, near.q[n], kPlainWindows ? one : near.w1[n], kSecondWave ? near.second[n] : one, 4 * local, queue);
+        queued |= static_cast<uint64_t>(touched) << local;
+    }
+    // A block's residuals join its samples once they are all summed.
+    flushResidualQueue(queue);
+    for (; queued != 0; queued &= queued - 1) {
+        const int local = __builtin_ctzll(queued);
+        const int i = kSamples * blockStart + local;
+        raw[i] = _mm_add_ps(raw[i], _mm256_cvtpd_ps(_mm256_loadu_pd(queue.sum + 4 * local)));
+        output[i] = _mm_mul_ps(_mm_max_ps(volume[i], _mm_setzero_ps()), raw[i]);
+    }
+}
+
 // `passes` passes of kSamples samples each (see both()); with kSamples 4,
 // lanes 3 and 4 of raw and output are 0. Specialised for one or two waves
 // and plain windows, with the call's terms loaded once.
@@ -1195,10 +1242,10 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
-    constexpr int kBlockPasses = ResidualQueue::kSlots / (4 * kSamples);
+    constexpr int kBlockPasses = NearPasses<kSamples>::kBlockPasses;
     ResidualQueue queue;
     static_assert(kSamples * kBlockPasses <= 64, "a bit per sample of a block");
-    uint64_t queued = 0;   // the block's samples with residuals
+    NearPasses<kSamples> nearPasses;
     int blockStart = 0;
     SteadyNearTest near;
     if (residuals)
@@ -1283,25 +1330,20 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             output[kSamples * j + h] = _mm_mul_ps(_mm_max_ps(volume[kSamples * j + h], _mm_setzero_ps()), waves[h]);
         }
         if (residuals) {
-            // The call's steps are formed when its first lane comes near one.
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
-                if (!steps.formed)
-                    formPassSteps<kSamples>(setup, advance, steps, cache);
-                const int local = kSamples * (j - blockStart);
-                for (int k = 0; k < 4 * kSamples; ++k)
-                    queue.sum[4 * local + k] = 0.0;
-                const int touched = queueResidualPass<kSamples, kSecondWave>(steps, q, w1, second, 4 * local, queue);
-                queued |= static_cast<uint64_t>(touched) << local;
+                const int n = nearPasses.count++;
+                nearPasses.local[n] = j - blockStart;
+                nearPasses.q[n] = q;
+                if constexpr (!kPlainWindows)
+                    nearPasses.w1[n] = w1;
+                if constexpr (kSecondWave)
+                    nearPasses.second[n] = second;
             }
-            // A block's residuals join its samples once they are all summed.
             if (j + 1 == passes || j + 1 - blockStart == kBlockPasses) {
-                flushResidualQueue(queue);
-                for (; queued != 0; queued &= queued - 1) {
-                    const int local = __builtin_ctzll(queued);
-                    const int i = kSamples * blockStart + local;
-                    raw[i] = _mm_add_ps(raw[i], _mm256_cvtpd_ps(_mm256_loadu_pd(queue.sum + 4 * local)));
-                    output[i] = _mm_mul_ps(_mm_max_ps(volume[i], _mm_setzero_ps()), raw[i]);
-                }
+                if (nearPasses.count != 0)
+                    addBlockResiduals<kSamples, kSecondWave, kPlainWindows>(setup, cache, steps, queue, nearPasses,
+                                                                            blockStart, volume, raw, output);
+                nearPasses.count = 0;
                 blockStart = j + 1;
             }
         }
