@@ -423,9 +423,8 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
     }
 }
 
-// The heard lanes' residuals join their samples at a block's end: every
-// sample of a pass near a step takes its lane sums. A sample no step reaches
-// must keep the wave's bits (its sum is +0), one a step reaches must take
+// The heard lanes' residuals join their samples at a block's end. A sample
+// no step reaches must keep the wave's bits, one a step reaches must take
 // its residual, wherever in the pass it falls. Cases from no step to eight
 // (both lanes in all four samples) per pass, in one lane or both, at the
 // pass's first or last sample; each call is 80 samples, over a block's end.
