@@ -1061,8 +1061,9 @@ constexpr int samplesOfLanes(int lanes) noexcept
 // same way for every lane (the same operations as one lane at a time).
 // Answers which of the pass's samples got a step (bit per sample).
 template <int kSamples, bool kSecondWave>
-[[gnu::target("avx")]] [[gnu::always_inline]] inline int queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1, __m256 second, int slot,
-                                             ResidualQueue& queue) noexcept
+[[gnu::target("avx")]] [[gnu::always_inline]] inline int queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
+                                                                          __m256 second, int slot,
+                                                                          ResidualQueue& queue) noexcept
 {
     using Pass = SteadySteps::PassStep;
     constexpr bool secondWave = kSecondWave;
