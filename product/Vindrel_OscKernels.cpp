@@ -1041,29 +1041,16 @@ template <bool kSecondWave>
     return h;
 }
 
-// The pass's samples (bit per sample) that hold a lane of `lanes`.
-template <int kSamples>
-constexpr int samplesOfLanes(int lanes) noexcept
-{
-    if constexpr (kSamples == 2) {
-        return ((lanes & 15) != 0 ? 1 : 0) | ((lanes & 0xf0) != 0 ? 2 : 0);
-    } else {
-        int pairs = (lanes | (lanes >> 1)) & 0x55;
-        pairs = (pairs | (pairs >> 1)) & 0x33;
-        return (pairs | (pairs >> 2)) & 0x0f;
-    }
-}
-
 // Queues the steps in reach of the eight lanes of a pass (the first
 // sample's four slots from `slot`, each next sample's four on): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
 // four lanes to a vector, its time, height and table segment formed the
 // same way for every lane (the same operations as one lane at a time).
-// Answers which of the pass's samples got a step (bit per sample).
+// Answers whether it queued any.
 template <int kSamples, bool kSecondWave>
-[[gnu::target("avx")]] [[gnu::always_inline]] inline int queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
-                                                                          __m256 second, int slot,
-                                                                          ResidualQueue& queue) noexcept
+[[gnu::target("avx")]] [[gnu::always_inline]] inline bool queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
+                                                                           __m256 second, int slot,
+                                                                           ResidualQueue& queue) noexcept
 {
     using Pass = SteadySteps::PassStep;
     constexpr bool secondWave = kSecondWave;
@@ -1077,11 +1064,11 @@ template <int kSamples, bool kSecondWave>
     }();
     int candidates[4];
     if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
-        return 0;
+        return false;
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
     const SecondHalves halves = secondHalves<kSecondWave>(second);
     const __m256d* inSecond = halves.wide;
-    int dueLanes = 0;
+    bool queued = false;
 #pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
@@ -1112,7 +1099,7 @@ template <int kSamples, bool kSecondWave>
         }
         if (due == 0)
             continue;
-        dueLanes |= due;
+        queued = true;
         const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
         const __m256 sign = secondWave ? select8(second, b.sign, a.sign) : a.sign;
         const __m256 weight = secondWave ? select8(second, b.weight, a.weight) : a.weight;
@@ -1133,7 +1120,7 @@ template <int kSamples, bool kSecondWave>
         }
         queue.count = i;
     }
-    return samplesOfLanes<kSamples>(dueLanes);
+    return queued;
 }
 
 // A call's steady shape terms in the pass layout, loaded once: [0] the first
@@ -1190,6 +1177,14 @@ struct NearPasses {
     __m256 second[kBlockPasses];
 };
 
+// A sample's summed residuals joined to its wave, and its output again.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void addResidualSum(const double* sum, __m128 volume, __m128& raw,
+                                                                         __m128& output) noexcept
+{
+    raw = _mm_add_ps(raw, _mm256_cvtpd_ps(_mm256_loadu_pd(sum)));
+    output = _mm_mul_ps(_mm_max_ps(volume, _mm_setzero_ps()), raw);
+}
+
 // The residuals of a block's near passes (block passes from `blockStart`),
 // queued pass by pass and step kind by kind, then added to the samples that
 // got one. Apart from the main loop, so that its values stay in registers.
@@ -1202,7 +1197,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     const __m256 one = _mm256_set1_ps(1.0f);
-    uint64_t queued = 0;   // the block's samples with residuals
+    bool queued[NearPasses<kSamples>::kBlockPasses];
     for (int n = 0; n < near.count; ++n) {
         // The call's steps are formed when its first lane comes near one.
         if (!steps.formed)
@@ -1210,17 +1205,22 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
         const int local = kSamples * near.local[n];
         for (int k = 0; k < 4 * kSamples; ++k)
             queue.sum[4 * local + k] = 0.0;
-        const int touched = queueResidualPass<kSamples, kSecondWave>(
-            steps, near.q[n], kPlainWindows ? one : near.w1[n], kSecondWave ? near.second[n] : one, 4 * local, queue);
-        queued |= static_cast<uint64_t>(touched) << local;
+        queued[n] = queueResidualPass<kSamples, kSecondWave>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
+                                                             kSecondWave ? near.second[n] : one, 4 * local, queue);
     }
     // A block's residuals join its samples once they are all summed.
     flushResidualQueue(queue);
-    for (; queued != 0; queued &= queued - 1) {
-        const int local = __builtin_ctzll(queued);
-        const int i = kSamples * blockStart + local;
-        raw[i] = _mm_add_ps(raw[i], _mm256_cvtpd_ps(_mm256_loadu_pd(queue.sum + 4 * local)));
-        output[i] = _mm_mul_ps(_mm_max_ps(volume[i], _mm_setzero_ps()), raw[i]);
+    for (int n = 0; n < near.count; ++n) {
+        const int local = kSamples * near.local[n];
+        const int first = kSamples * blockStart + local;
+        // Every sample of a pass with a step: a sum no step reached is +0,
+        // and a wave is never -0 (a difference from 1, or lanes 3 and 4's
+        // +0), so adding it changes no bit.
+        if (!queued[n])
+            continue;
+#pragma GCC unroll 4
+        for (int h = 0; h < kSamples; ++h)
+            addResidualSum(queue.sum + 4 * (local + h), volume[first + h], raw[first + h], output[first + h]);
     }
 }
 
