@@ -717,7 +717,7 @@ template <int kSamples>
 // of its steps, as stepResidual sums.
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 pairs of samples, four lanes
-    static constexpr int kItems = 32;
+    static constexpr int kItems = 64;
     int count = 0;
     double time[kItems];
     float height[kItems];
@@ -796,6 +796,24 @@ struct ResidualQueue {
     for (int first = 0; first < queue.count; first += 4)
         runResidualItems(queue, first);
     queue.count = 0;
+}
+
+// Makes room for a pass's kind (up to eight items): runs the queue's whole
+// fours and keeps the rest at its front, so each slot still sums its items
+// in the order they were queued.
+[[gnu::target("avx")]] void makeRoom(ResidualQueue& queue) noexcept
+{
+    const int whole = queue.count & ~3;
+    const int rest = queue.count - whole;
+    queue.count = whole;
+    runResidualQueue(queue);
+    for (int i = 0; i < rest; ++i) {
+        queue.time[i] = queue.time[whole + i];
+        queue.height[i] = queue.height[whole + i];
+        queue.slot[i] = queue.slot[whole + i];
+        queue.row[i] = queue.row[whole + i];
+    }
+    queue.count = rest;
 }
 
 [[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
@@ -951,9 +969,11 @@ template <int kSamples>
     cache.keptLayout = static_cast<uint32_t>(kSamples);
 }
 
-// residualSegmentAvx on four lanes (times within reach: finite).
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualSegments(__m256d time, __m256d width) noexcept
+// residualSegmentAvx on four lanes (times within reach: finite), as each
+// lane's offset in doubles from its table's first row to that segment's.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualRowOffsets(__m256d time, __m256d width) noexcept
 {
+    using Table = Vindrel_OscKernels::StepResidualTable;
     const __m256d zero = _mm256_setzero_pd();
     const __m256d five = _mm256_set1_pd(5.0);
     const __m256d afterStart =
@@ -963,8 +983,10 @@ template <int kSamples>
     const __m256d n = _mm256_min_pd(_mm256_max_pd(afterStart, zero), five);
     const __m256d m = _mm256_min_pd(_mm256_max_pd(pastEnd, zero), five);
     const __m256d segments = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(n, m), _mm256_set1_pd(1.0)),
-                                           _mm256_set1_pd(static_cast<double>(Vindrel_OscKernels::StepResidualTable::kSegments)));
-    return _mm256_cvttpd_epi32(segments);
+                                           _mm256_set1_pd(static_cast<double>(Table::kSegments)));
+    // Whole numbers up to 96: exact in doubles.
+    return _mm256_cvttpd_epi32(
+        _mm256_mul_pd(_mm256_sub_pd(segments, _mm256_set1_pd(1.0)), _mm256_set1_pd(static_cast<double>(Table::kTerms))));
 }
 
 // A step's per-lane term, of the second half cycle's step where a lane is in it.
@@ -1019,28 +1041,16 @@ template <bool kSecondWave>
     return h;
 }
 
-// The pass's samples (bit per sample) that hold a lane of `lanes`.
-template <int kSamples>
-constexpr int samplesOfLanes(int lanes) noexcept
-{
-    if constexpr (kSamples == 2) {
-        return ((lanes & 15) != 0 ? 1 : 0) | ((lanes & 0xf0) != 0 ? 2 : 0);
-    } else {
-        int pairs = (lanes | (lanes >> 1)) & 0x55;
-        pairs = (pairs | (pairs >> 1)) & 0x33;
-        return (pairs | (pairs >> 2)) & 0x0f;
-    }
-}
-
 // Queues the steps in reach of the eight lanes of a pass (the first
 // sample's four slots from `slot`, each next sample's four on): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
 // four lanes to a vector, its time, height and table segment formed the
 // same way for every lane (the same operations as one lane at a time).
-// Answers which of the pass's samples got a step (bit per sample).
+// Answers whether it queued any.
 template <int kSamples, bool kSecondWave>
-[[gnu::target("avx")]] int queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1, __m256 second, int slot,
-                                             ResidualQueue& queue) noexcept
+[[gnu::target("avx")]] [[gnu::always_inline]] inline bool queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
+                                                                           __m256 second, int slot,
+                                                                           ResidualQueue& queue) noexcept
 {
     using Pass = SteadySteps::PassStep;
     constexpr bool secondWave = kSecondWave;
@@ -1054,11 +1064,11 @@ template <int kSamples, bool kSecondWave>
     }();
     int candidates[4];
     if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
-        return 0;
+        return false;
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
     const SecondHalves halves = secondHalves<kSecondWave>(second);
     const __m256d* inSecond = halves.wide;
-    int touched = 0;
+    bool queued = false;
 #pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
@@ -1066,7 +1076,7 @@ template <int kSamples, bool kSecondWave>
         const Pass& a = steps.pass[0][kind];
         const Pass& b = steps.pass[secondWave ? 1 : 0][kind];
         alignas(32) double times[8];
-        alignas(16) int32_t segments[8];
+        alignas(16) int32_t offsets[8];
         int due = 0;
 #pragma GCC unroll 2
         for (int group = 0; group < 2; ++group) {
@@ -1084,12 +1094,12 @@ template <int kSamples, bool kSecondWave>
                 continue;
             due |= groupDue << (4 * group);
             _mm256_store_pd(times + 4 * group, time);
-            _mm_store_si128(reinterpret_cast<__m128i*>(segments + 4 * group),
-                            residualSegments(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
+            _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4 * group),
+                            residualRowOffsets(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
         }
         if (due == 0)
             continue;
-        touched |= samplesOfLanes<kSamples>(due);
+        queued = true;
         const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
         const __m256 sign = secondWave ? select8(second, b.sign, a.sign) : a.sign;
         const __m256 weight = secondWave ? select8(second, b.weight, a.weight) : a.weight;
@@ -1097,23 +1107,20 @@ template <int kSamples, bool kSecondWave>
         _mm256_store_ps(heights, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(w1, window), sign), weight));
         const double* const* firstRows = steps.rows[0][kind];
         const double* const* secondRows = steps.rows[secondWave ? 1 : 0][kind];
+        if (queue.count > ResidualQueue::kItems - 8)
+            makeRoom(queue);
         int i = queue.count;
-        for (; due != 0; due &= due - 1) {
+        for (; due != 0; due &= due - 1, ++i) {
             const int lane = __builtin_ctz(static_cast<unsigned>(due));
             const double* const* rows = kSecondWave && ((halves.lanes >> lane) & 1) != 0 ? secondRows : firstRows;
             queue.time[i] = times[lane];
             queue.height[i] = heights[lane];
             queue.slot[i] = slot + kLaneSlots[lane];
-            queue.row[i] = rows[lane] + Vindrel_OscKernels::StepResidualTable::kTerms * (segments[lane] - 1);
-            if (++i == ResidualQueue::kItems) {
-                queue.count = i;
-                runResidualQueue(queue);
-                i = 0;
-            }
+            queue.row[i] = rows[lane] + offsets[lane];
         }
         queue.count = i;
     }
-    return touched;
+    return queued;
 }
 
 // A call's steady shape terms in the pass layout, loaded once: [0] the first
@@ -1157,6 +1164,66 @@ struct SteadyPassTerms {
     }
 };
 
+// The passes of a block of steadyLoop that came near a step, in order:
+// each one's place in the block and the values its steps are formed from
+// (w1 only with shaped windows, second only with two waves).
+template <int kSamples>
+struct NearPasses {
+    static constexpr int kBlockPasses = ResidualQueue::kSlots / (4 * kSamples);
+    int count = 0;
+    int local[kBlockPasses];
+    __m256 q[kBlockPasses];
+    __m256 w1[kBlockPasses];
+    __m256 second[kBlockPasses];
+};
+
+// A sample's summed residuals joined to its wave, and its output again.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void addResidualSum(const double* sum, __m128 volume, __m128& raw,
+                                                                         __m128& output) noexcept
+{
+    raw = _mm_add_ps(raw, _mm256_cvtpd_ps(_mm256_loadu_pd(sum)));
+    output = _mm_mul_ps(_mm_max_ps(volume, _mm_setzero_ps()), raw);
+}
+
+// The residuals of a block's near passes (block passes from `blockStart`),
+// queued pass by pass and step kind by kind, then added to the samples that
+// got one. Apart from the main loop, so that its values stay in registers.
+template <int kSamples, bool kSecondWave, bool kPlainWindows>
+[[gnu::target("avx")]] void addBlockResiduals(const Vindrel_OscKernels::OscillatorSetup& setup,
+                                              Vindrel_OscKernels::StepResidualCache& cache, SteadySteps& steps,
+                                              ResidualQueue& queue, const NearPasses<kSamples>& near, int blockStart,
+                                              const __m128* volume, __m128* raw, __m128* output) noexcept
+{
+    const __m128 increment = _mm_load_ps(setup.increment.lane);
+    const __m128 advance = _mm_add_ps(increment, increment);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    bool queued[NearPasses<kSamples>::kBlockPasses];
+    for (int n = 0; n < near.count; ++n) {
+        // The call's steps are formed when its first lane comes near one.
+        if (!steps.formed)
+            formPassSteps<kSamples>(setup, advance, steps, cache);
+        const int local = kSamples * near.local[n];
+        for (int k = 0; k < 4 * kSamples; ++k)
+            queue.sum[4 * local + k] = 0.0;
+        queued[n] = queueResidualPass<kSamples, kSecondWave>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
+                                                             kSecondWave ? near.second[n] : one, 4 * local, queue);
+    }
+    // A block's residuals join its samples once they are all summed.
+    flushResidualQueue(queue);
+    for (int n = 0; n < near.count; ++n) {
+        const int local = kSamples * near.local[n];
+        const int first = kSamples * blockStart + local;
+        // Every sample of a pass with a step: a sum no step reached is +0,
+        // and a wave is never -0 (a difference from 1, or lanes 3 and 4's
+        // +0), so adding it changes no bit.
+        if (!queued[n])
+            continue;
+#pragma GCC unroll 4
+        for (int h = 0; h < kSamples; ++h)
+            addResidualSum(queue.sum + 4 * (local + h), volume[first + h], raw[first + h], output[first + h]);
+    }
+}
+
 // `passes` passes of kSamples samples each (see both()); with kSamples 4,
 // lanes 3 and 4 of raw and output are 0. Specialised for one or two waves
 // and plain windows, with the call's terms loaded once.
@@ -1176,10 +1243,10 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
-    constexpr int kBlockPasses = ResidualQueue::kSlots / (4 * kSamples);
+    constexpr int kBlockPasses = NearPasses<kSamples>::kBlockPasses;
     ResidualQueue queue;
     static_assert(kSamples * kBlockPasses <= 64, "a bit per sample of a block");
-    uint64_t queued = 0;   // the block's samples with residuals
+    NearPasses<kSamples> nearPasses;
     int blockStart = 0;
     SteadyNearTest near;
     if (residuals)
@@ -1264,25 +1331,20 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             output[kSamples * j + h] = _mm_mul_ps(_mm_max_ps(volume[kSamples * j + h], _mm_setzero_ps()), waves[h]);
         }
         if (residuals) {
-            // The call's steps are formed when its first lane comes near one.
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
-                if (!steps.formed)
-                    formPassSteps<kSamples>(setup, advance, steps, cache);
-                const int local = kSamples * (j - blockStart);
-                for (int k = 0; k < 4 * kSamples; ++k)
-                    queue.sum[4 * local + k] = 0.0;
-                const int touched = queueResidualPass<kSamples, kSecondWave>(steps, q, w1, second, 4 * local, queue);
-                queued |= static_cast<uint64_t>(touched) << local;
+                const int n = nearPasses.count++;
+                nearPasses.local[n] = j - blockStart;
+                nearPasses.q[n] = q;
+                if constexpr (!kPlainWindows)
+                    nearPasses.w1[n] = w1;
+                if constexpr (kSecondWave)
+                    nearPasses.second[n] = second;
             }
-            // A block's residuals join its samples once they are all summed.
             if (j + 1 == passes || j + 1 - blockStart == kBlockPasses) {
-                flushResidualQueue(queue);
-                for (; queued != 0; queued &= queued - 1) {
-                    const int local = __builtin_ctzll(queued);
-                    const int i = kSamples * blockStart + local;
-                    raw[i] = _mm_add_ps(raw[i], _mm256_cvtpd_ps(_mm256_loadu_pd(queue.sum + 4 * local)));
-                    output[i] = _mm_mul_ps(_mm_max_ps(volume[i], _mm_setzero_ps()), raw[i]);
-                }
+                if (nearPasses.count != 0)
+                    addBlockResiduals<kSamples, kSecondWave, kPlainWindows>(setup, cache, steps, queue, nearPasses,
+                                                                            blockStart, volume, raw, output);
+                nearPasses.count = 0;
                 blockStart = j + 1;
             }
         }

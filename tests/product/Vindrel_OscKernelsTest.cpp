@@ -423,6 +423,120 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
     }
 }
 
+// The heard lanes' residuals join their samples at a block's end. A sample
+// no step reaches must keep the wave's bits, one a step reaches must take
+// its residual, wherever in the pass it falls. Cases from no step to eight
+// (both lanes in all four samples) per pass, in one lane or both, at the
+// pass's first or last sample; each call is 80 samples, over a block's end.
+TEST(VindrelOscKernelsReference, HeardResidualsJoinTheSamplesStepsReach)
+{
+    if (!K::pairedOscillators())
+        GTEST_SKIP() << "no AVX on this processor";
+    struct Case {
+        const char* name;
+        float increment1, increment2, amount;
+        uint32_t bands;
+        int wave;
+        bool secondWave, plainWindows;
+    };
+    const Case cases[] = {
+        // With the PD amount near 1 the segments are narrow: a step reaches
+        // about 4 of a lane's 17 samples a cycle at 0.03; near 0 they are
+        // half a cycle wide and steps reach every sample.
+        {"steps in lane 1", 0.03f, 0.003f, 0.95f, 1u, 0, false, true},
+        {"steps in lane 2", 0.004f, 0.035f, 0.95f, 2u, 0, false, true},
+        {"steps in both lanes", 0.03f, 0.041f, 0.95f, 3u, 1, false, true},
+        {"steps in every sample", 0.17f, 0.23f, 0.1f, 3u, 1, false, true},
+        {"shaped windows", 0.04f, 0.013f, 0.9f, 3u, 1, false, false},
+        {"two waves", 0.05f, 0.06f, 0.5f, 3u, 0, true, false},
+    };
+    constexpr int kSamples = 80;
+    Random random;
+    auto cache = std::make_unique<K::StepResidualCache>();
+    std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
+    unsigned stepCounts = 0;   // bit n: a pass with n stepped samples of the two lanes
+    bool firstOnly = false;
+    bool lastOnly = false;
+    for (const Case& c : cases) {
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", round " << round);
+            K::OscillatorSetup setup = randomSetup(random);
+            setup.increment = {{c.increment1, c.increment2, 0.01f, 0.02f}};
+            setup.features = c.secondWave ? static_cast<uint32_t>(K::kUsesSecondWave) : 0u;
+            setup.plainWindows = c.plainWindows;
+            for (int k = 0; k < 4; ++k) {
+                for (int j = 0; j < 13; ++j) {
+                    setup.shape[j].lane[k] = kWaves[c.wave][j];
+                    setup.shapeDelta[j].lane[k] = c.secondWave ? kWaves[4][j] - kWaves[c.wave][j] : 0.0f;
+                }
+                for (int j = 0; j < 3 && c.plainWindows; ++j)
+                    setup.window[j].lane[k] = kWindows[0][j];
+            }
+            const AM_Float4 amount = {{c.amount, c.amount + 0.01f, 0.5f, 0.5f}};
+            K::prepareSteadyShape(setup, _mm_loadu_ps(amount.lane));
+            K::OscillatorSetup unbanded = setup;
+            unbanded.bandLimitLanes = 0u;
+            setup.bandLimitLanes = c.bands;
+
+            // The per-sample kernel with and without the steps.
+            __m128 phases[kSamples];
+            __m128 volumes[kSamples];
+            AM_Float4 stepped[kSamples];
+            AM_Float4 plain[kSamples];
+            K::OscillatorSample single{};
+            single.phase = random.vector(0.0f, 1.0f);
+            single.running[K::kPdAmount] = amount;
+            for (int i = 0; i < kSamples; ++i) {
+                single.running[K::kVolume] = random.vector(-0.5f, 1.5f);
+                K::OscillatorSample without = single;
+                K::oscillatorSample4(unbanded, without);
+                plain[i] = without.raw;
+                K::oscillatorSample4(setup, single);
+                stepped[i] = single.raw;
+                phases[i] = _mm_load_ps(single.phase.lane);
+                volumes[i] = _mm_load_ps(single.running[K::kVolume].lane);
+            }
+            __m128 raw[kSamples];
+            __m128 output[kSamples];
+            K::steadyHeardOscillators(setup, *cache, phases, volumes, kSamples / 8, raw, output);
+            K::steadyHeardOscillators(setup, *cache, phases + kSamples / 2, volumes + kSamples / 2, kSamples / 8,
+                                      raw + kSamples / 2, output + kSamples / 2);
+            for (int pass = 0; pass < kSamples / 4; ++pass) {
+                int count = 0;
+                int samples = 0;
+                for (int h = 0; h < 4; ++h) {
+                    const int i = 4 * pass + h;
+                    SCOPED_TRACE(::testing::Message() << "sample " << i);
+                    for (int k = 0; k < 2; ++k) {
+                        const float heard = lane(raw[i], k);
+                        if (sameBits(stepped[i].lane[k], plain[i].lane[k])) {
+                            EXPECT_TRUE(sameBits(heard, plain[i].lane[k])) << "lane " << k << " without a step";
+                        } else {
+                            ++count;
+                            samples |= 1 << h;
+                            EXPECT_NEAR(heard, stepped[i].lane[k], 1e-6f) << "lane " << k << " with a step";
+                        }
+                        const float level = std::max(lane(volumes[i], k), 0.0f);
+                        EXPECT_TRUE(sameBits(lane(output[i], k), level * heard)) << "output lane " << k;
+                    }
+                    EXPECT_EQ(lane(raw[i], 2), 0.0f);
+                    EXPECT_EQ(lane(raw[i], 3), 0.0f);
+                }
+                stepCounts |= 1u << count;
+                firstOnly = firstOnly || samples == 1;
+                lastOnly = lastOnly || samples == 8;
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+    // The cases reach every count of stepped samples in a pass, and steps at
+    // only a pass's first and only its last sample.
+    EXPECT_EQ(stepCounts, 0x1ffu);
+    EXPECT_TRUE(firstOnly);
+    EXPECT_TRUE(lastOnly);
+}
+
 // A voice's cache keeps the step terms of its last steady call for the next
 // one. A call with one input edited must render as with a cache of its own,
 // and so must a call of the other pass layout and a cache copied elsewhere
