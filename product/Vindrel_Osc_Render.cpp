@@ -371,7 +371,7 @@ struct Call {
     bool groupCheck = false;    // a later call of a pair or group: takes the first call's check
     int runCalls = 1;           // a call of several chunks: the voice calls of its run (Vindrel_Osc::beginVoiceRun)
     int runRank = 0;            // and this call's place among them
-    uint32_t noiseStart = 0;    // a call taken one chunk at a time: the noise word it starts from
+    uint32_t noiseStart;        // a call taken one chunk at a time: the noise word it starts from (takeByChunk)
     float quantiserSteps = 1.0f;
 
     // The validated selectors and their use counts: the module's last
@@ -3181,7 +3181,7 @@ enum class Begun { kDone, kRender, kByChunk };
 // A call sent to renderByChunk: the noise word moves on at once as its draws
 // would move it, so the voices after it in the run draw their own words
 // whenever its chunks render.
-Begun takeByChunk(Call& c) noexcept
+[[gnu::noinline, gnu::cold]] Begun takeByChunk(Call& c) noexcept
 {
     uint32_t& word = c.osc.whiteNoiseWord();
     c.noiseStart = word;
@@ -3341,7 +3341,7 @@ void finishTwo(Call& ca, const CircuitChainEntry* a, EngineData* engineA, Call& 
 }
 
 template <bool kDirect>
-void renderByChunk(const Call& c, CircuitChainEntry* entry, EngineData* engine);
+[[gnu::noinline, gnu::cold]] void renderByChunk(const Call& c, CircuitChainEntry* entry, EngineData* engine);
 
 template <bool kDirect>
 void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
@@ -3361,7 +3361,7 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
 // A call of several chunks that beginVoice sent back, one chunk a call, each
 // drawing the noise words its place in the run gives it.
 template <bool kDirect>
-void renderByChunk(const Call& c, CircuitChainEntry* entry, EngineData* engine)
+[[gnu::noinline, gnu::cold]] void renderByChunk(const Call& c, CircuitChainEntry* entry, EngineData* engine)
 {
     uint32_t& word = c.osc.whiteNoiseWord();
     const uint32_t after = word;
