@@ -3173,6 +3173,20 @@ bool standsOverChunks(const Call& c) noexcept
     return same;
 }
 
+// Whether a lane starts its notes on the shared start phase.
+bool sharesStartPhases(const Vindrel_OscParams& p) noexcept
+{
+    return p.phaseReset[0] == 2 || p.phaseReset[1] == 2 || p.phaseReset[2] == 2 || p.phaseReset[3] == 2;
+}
+
+// Whether a voice of a run leaves the shared start phases of its first
+// chunk (a voice after it that starts a note reads them there), not of its
+// last: every voice but the run's last.
+bool leavesPhasesEarly(const Call& c) noexcept
+{
+    return c.runCalls > 1 && c.runRank + 1 < c.runCalls;
+}
+
 // What beginVoice leaves: the call done already (nothing to render, no known
 // rate, or the silent focus path), its samples to render, or its chunks to
 // take one at a time (renderByChunk).
@@ -3209,7 +3223,7 @@ Begun beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitC
             c.runCalls = c.osc.getRunCalls();
             c.runRank = c.osc.takeRunRank();
         }
-        if (!standsOverChunks(c))
+        if (!standsOverChunks(c) || (leavesPhasesEarly(c) && sharesStartPhases(c.p)))
             return takeByChunk(c);
     }
     OscVoiceState& st = c.st;
@@ -3366,12 +3380,18 @@ template <bool kDirect>
     uint32_t& word = c.osc.whiteNoiseWord();
     const uint32_t after = word;
     const NoiseRun run = noiseRun(c.noiseStart, c.n, c.runCalls, c.runRank, 1);
+    float* shared = c.osc.getSharedStartPhases();
+    float firstPhases[4] = {};
     for (int u = 0; u < c.n; ++u) {
         word = run.start[u];
         int first = c.first + u;
         int one = 1;
         renderVoice<kDirect>(&first, &one, entry, engine);
+        if (u == 0)
+            std::copy_n(shared, 4, firstPhases);
     }
+    if (leavesPhasesEarly(c))
+        std::copy_n(firstPhases, 4, shared);
     word = after;
 }
 

@@ -1584,6 +1584,7 @@ struct PairCase {
     bool shared;                        // the calls share one pass (both filters heard)
     bool direct = false;                // the routine of an untuned module
     void (*edit)(RenderRig&, int block) = nullptr;  // parameter edits before each sub-block
+    bool announceRuns = false;          // each call's voices announced as a run (Vindrel_Osc::beginVoiceRun)
 };
 
 void patchPlain(RenderRig&) {}
@@ -1768,7 +1769,8 @@ struct PairPlay {
                 }
                 int f = first;
                 int n = piece;
-                r.rig.osc->beginVoiceRun(voices);
+                if (pc.announceRuns)
+                    r.rig.osc->beginVoiceRun(voices);
                 if (inOnePass && voices >= 3) {
                     quadRoutine(&f, &n, voices, calls, engines);
                 } else if (inOnePass) {
@@ -2050,8 +2052,8 @@ TEST(VindrelOscRender, CallsOfSeveralChunksRenderTheBitsOfOneChunkCalls)
         }
         gFactoryOsc = &factory;
         for (const Play& play : plays) {
-            const PairCase byChunk{play.name, 0, patchFactory, {1, 1, 1, 1}, play.restartAt, play.silentFocusAt,
-                                   true, false, play.edit};
+            const PairCase byChunk{play.name, 0,    patchFactory, {1, 1, 1, 1}, play.restartAt, play.silentFocusAt,
+                                   true,      false, play.edit,   true};
             for (const auto& [voices, together] : {std::pair{1, false}, {2, false}, {2, true}, {4, true}}) {
                 for (const auto& run : runs) {
                     EXPECT_TRUE(runsKeepTheBits(byChunk, run, together, voices))
@@ -2061,6 +2063,23 @@ TEST(VindrelOscRender, CallsOfSeveralChunksRenderTheBitsOfOneChunkCalls)
             }
         }
         gFactoryOsc = nullptr;
+    }
+}
+
+TEST(VindrelOscRender, ANoteOnTheSharedStartPhaseStartsInARunWhereOneChunkCallsStartIt)
+{
+    // Lane 1 starts its notes where the instance's last call left it: a
+    // voice of a run that starts a note reads the phase the voice before it
+    // left after the run's first chunk, as one chunk a call.
+    const int runs[][4] = {{4, 0, 0, 0}, {2, 2, 0, 0}};
+    const PairCase byChunk{"shared_phase", 0, patchSteadyFilter, {1, 1, 1, 1}, 40, -1, true, false, nullptr, true};
+    for (const int voices : {2, 4}) {
+        for (const bool together : {false, true}) {
+            for (const auto& run : runs) {
+                EXPECT_TRUE(runsKeepTheBits(byChunk, run, together, voices))
+                    << voices << (together ? " voices in one pass" : " voices") << ", runs of " << run[0];
+            }
+        }
     }
 }
 
