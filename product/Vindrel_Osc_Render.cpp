@@ -3081,9 +3081,6 @@ void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
     _mm_storeu_ps(startPhases, _mm_movelh_ps(_mm_cvtpd_ps(fraction(low)), _mm_cvtpd_ps(fraction(high))));
 }
 
-// A silent focus voice that nobody watches: the same preparation as a
-// rendered call, then only what a later note, the display and the kept CV
-// outputs read (see SampleRender's kSilent).
 // Whether a call's ramps move (the parameters changed since the voice's last
 // call): the call ramps over all its chunks where calls of one chunk ramp
 // over the first, so a call of several chunks then takes them one at a time.
@@ -3100,6 +3097,10 @@ bool rampsMove(const Call& c, bool silent) noexcept
     return false;
 }
 
+// A silent focus voice that nobody watches: the same preparation as a
+// rendered call, then only what a later note, the display and the kept CV
+// outputs read (see SampleRender's kSilent). False, with nothing done but the
+// preparation, for a call of several chunks whose ramps move.
 template <bool kDirect>
 bool renderSilentFocus(Call& c, const SilentPlan& plan)
 {
