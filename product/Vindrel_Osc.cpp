@@ -554,6 +554,8 @@ void Vindrel_Osc::clearRunningState()
         state->resetFlag = 1;
     }
     noiseWord = 0;
+    runCalls = 1;
+    runRank = 0;
 }
 
 void Vindrel_Osc::describeModSource(int index, AM_ModOutputInfo* info)

@@ -535,6 +535,22 @@ public:
     TuningPoint getCalibrationPoint(int index) const noexcept;
     // [audio] The instance's white-noise generator word (0 when made).
     uint32_t& whiteNoiseWord() noexcept { return noiseWord; }
+    // [audio] Calls of several chunks: the voice circuit announces that its
+    // next `calls` voice calls through this module (pairs and groups count a
+    // call per voice) each take the same run of chunks, one voice after the
+    // other. Each voice then draws in every chunk the noise words it draws
+    // when the voices take the chunks one at a time (in each chunk 16 words
+    // per voice, in call order), so the run sounds as those calls do. A
+    // circuit that never announces a run plays as one voice a run; calls of
+    // one chunk do not depend on it.
+    void beginVoiceRun(int calls) noexcept
+    {
+        runCalls = calls > 1 ? calls : 1;
+        runRank = 0;
+    }
+    int getRunCalls() const noexcept { return runCalls; }
+    // [audio] The rank of the run's next voice call (counts the calls since beginVoiceRun).
+    int takeRunRank() noexcept { return runRank++; }
 
     // [any] Whether a silent focus voice that nobody watches (the voice
     // circuit's kSilentFocus call) keeps only the state a later note and the
@@ -674,6 +690,8 @@ private:
     float lastCutoff = 0.0f;
     float lastCoefficient = 0.0f;
     uint32_t noiseWord = 0;
+    int runCalls = 1;
+    int runRank = 0;
     std::atomic<bool> silentFocusPath{true};
     alignas(8) uint64_t silentFocusCalls = 0;
     alignas(8) uint64_t pairedCalls = 0;

@@ -369,6 +369,9 @@ struct Call {
     int firstEntry = 0;         // the call's first control entry
     uint64_t paramsVersion = 0; // preparedParamsVersion of this call
     bool groupCheck = false;    // a later call of a pair or group: takes the first call's check
+    int runCalls = 1;           // a call of several chunks: the voice calls of its run (Vindrel_Osc::beginVoiceRun)
+    int runRank = 0;            // and this call's place among them
+    uint32_t noiseStart;        // a call taken one chunk at a time: the noise word it starts from (takeByChunk)
     float quantiserSteps = 1.0f;
 
     // The validated selectors and their use counts: the module's last
@@ -612,14 +615,14 @@ void readCallControls(Call& c)
 
 // White noise from a linear congruential generator, pink noise from it by
 // running sums of rows (Voss-McCartney), both at the base rate.
-void renderNoise(Call& c)
+void renderNoiseDraws(Call& c, int from, int count)
 {
     OscVoiceState& st = c.st;
     uint32_t& word = c.osc.whiteNoiseWord();
     float sum = st.pinkNoise[0];
     float previous = st.pinkNoise[1];
     uint32_t counter = static_cast<uint32_t>(st.pinkCounter);
-    for (int i = 0; i < 16 * c.n; ++i) {
+    for (int i = from; i < from + count; ++i) {
         word = word * 1645983751u - 483207709u;
         const float white = std::bit_cast<float>((word & 0x007fffffu) | 0x40000000u) - 3.0f;
         const int row = kPinkRows[counter & 255u];
@@ -634,6 +637,10 @@ void renderNoise(Call& c)
     st.pinkNoise[0] = sum;
     st.pinkNoise[1] = previous;
     st.pinkCounter = static_cast<int32_t>(counter);
+}
+void renderNoise(Call& c)
+{
+    renderNoiseDraws(c, 0, 16 * c.n);
 }
 
 // The white-noise word after `draws` steps of the generator, in O(log draws):
@@ -719,14 +726,66 @@ void renderWhiteNoise(Call& c)
 // white when one reads white or the ladder runs (white noise excites it),
 // else none, the generator word moved by the draws all the same, so the
 // voices after this one draw the values they draw when it renders noise.
+void renderRunNoise(Call& c, bool pink, bool white);
 void renderReadNoise(Call& c)
 {
-    if (c.uses[kBusPink] > 0)
+    if (c.runCalls > 1)
+        renderRunNoise(c, c.uses[kBusPink] > 0, c.uses[kBusWhite] > 0 || filterOutputsRead(c.uses));
+    else if (c.uses[kBusPink] > 0)
         renderNoise(c);
     else if (c.uses[kBusWhite] > 0 || filterOutputsRead(c.uses))
         renderWhiteNoise(c);
     else
         skipNoise(c);
+}
+
+// The generator's step over `draws` draws.
+NoiseJump noiseJump(uint32_t draws) noexcept
+{
+    const uint32_t increment = advanceNoiseWord(0u, draws);
+    return {advanceNoiseWord(1u, draws) - increment, increment};
+}
+
+// The words of a call of several chunks that one voice (or `members` voices
+// side by side) of a run draws (Vindrel_Osc::beginVoiceRun): as the voices
+// draw taking the chunks one at a time, each chunk's words begin 16 per
+// voice of the run after the last chunk's. The word left behind is the next
+// voice's first (16 per member on), or after the last voice's last chunk.
+struct NoiseRun {
+    uint32_t start[4];
+    uint32_t end;
+};
+NoiseRun noiseRun(uint32_t word, int n, int calls, int rank, int members) noexcept
+{
+    NoiseRun run{};
+    const NoiseJump stride = noiseJump(16u * static_cast<uint32_t>(std::max(calls, members)));
+    run.start[0] = word;
+    for (int u = 1; u < std::clamp(n, 1, 4); ++u)
+        run.start[u] = run.start[u - 1] * stride.multiplier + stride.increment;
+    const NoiseJump own = noiseJump(16u * static_cast<uint32_t>(members));
+    const uint32_t from = rank + members >= calls ? run.start[std::clamp(n, 1, 4) - 1] : word;
+    run.end = from * own.multiplier + own.increment;
+    return run;
+}
+
+// renderReadNoise's draws for a voice of a run of several voices, chunk by
+// chunk from the run's words.
+void renderRunNoise(Call& c, bool pink, bool white)
+{
+    uint32_t& word = c.osc.whiteNoiseWord();
+    const NoiseRun run = noiseRun(word, c.n, c.runCalls, c.runRank, 1);
+    for (int u = 0; u < c.n; ++u) {
+        if (pink) {
+            word = run.start[u];
+            renderNoiseDraws(c, 16 * u, 16);
+        } else if (white) {
+            for (int i = 0; i < 16; ++i) {
+                const uint32_t drawn = run.start[u] * kNoiseDraws.multiplier[i] + kNoiseDraws.increment[i];
+                c.st.whiteBuffer[16 * u + i] = std::bit_cast<float>((drawn & 0x007fffffu) | 0x40000000u) - 3.0f;
+            }
+        }
+    }
+    word = run.end;
 }
 
 // Sources the silent path keeps exactly as the full render has them where
@@ -1263,7 +1322,7 @@ void updateDisplay(Call& c)
 {
     OscVoiceState& st = c.st;
     Vindrel_SequencerStore& meters = c.osc.getSequencerStore();
-    meters.displayMark = c.engine.totalChunks + c.first;
+    meters.displayMark = c.engine.totalChunks + c.first + c.n - 1;
     const Morph morph =
         morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
     for (int s = 0; s < Vindrel_SequencerStore::kSteps; ++s) {
@@ -3022,17 +3081,30 @@ void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
     _mm_storeu_ps(startPhases, _mm_movelh_ps(_mm_cvtpd_ps(fraction(low)), _mm_cvtpd_ps(fraction(high))));
 }
 
+// Whether a call's ramps move (the parameters changed since the voice's last
+// call): the call ramps over all its chunks where calls of one chunk ramp
+// over the first, so a call of several chunks then takes them one at a time.
+// A note start puts the ramps on their targets. The silent call keeps only
+// some ramps.
+bool rampsMove(const Call& c, bool silent) noexcept
+{
+    if (c.reset)
+        return false;
+    for (int r = 0; r < kRampCount; ++r) {
+        if ((!silent || keptRamp(r)) && std::memcmp(&rampState(c.st, r), &c.targets[r], sizeof(AM_Float4)) != 0)
+            return true;
+    }
+    return false;
+}
+
 // A silent focus voice that nobody watches: the same preparation as a
 // rendered call, then only what a later note, the display and the kept CV
-// outputs read (see SampleRender's kSilent).
+// outputs read (see SampleRender's kSilent). False, with nothing done but the
+// preparation, for a call of several chunks whose ramps move.
 template <bool kDirect>
-void renderSilentFocus(Call& c, const SilentPlan& plan)
+bool renderSilentFocus(Call& c, const SilentPlan& plan)
 {
     const bool phases = plan.phases;
-    if (c.uses[kBusPink] > 0)
-        renderNoise(c);
-    else
-        skipNoise(c);
     prepareSequencer(c);
     // The full call's settings, kept from call to call as a rendered voice
     // keeps them: the silent render reads of them only what the full render
@@ -3040,6 +3112,14 @@ void renderSilentFocus(Call& c, const SilentPlan& plan)
     // FM factors, depths and stages, filter values).
     prepareOscillators(c);
     prepareFilters<kDirect>(c);
+    if (c.n > 1 && rampsMove(c, true))
+        return false;
+    if (c.runCalls > 1)
+        renderRunNoise(c, c.uses[kBusPink] > 0, false);
+    else if (c.uses[kBusPink] > 0)
+        renderNoise(c);
+    else
+        skipNoise(c);
     {
         SampleRender<kDirect, true> render(c);
         render.setSilentPlan(plan);
@@ -3053,6 +3133,7 @@ void renderSilentFocus(Call& c, const SilentPlan& plan)
     }
     if (c.voice == c.engine.displayVoice)
         updateDisplay(c);
+    return true;
 }
 
 bool usableEntry(const int* startChunk, const int* chunkCount, const CircuitChainEntry* entry,
@@ -3068,20 +3149,83 @@ Call makeCall(CircuitChainEntry* entry, EngineData* engine)
                 *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows(engine));
 }
 
+// Whether the rows a call reads once (the keys and the vibrato at its first
+// entry, the velocity at its first chunk's last, Random, Alternate and Stack
+// at its last) read the same in each of its chunks, and no CV output ramps
+// over the call: else its chunks sound as calls of one chunk only taken one
+// at a time.
+bool standsOverChunks(const Call& c) noexcept
+{
+    const Vindrel_OscParams& p = c.p;
+    if (p.cvSource1 != kBusNone || p.cvSource2 != kBusNone)
+        return false;
+    const float* starts[3] = {c.rows.row(p.keySource), c.rows.row(p.keySource + 1),
+                              c.rows.row(p.vibratoDepth != 0.0f ? p.vibratoSource : -1)};
+    const float* ends[4] = {c.rows.row(p.velocitySource), c.rows.row(p.randomSource), c.rows.row(p.alternateSource),
+                            c.rows.row(p.stackSource)};
+    const int first = c.firstEntry;
+    bool same = true;
+    for (int u = 1; u < c.n; ++u) {
+        for (const float* row : starts)
+            same = same && std::memcmp(row + first, row + first + 4 * u, sizeof(float)) == 0;
+        for (const float* row : ends)
+            same = same && std::memcmp(row + first + 3, row + first + 4 * u + 3, sizeof(float)) == 0;
+    }
+    return same;
+}
+
+// Whether a lane starts its notes on the shared start phase.
+bool sharesStartPhases(const Vindrel_OscParams& p) noexcept
+{
+    return p.phaseReset[0] == 2 || p.phaseReset[1] == 2 || p.phaseReset[2] == 2 || p.phaseReset[3] == 2;
+}
+
+// Whether a voice of a run leaves the shared start phases of its first
+// chunk (a voice after it that starts a note reads them there), not of its
+// last: every voice but the run's last.
+bool leavesPhasesEarly(const Call& c) noexcept
+{
+    return c.runCalls > 1 && c.runRank + 1 < c.runCalls;
+}
+
+// What beginVoice leaves: the call done already (nothing to render, no known
+// rate, or the silent focus path), its samples to render, or its chunks to
+// take one at a time (renderByChunk).
+enum class Begun { kDone, kRender, kByChunk };
+
+// A call sent to renderByChunk: the noise word moves on at once as its draws
+// would move it, so the voices after it in the run draw their own words
+// whenever its chunks render.
+[[gnu::noinline, gnu::cold]] Begun takeByChunk(Call& c) noexcept
+{
+    uint32_t& word = c.osc.whiteNoiseWord();
+    c.noiseStart = word;
+    word = noiseRun(word, c.n, c.runCalls, c.runRank, 1).end;
+    return Begun::kByChunk;
+}
+
 // The call up to its sample loop: the note state, selectors, controls, noise,
-// sequencer, oscillator and filter settings. False when the call is done
-// already (nothing to render, no known rate, or the silent focus path).
+// sequencer, oscillator and filter settings.
 template <bool kDirect>
-bool beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+Begun beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     c.first = std::clamp(*startChunk, 0, 4);
     c.n = std::clamp(*chunkCount, 0, 4 - c.first);
     if (c.n == 0)
-        return false;
+        return Begun::kDone;
     c.fs = engine->sampleRate;
     if (!(c.fs >= 1.0f)) {
         writeSilence(c, *entry);
-        return false;
+        return Begun::kDone;
+    }
+    c.firstEntry = 4 * c.first;
+    if (c.n > 1) {
+        if (c.osc.getRunCalls() > 1) {
+            c.runCalls = c.osc.getRunCalls();
+            c.runRank = c.osc.takeRunRank();
+        }
+        if (!standsOverChunks(c) || (leavesPhasesEarly(c) && sharesStartPhases(c.p)))
+            return takeByChunk(c);
     }
     OscVoiceState& st = c.st;
     Vindrel_OscParams& p = c.p;
@@ -3099,7 +3243,6 @@ bool beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitCh
     c.quantiserSteps = p.quantiserSteps >= 1.0f ? p.quantiserSteps : 1.0f;
     st.quantiserReciprocal = 1.0f / c.quantiserSteps;
     c.reset = st.resetFlag != 0;
-    c.firstEntry = 4 * c.first;
 
     if (c.reset)
         resetVoice(c);
@@ -3114,16 +3257,19 @@ bool beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitCh
         const bool cvHeard = (c.osc.getModOutputMask() & engine->usedSourceMask()) != 0;
         const SilentPlan plan = planSilentCall(c, phases, cvHeard);
         if (plan.fits) {
+            if (!renderSilentFocus<kDirect>(c, plan))
+                return takeByChunk(c);
             c.osc.countSilentFocusCall();
-            renderSilentFocus<kDirect>(c, plan);
-            return false;
+            return Begun::kDone;
         }
     }
-    renderReadNoise(c);
     prepareSequencer(c);
     prepareOscillators(c);
     prepareFilters<kDirect>(c);
-    return true;
+    if (c.n > 1 && rampsMove(c, false))
+        return takeByChunk(c);
+    renderReadNoise(c);
+    return Begun::kRender;
 }
 
 // Where a call's decimated samples go: the voice's two channels, or the
@@ -3210,15 +3356,44 @@ void finishTwo(Call& ca, const CircuitChainEntry* a, EngineData* engineA, Call& 
 }
 
 template <bool kDirect>
+[[gnu::noinline, gnu::cold]] void renderByChunk(const Call& c, CircuitChainEntry* entry, EngineData* engine);
+
+template <bool kDirect>
 void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     if (!usableEntry(startChunk, chunkCount, entry, engine))
         return;
     Call c = makeCall(entry, engine);
-    if (!beginVoice<kDirect>(c, startChunk, chunkCount, entry, engine))
+    const Begun begun = beginVoice<kDirect>(c, startChunk, chunkCount, entry, engine);
+    if (begun == Begun::kByChunk)
+        renderByChunk<kDirect>(c, entry, engine);
+    if (begun != Begun::kRender)
         return;
     renderSamples<kDirect>(c);
     finishVoice(c, entry, engine);
+}
+
+// A call of several chunks that beginVoice sent back, one chunk a call, each
+// drawing the noise words its place in the run gives it.
+template <bool kDirect>
+[[gnu::noinline, gnu::cold]] void renderByChunk(const Call& c, CircuitChainEntry* entry, EngineData* engine)
+{
+    uint32_t& word = c.osc.whiteNoiseWord();
+    const uint32_t after = word;
+    const NoiseRun run = noiseRun(c.noiseStart, c.n, c.runCalls, c.runRank, 1);
+    float* shared = c.osc.getSharedStartPhases();
+    float firstPhases[4] = {};
+    for (int u = 0; u < c.n; ++u) {
+        word = run.start[u];
+        int first = c.first + u;
+        int one = 1;
+        renderVoice<kDirect>(&first, &one, entry, engine);
+        if (u == 0)
+            std::copy_n(shared, 4, firstPhases);
+    }
+    if (leavesPhasesEarly(c))
+        std::copy_n(firstPhases, 4, shared);
+    word = after;
 }
 
 // Whether b's call can be prepared before a's is rendered and finished: b
@@ -3261,16 +3436,21 @@ void renderVoicePair(int* startChunk, int* chunkCount, CircuitChainEntry* a, Eng
         return;
     }
     Call ca = makeCall(a, engineA);
-    if (!beginVoice<kDirect>(ca, startChunk, chunkCount, a, engineA)) {
+    const Begun begunA = beginVoice<kDirect>(ca, startChunk, chunkCount, a, engineA);
+    if (begunA != Begun::kRender) {
+        if (begunA == Begun::kByChunk)
+            renderByChunk<kDirect>(ca, a, engineA);
         renderVoice<kDirect>(startChunk, chunkCount, b, engineB);
         return;
     }
     Call cb = makeCall(b, engineB);
     cb.groupCheck = true;
-    const bool bRenders = beginVoice<kDirect>(cb, startChunk, chunkCount, b, engineB);
-    if (!bRenders) {
+    const Begun begunB = beginVoice<kDirect>(cb, startChunk, chunkCount, b, engineB);
+    if (begunB != Begun::kRender) {
         renderSamples<kDirect>(ca);
         finishVoice(ca, a, engineA);
+        if (begunB == Begun::kByChunk)
+            renderByChunk<kDirect>(cb, b, engineB);
         return;
     }
     {
@@ -3369,23 +3549,28 @@ void renderVoiceGroup(int* startChunk, int* chunkCount, int count, CircuitChainE
     }
     InPlace<Call> calls[8];
     calls[0].make([&] { return makeCall(v[0], e[0]); });
-    if (!beginVoice<kDirect>(*calls[0], startChunk, chunkCount, v[0], e[0])) {
+    const Begun first = beginVoice<kDirect>(*calls[0], startChunk, chunkCount, v[0], e[0]);
+    if (first != Begun::kRender) {
+        if (first == Begun::kByChunk)
+            renderByChunk<kDirect>(*calls[0], v[0], e[0]);
         renderInGroups<kDirect>(startChunk, chunkCount, count - 1, v + 1, e + 1, count - 1);
         return;
     }
-    bool renders[8] = {true};
+    Begun begun[8] = {Begun::kRender};
     bool all = true;
     for (int i = 1; i < count; ++i) {
         calls[i].make([&] { return makeCall(v[i], e[i]); });
         (*calls[i]).groupCheck = true;
-        renders[i] = beginVoice<kDirect>(*calls[i], startChunk, chunkCount, v[i], e[i]);
-        all = all && renders[i];
+        begun[i] = beginVoice<kDirect>(*calls[i], startChunk, chunkCount, v[i], e[i]);
+        all = all && begun[i] == Begun::kRender;
     }
     if (!all) {
         for (int i = 0; i < count; ++i) {
-            if (renders[i]) {
+            if (begun[i] == Begun::kRender) {
                 renderSamples<kDirect>(*calls[i]);
                 finishVoice(*calls[i], v[i], e[i]);
+            } else if (begun[i] == Begun::kByChunk) {
+                renderByChunk<kDirect>(*calls[i], v[i], e[i]);
             }
         }
         return;

@@ -1,5 +1,6 @@
 #include "product/Vindrel_Osc.h"
 
+#include "Drumkrake_FactorySounds.h"
 #include "Vindrel_TestRig.h"
 
 #include "AudioModulesFrame/AM_Circuit.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -557,7 +559,7 @@ double bandPower(const std::vector<float>& x, int bin)
 TEST(VindrelOscRender, NoiseSourcesAreWhiteAndPink)
 {
     RenderRig rig;
-    rig.params().cvSource1 = 2;  // "Pink": the noise is drawn only while read
+    rig.params().outSource2B = 2;  // "Pink": the noise is drawn only while read
     rig.render(0, 0, 4);
     // The first values of the generator from its word 0.
     const float golden[4] = {-0.205695391f, 0.0443782806f, -0.375516176f, 0.492351532f};
@@ -1210,12 +1212,12 @@ TEST(VindrelOscRender, SnapshotMorphBlendsAndDrifts)
     EXPECT_FLOAT_EQ(store.stepMeters[5], 0.6f);
     EXPECT_FLOAT_EQ(rig.state().displaySteps[5], 0.6f);
     EXPECT_FLOAT_EQ(store.snapshotMeter, 7.5f);
-    EXPECT_EQ(store.displayMark, 101);
+    EXPECT_EQ(store.displayMark, 102);  // the call's last chunk
     EXPECT_EQ(store.stepFlags[0], 1.0f);
     EXPECT_EQ(std::count(std::begin(store.stepFlags), std::end(store.stepFlags), 1.0f), 1);
     // Another voice does not touch the meters.
     rig.render(1, 0, 4);
-    EXPECT_EQ(store.displayMark, 101);
+    EXPECT_EQ(store.displayMark, 102);
 
     // A morph source moves the position by source * depth: 0.5 * 2 from 0.
     p.snapshotMorph = 0.0f;
@@ -1251,21 +1253,23 @@ TEST(VindrelOscRender, CvOutputsRampFromTheirLastValues)
         EXPECT_EQ(cv1[j], 0.4f);
         EXPECT_EQ(cv2[j], -0.2f);
     }
-    // Later calls ramp and reach the targets at their last entry.
+    // Later chunks ramp and reach the targets at their last entry (a call
+    // of several chunks as calls of one chunk each: the sources stand after
+    // the first).
     rig.setRow(RenderRig::kLfoRow, 0.8f);
     rig.setRow(RenderRig::kRandomRow, 0.6f);
     rig.render(0, 0, 4);
     for (int j = 1; j <= 16; ++j) {
-        EXPECT_NEAR(cv1[j - 1], 0.4f + j * 0.4f / 16.0f, 1e-6f);
-        EXPECT_NEAR(cv2[j - 1], -0.2f + j * 0.8f / 16.0f, 1e-6f);
+        EXPECT_NEAR(cv1[j - 1], j < 4 ? 0.4f + j * 0.4f / 4.0f : 0.8f, 1e-6f);
+        EXPECT_NEAR(cv2[j - 1], j < 4 ? -0.2f + j * 0.8f / 4.0f : 0.6f, 1e-6f);
     }
     // A call over chunks 1 and 2 writes entries 4 to 11 only.
     std::fill_n(rig.row(RenderRig::kCvRow), 16, 9.0f);
     rig.setRow(RenderRig::kLfoRow, 0.0f);
     rig.render(0, 1, 2);
     for (int j = 0; j < 16; ++j) {
-        const float expected = j < 4 || j >= 12 ? 9.0f : 0.8f - static_cast<float>(j - 3) * 0.8f / 8.0f;
-        EXPECT_NEAR(cv1[j], expected, 1e-6f) << j;
+        const float ramp = j < 8 ? 0.8f - static_cast<float>(j - 3) * 0.8f / 4.0f : 0.0f;
+        EXPECT_NEAR(cv1[j], j < 4 || j >= 12 ? 9.0f : ramp, 1e-6f) << j;
     }
     EXPECT_EQ(rig.state().cvLast[0], 0.0f);
 }
@@ -1580,6 +1584,7 @@ struct PairCase {
     bool shared;                        // the calls share one pass (both filters heard)
     bool direct = false;                // the routine of an untuned module
     void (*edit)(RenderRig&, int block) = nullptr;  // parameter edits before each sub-block
+    bool announceRuns = false;          // each call's voices announced as a run (Vindrel_Osc::beginVoiceRun)
 };
 
 void patchPlain(RenderRig&) {}
@@ -1764,6 +1769,8 @@ struct PairPlay {
                 }
                 int f = first;
                 int n = piece;
+                if (pc.announceRuns)
+                    r.rig.osc->beginVoiceRun(voices);
                 if (inOnePass && voices >= 3) {
                     quadRoutine(&f, &n, voices, calls, engines);
                 } else if (inOnePass) {
@@ -1778,9 +1785,12 @@ struct PairPlay {
                 first += piece;
             }
             for (int v = 0; v < voices; ++v) {
-                for (int channel = 0; channel < 2; ++channel)
+                for (int channel = 0; channel < 2; ++channel) {
                     out[v].insert(out[v].end(), engines[v]->channel(channel),
                                   engines[v]->channel(channel) + EngineData::kSamplesPerBuffer);
+                    const float* cvRow = engines[v]->controlRow(RenderRig::kCvRow + channel);
+                    cv[v].insert(cv[v].end(), cvRow, cvRow + EngineData::kControlValuesPerRow);
+                }
                 engines[v]->totalChunks += 4;
             }
         }
@@ -1807,6 +1817,7 @@ struct PairPlay {
     RenderRig r;
     std::vector<float> out[8];
     std::vector<int> gates[8];
+    std::vector<float> cv[8];  // the two CV output rows, sub-block after sub-block
 };
 
 TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
@@ -1948,5 +1959,128 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"shared_multiple_inputs", 0, patchSharedMultipleInputs, {4, 0, 0, 0}, -1, -1, true,
                                false, splitMultipleInputs}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+
+// --- calls of several chunks ----------------------------------------------------------------------
+
+// A factory preset's oscillator settings and sequencer pattern, played in
+// the rig: the routing rows stay the rig's own.
+struct FactoryOsc {
+    Vindrel_OscParams params;
+    Vindrel_SequencerStore sequencer;
+};
+const FactoryOsc* gFactoryOsc = nullptr;
+
+void patchFactory(RenderRig& rig)
+{
+    Vindrel_OscParams& p = rig.params();
+    int32_t* const rows[] = {&p.outputRow,      &p.keySource,      &p.vibratoSource,  &p.velocitySource,
+                             &p.pressureRow,    &p.randomSource,   &p.alternateSource, &p.stackSource,
+                             &p.modMap1Source,  &p.modMap2Source,  &p.ramp1Source,    &p.ramp2Source};
+    int32_t kept[std::size(rows)];
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        kept[i] = *rows[i];
+    p = gFactoryOsc->params;
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        *rows[i] = kept[i];
+    rig.rig.osc->getSequencerStore() = gFactoryOsc->sequencer;
+}
+
+// Every control row the rig routes moves from entry to entry and from
+// sub-block to sub-block, so smoothed sources, the keys, the sequencer's
+// clock and the morph are under way in every call.
+void moveEveryRow(RenderRig& rig, int block)
+{
+    for (int row = 1; row < RenderRig::kRows; ++row) {
+        if (row == RenderRig::kCvRow || row == RenderRig::kCvRow + 1)
+            continue;
+        float* values = rig.row(row);
+        for (int e = 0; e < EngineData::kControlValuesPerRow; ++e) {
+            const int entry = block * EngineData::kControlValuesPerRow + e;
+            values[e] = 0.5f + 0.5f * std::sin(0.05f * static_cast<float>(entry) + 0.9f * static_cast<float>(row));
+        }
+    }
+}
+
+// Whether runs of `run` chunks render the bits of one chunk a call (every
+// voice's samples and gate messages).
+bool runsKeepTheBits(const PairCase& byChunkCase, const int (&run)[4], bool together, int voices)
+{
+    const PairPlay byChunk(byChunkCase, together, voices);
+    PairCase pc = byChunkCase;
+    std::copy(std::begin(run), std::end(run), pc.pieces);
+    const PairPlay byRun(pc, together, voices);
+    for (int v = 0; v < voices; ++v) {
+        if (byRun.out[v].size() != byChunk.out[v].size() ||
+            std::memcmp(byRun.out[v].data(), byChunk.out[v].data(), sizeof(float) * byRun.out[v].size()) != 0 ||
+            byRun.gates[v] != byChunk.gates[v] || byRun.cv[v] != byChunk.cv[v])
+            return false;
+    }
+    return true;
+}
+
+TEST(VindrelOscRender, CallsOfSeveralChunksRenderTheBitsOfOneChunkCalls)
+{
+    // Each factory preset's oscillator settings, a voice alone, two voices
+    // one after the other, a pair and a group of four, one chunk a call
+    // against runs of two to four chunks (announced with beginVoiceRun): the
+    // same samples, gate messages and CV rows, with steady settings, a note
+    // starting on a run's first chunk, a silent focus call, every row moving
+    // and parameter edits.
+    const std::filesystem::path folder = std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory";
+    const std::vector<DrumkrakeTest::FactoryPreset> presets = DrumkrakeTest::loadFactoryPresets(folder);
+    ASSERT_GT(presets.size(), 20u);
+    const int runs[][4] = {{4, 0, 0, 0}, {2, 2, 0, 0}, {1, 3, 0, 0}};
+    struct Play {
+        const char* name;
+        int restartAt;
+        int silentFocusAt;
+        void (*edit)(RenderRig&, int);
+    };
+    const Play plays[] = {{"steady", -1, -1, nullptr}, {"note", 40, -1, nullptr}, {"focus", -1, 90, nullptr},
+                          {"rows", -1, -1, moveEveryRow}, {"edits", 30, -1, editBetweenCalls}};
+    for (const DrumkrakeTest::FactoryPreset& preset : presets) {
+        SCOPED_TRACE(preset.name);
+        FactoryOsc factory;
+        {
+            DrumkrakeTest::Player player(48000.0f);
+            ASSERT_TRUE(DrumkrakeTest::loadPreset(player, preset.text));
+            auto* osc = dynamic_cast<Vindrel_Osc*>(
+                AM_AudioObject::findByShortName(player.instance->getMainCircuit(), "PhsIV"));
+            ASSERT_NE(osc, nullptr);
+            factory.params = *osc->getParams();
+            factory.sequencer = osc->getSequencerStore();
+        }
+        gFactoryOsc = &factory;
+        for (const Play& play : plays) {
+            const PairCase byChunk{play.name, 0,    patchFactory, {1, 1, 1, 1}, play.restartAt, play.silentFocusAt,
+                                   true,      false, play.edit,   true};
+            for (const auto& [voices, together] : {std::pair{1, false}, {2, false}, {2, true}, {4, true}}) {
+                for (const auto& run : runs) {
+                    EXPECT_TRUE(runsKeepTheBits(byChunk, run, together, voices))
+                        << play.name << ", " << voices << (together ? " voices in one pass" : " voices")
+                        << ", runs of " << run[0];
+                }
+            }
+        }
+        gFactoryOsc = nullptr;
+    }
+}
+
+TEST(VindrelOscRender, ANoteOnTheSharedStartPhaseStartsInARunWhereOneChunkCallsStartIt)
+{
+    // Lane 1 starts its notes where the instance's last call left it: a
+    // voice of a run that starts a note reads the phase the voice before it
+    // left after the run's first chunk, as one chunk a call.
+    const int runs[][4] = {{4, 0, 0, 0}, {2, 2, 0, 0}};
+    const PairCase byChunk{"shared_phase", 0, patchSteadyFilter, {1, 1, 1, 1}, 40, -1, true, false, nullptr, true};
+    for (const int voices : {2, 4}) {
+        for (const bool together : {false, true}) {
+            for (const auto& run : runs) {
+                EXPECT_TRUE(runsKeepTheBits(byChunk, run, together, voices))
+                    << voices << (together ? " voices in one pass" : " voices") << ", runs of " << run[0];
+            }
+        }
+    }
+}
 
 } // namespace
