@@ -1669,6 +1669,7 @@ private:
         l.chunkFrame = 0;
         stepSequencer(c);
         beginChunk(u);
+        prepareLoopSmoothing();
         ringStands = ringInputs && sourcesStand(c.ringSelector) && sourcesStand(c.ringOrOneSelector);
         ringFetched = false;
         multipleRoute = multipleLanes + (multipleLanes > 0 && (ringStands || multipleInputsShared) ? 2 : 0);
@@ -1695,7 +1696,7 @@ private:
             _mm_storeu_ps(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
             return;
         }
-        advanceSources();
+        advanceLoopSources();
         if (oscillatorsAhead)
             takeOscillators(l.chunkFrame++);
         else
@@ -1858,7 +1859,7 @@ private:
                                                     const OscillatorPair* pairSetups)
     {
         for (int i = 0; i < n; ++i)
-            r[i]->advanceSources();
+            r[i]->advanceLoopSources();
         for (int i = 0; i + 1 < n; i += 2)
             pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
         if (n % 2 != 0)
@@ -2561,6 +2562,64 @@ private:
                 _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
             }
         }
+        advanceLagAndRamps();
+    }
+
+    // advanceSources for the packed loops: a chunk where one vector of
+    // smoothed sources moves steps only that one (prepareLoopSmoothing).
+    [[gnu::always_inline]] void advanceLoopSources()
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        if (smoothingMoves) {
+            if (smoothedAlone >= 0) {
+                float* at = bus + smoothedAlone;
+                _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothedAloneStep));
+            } else {
+                for (int v = 0; v < 4; ++v) {
+                    float* at = bus + kSmoothBus[v];
+                    _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+                }
+            }
+        }
+        advanceLagAndRamps();
+    }
+
+    // In a chunk of the packed loops where one vector of smoothed sources
+    // moves and the others' steps are all zero, the others take their first
+    // addition here, before any step reads them, and the samples step only
+    // the moving one (advanceLoopSources): adding a zero again leaves the
+    // sum as the first addition left it (x + 0 + 0 == x + 0 for either
+    // zero), so every entry holds the bits of the full steps at every sample.
+    // Out of line: inlined into the packed loops, it costs them registers.
+    [[gnu::noinline]] void prepareLoopSmoothing()
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        smoothedAlone = -1;
+        if (!smoothingMoves)
+            return;
+        int moving = -1;
+        for (int v = 0; v < 4; ++v) {
+            if (_mm_movemask_ps(_mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps())) == 0)
+                continue;
+            if (moving >= 0)
+                return;
+            moving = v;
+        }
+        for (int v = 0; v < 4; ++v) {
+            float* at = bus + kSmoothBus[v];
+            if (v != moving)
+                _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+        }
+        smoothedAlone = kSmoothBus[moving];
+        smoothedAloneStep = smoothStep[moving];
+    }
+    // The bus entry of the one moving vector of prepareLoopSmoothing, or -1.
+    int smoothedAlone = -1;
+    __m128 smoothedAloneStep = _mm_setzero_ps();
+
+    // advanceSources' steps after the smoothed sources: the lag and the ramps.
+    [[gnu::always_inline]] void advanceLagAndRamps()
+    {
         if constexpr (!kSilent) {
             if (!lagsRest) {
                 const __m128 lagIn = lagInputs ? gatherHeard2(bus, c.lagSelector) : _mm_setzero_ps();
