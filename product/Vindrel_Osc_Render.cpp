@@ -1807,6 +1807,7 @@ private:
             steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
+        const typename Lanes::Vector bandTapMask = bandTapMaskOf<Lanes>(r, n);
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
@@ -1828,7 +1829,7 @@ private:
                                                                                  standing, constants, coefficients);
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
-                    storeGroupTaps<Lanes>(r, n, taps);
+                    storeGroupTaps<Lanes>(r, n, taps, bandTapMask);
                     for (int i = 0; i < n; ++i)
                         r[i]->loopOutput(l[i]);
                 }
@@ -2205,22 +2206,42 @@ private:
 
     // storeFilterTaps for each call of a group, from its lane of the taps:
     // the first filter's entries only (its lane is the only one computed).
+    // The saturated highpass tap reaches a call's bus only while it hears
+    // it (bandTapHeard; else +0): bandTapMask keeps its lane, one call per lane.
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static void storeGroupTaps(SampleRender* const* r, int n,
-                                                                         const typename Lanes::Vector* taps)
+                                                                         const typename Lanes::Vector* taps,
+                                                                         typename Lanes::Vector bandTapMask)
     {
         alignas(32) float lanes[6][Lanes::kVoices];
         for (int t = 0; t < 6; ++t)
-            Lanes::store(lanes[t], taps[t]);
+            Lanes::store(lanes[t], t == 1 ? andLanes(taps[t], bandTapMask) : taps[t]);
         for (int i = 0; i < n; ++i) {
             float* to = r[i]->bus;
             to[kBusFilter1] = lanes[0][i];
-            to[kBusFilter1 + 1] = r[i]->bandTapHeard ? lanes[1][i] : 0.0f;
+            to[kBusFilter1 + 1] = lanes[1][i];
             to[kBusBandpass] = lanes[2][i];
             to[kBusBandpass + 2] = lanes[3][i];
             to[kBusLp12] = lanes[4][i];
             to[kBusLp12 + 2] = lanes[5][i];
         }
+    }
+
+    // storeGroupTaps' mask: all bits in the lane of a call that hears the
+    // saturated highpass tap, none in the others.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector bandTapMaskOf(SampleRender* const* r,
+                                                                                           int n)
+    {
+        __m128 masks[Lanes::kVoices];
+        for (int i = 0; i < n; ++i)
+            masks[i] = r[i]->bandTapHeard ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+        return packLanes<Lanes>(masks, n);
+    }
+    [[gnu::always_inline]] static __m128 andLanes(__m128 x, __m128 mask) { return _mm_and_ps(x, mask); }
+    [[gnu::target("avx"), gnu::always_inline]] static __m256 andLanes(__m256 x, __m256 mask)
+    {
+        return _mm256_and_ps(x, mask);
     }
 
     // The first lanes of the group's ladder states side by side, and back
