@@ -1728,6 +1728,7 @@ private:
         l.chunkFrame = 0;
         stepSequencer(c);
         beginChunk(u);
+        prepareLoopSmoothing();
         ringStands = ringInputs && sourcesStand(c.ringSelector) && sourcesStand(c.ringOrOneSelector);
         ringFetched = false;
         multipleRoute = multipleLanes + (multipleLanes > 0 && (ringStands || multipleInputsShared) ? 2 : 0);
@@ -1754,7 +1755,7 @@ private:
             _mm_storeu_ps(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
             return;
         }
-        advanceSources();
+        advanceLoopSources();
         if (oscillatorsAhead)
             takeOscillators(l.chunkFrame++);
         else
@@ -1865,6 +1866,7 @@ private:
             steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
+        const typename Lanes::Vector bandTapMask = bandTapMaskOf<Lanes>(r, n);
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
@@ -1886,7 +1888,7 @@ private:
                                                                                  standing, constants, coefficients);
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
-                    storeGroupTaps<Lanes>(r, n, taps);
+                    storeGroupTaps<Lanes>(r, n, taps, bandTapMask);
                     for (int i = 0; i < n; ++i)
                         r[i]->loopOutput(l[i]);
                 }
@@ -1917,7 +1919,7 @@ private:
                                                     const OscillatorPair* pairSetups)
     {
         for (int i = 0; i < n; ++i)
-            r[i]->advanceSources();
+            r[i]->advanceLoopSources();
         for (int i = 0; i + 1 < n; i += 2)
             pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
         if (n % 2 != 0)
@@ -2263,22 +2265,42 @@ private:
 
     // storeFilterTaps for each call of a group, from its lane of the taps:
     // the first filter's entries only (its lane is the only one computed).
+    // The saturated highpass tap reaches a call's bus only while it hears
+    // it (bandTapHeard; else +0): bandTapMask keeps its lane, one call per lane.
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static void storeGroupTaps(SampleRender* const* r, int n,
-                                                                         const typename Lanes::Vector* taps)
+                                                                         const typename Lanes::Vector* taps,
+                                                                         typename Lanes::Vector bandTapMask)
     {
         alignas(32) float lanes[6][Lanes::kVoices];
         for (int t = 0; t < 6; ++t)
-            Lanes::store(lanes[t], taps[t]);
+            Lanes::store(lanes[t], t == 1 ? andLanes(taps[t], bandTapMask) : taps[t]);
         for (int i = 0; i < n; ++i) {
             float* to = r[i]->bus;
             to[kBusFilter1] = lanes[0][i];
-            to[kBusFilter1 + 1] = r[i]->bandTapHeard ? lanes[1][i] : 0.0f;
+            to[kBusFilter1 + 1] = lanes[1][i];
             to[kBusBandpass] = lanes[2][i];
             to[kBusBandpass + 2] = lanes[3][i];
             to[kBusLp12] = lanes[4][i];
             to[kBusLp12 + 2] = lanes[5][i];
         }
+    }
+
+    // storeGroupTaps' mask: all bits in the lane of a call that hears the
+    // saturated highpass tap, none in the others.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector bandTapMaskOf(SampleRender* const* r,
+                                                                                           int n)
+    {
+        __m128 masks[Lanes::kVoices];
+        for (int i = 0; i < n; ++i)
+            masks[i] = r[i]->bandTapHeard ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps();
+        return packLanes<Lanes>(masks, n);
+    }
+    [[gnu::always_inline]] static __m128 andLanes(__m128 x, __m128 mask) { return _mm_and_ps(x, mask); }
+    [[gnu::target("avx"), gnu::always_inline]] static __m256 andLanes(__m256 x, __m256 mask)
+    {
+        return _mm256_and_ps(x, mask);
     }
 
     // The first lanes of the group's ladder states side by side, and back
@@ -2620,6 +2642,64 @@ private:
                 _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
             }
         }
+        advanceLagAndRamps();
+    }
+
+    // advanceSources for the packed loops: a chunk where one vector of
+    // smoothed sources moves steps only that one (prepareLoopSmoothing).
+    [[gnu::always_inline]] void advanceLoopSources()
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        if (smoothingMoves) {
+            if (smoothedAlone >= 0) {
+                float* at = bus + smoothedAlone;
+                _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothedAloneStep));
+            } else {
+                for (int v = 0; v < 4; ++v) {
+                    float* at = bus + kSmoothBus[v];
+                    _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+                }
+            }
+        }
+        advanceLagAndRamps();
+    }
+
+    // In a chunk of the packed loops where one vector of smoothed sources
+    // moves and the others' steps are all zero, the others take their first
+    // addition here, before any step reads them, and the samples step only
+    // the moving one (advanceLoopSources): adding a zero again leaves the
+    // sum as the first addition left it (x + 0 + 0 == x + 0 for either
+    // zero), so every entry holds the bits of the full steps at every sample.
+    // Out of line: inlined into the packed loops, it costs them registers.
+    [[gnu::noinline]] void prepareLoopSmoothing()
+    {
+        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+        smoothedAlone = -1;
+        if (!smoothingMoves)
+            return;
+        int moving = -1;
+        for (int v = 0; v < 4; ++v) {
+            if (_mm_movemask_ps(_mm_cmpneq_ps(smoothStep[v], _mm_setzero_ps())) == 0)
+                continue;
+            if (moving >= 0)
+                return;
+            moving = v;
+        }
+        for (int v = 0; v < 4; ++v) {
+            float* at = bus + kSmoothBus[v];
+            if (v != moving)
+                _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+        }
+        smoothedAlone = kSmoothBus[moving];
+        smoothedAloneStep = smoothStep[moving];
+    }
+    // The bus entry of the one moving vector of prepareLoopSmoothing, or -1.
+    int smoothedAlone = -1;
+    __m128 smoothedAloneStep = _mm_setzero_ps();
+
+    // advanceSources' steps after the smoothed sources: the lag and the ramps.
+    [[gnu::always_inline]] void advanceLagAndRamps()
+    {
         if constexpr (!kSilent) {
             if (!lagsRest) {
                 const __m128 lagIn = lagInputs ? gatherHeard2(bus, c.lagSelector) : _mm_setzero_ps();

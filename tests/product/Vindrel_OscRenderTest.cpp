@@ -1672,6 +1672,21 @@ void movePressure(RenderRig& rig, int block)
     rig.setRow(RenderRig::kVelocityRow + 1, block >= 60 ? 0.8f : 0.3f);
 }
 
+// patchPressureCutoff with the second cutoff following the key, which
+// glides with the pressure from block 60: two vectors of smoothed sources
+// move in the same chunks.
+void patchPressureAndKeyCutoff(RenderRig& rig)
+{
+    patchPressureCutoff(rig);
+    rig.params().filterFmSource2[0] = 39;  // "Key"
+    rig.params().filterFmDepth2[0] = 20.0f;
+}
+void movePressureAndKey(RenderRig& rig, int block)
+{
+    movePressure(rig, block);
+    rig.setRow(RenderRig::kKeyRow, block >= 60 ? 0.5f : 0.2f);
+}
+
 // patchMovingFilter with both multiples fed four times by one source each
 // (Lowpass1, then Multiple1; both pairs of inputs at full gain, Multiple2
 // heard on the second output), ring modulated by the velocity and the
@@ -1956,6 +1971,8 @@ INSTANTIATE_TEST_SUITE_P(
                                editBetweenCalls},
                       PairCase{"standing_then_gliding_cutoff", 0, patchPressureCutoff, {4, 0, 0, 0}, -1, -1, true,
                                false, movePressure},
+                      PairCase{"two_smoothed_sources_gliding", 0, patchPressureAndKeyCutoff, {4, 0, 0, 0}, -1, -1,
+                               true, false, movePressureAndKey},
                       PairCase{"shared_multiple_inputs", 0, patchSharedMultipleInputs, {4, 0, 0, 0}, -1, -1, true,
                                false, splitMultipleInputs}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
