@@ -240,6 +240,19 @@ public:
     virtual AM_ProcessRoutine getProcessRoutine(EngineData* engine);
     // [audio] The per-sub-block work of the default routine; nothing by default.
     virtual void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] Whether a call of several chunks for the voice of `call` gives
+    // now what as many calls of one chunk would, reading of the control rows
+    // only those `standing` marks (bit b: row b holds every chunk's values
+    // before the call; rows from 64 on never stand), whatever the call's
+    // silence flags. A voice circuit then hands the member a run in one call;
+    // no (the default) has it take the run one chunk a call.
+    virtual bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, uint64_t standing) const
+    {
+        (void)call;
+        (void)engine;
+        (void)standing;
+        return false;
+    }
     // [audio] The routine that renders two voices of this member (`member`:
     // its call entry in a voice circuit) in one pass, when the patch lets
     // voices pair; none (the default) when not. The voice circuit asks once

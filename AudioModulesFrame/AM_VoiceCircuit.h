@@ -490,6 +490,11 @@ public:
     {
         return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(voiceRunCalls)).load(std::memory_order_relaxed);
     }
+    // [any] Those of the lone voice's runs whose leading members took the run in one call.
+    uint64_t getMemberRunCalls() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(memberRunCalls)).load(std::memory_order_relaxed);
+    }
     // [any] Voice pairs rendered through a member's pair routine since construction.
     uint64_t getPairedVoiceCalls() const
     {
@@ -619,14 +624,27 @@ private:
     // members with modulation outputs. `watched`: an attached view of the
     // circuit takes this span, so a silent focus voice renders in full.
     void runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
-                        bool focus, bool watched);
+                        bool focus, bool watched, int firstPosition = 0);
     // [audio] renderVoice's steps before the matrix (false: no span, the
     // values only) and after the member chain.
     bool beginVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent);
     void endVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine);
     // [audio] beginVoiceSpan's last values of the rows after the outputs:
     // their current values, and the span of the rows the activity mask marks.
-    void keepVoiceValues(const VoiceRecord& voice, int position, int frames, EngineData* engine);
+    // Rows `written` (by members that took the run) are left as they are.
+    void keepVoiceValues(const VoiceRecord& voice, int position, int frames, EngineData* engine,
+                         uint64_t written = 0);
+    // [audio] The leading members of the order that take a focus run in one
+    // call (takesRunNow, reading no row of a member at or after them), run
+    // over the run; `lead` gets their count and rows.
+    struct RunLead {
+        int members = 0;
+        uint64_t rows = 0;
+    };
+    void runLeadingMembers(VoiceRecord& voice, int startChunk, int frames, EngineData* engine, bool silent,
+                           RunLead& lead);
+    // [audio] The current values of `rows` (the leading members') as of `chunk`.
+    static void takeLeadValues(uint64_t rows, int chunk, EngineData* engine);
     // [audio] What every member call of one voice span shares, worked out once
     // for the span: a member's routine changes none of it.
     struct MemberSpan {
@@ -776,5 +794,6 @@ private:
     alignas(8) uint64_t pairedVoiceCalls = 0;
     std::atomic<bool> runsOn{true};
     alignas(8) uint64_t voiceRunCalls = 0;
+    alignas(8) uint64_t memberRunCalls = 0;
     alignas(8) uint64_t chunkRunCalls = 0;
 };

@@ -354,12 +354,21 @@ void AM_VoiceCircuit::renderFocusRun(VoiceCircuitData& data, int focus, int star
     renderingVoice = focus;
     // The lanes and outputs of the run's span are those of each chunk; the
     // rows after the outputs take each chunk's start from the chunk before.
-    if (beginVoiceSpan(voice, startChunk, frames, engine, voice.gate == 0 || voice.state == VoiceState::Free)) {
+    const bool silentStart = voice.gate == 0 || voice.state == VoiceState::Free;
+    if (beginVoiceSpan(voice, startChunk, frames, engine, silentStart)) {
+        // The leading members that take the run do so in one call; the later
+        // ones take it chunk by chunk, seeing the leading ones' rows as they
+        // are and their current values as of each chunk.
+        RunLead lead;
+        runLeadingMembers(voice, startChunk, frames, engine, silentStart, lead);
+        if (lead.members > 0)
+            std::atomic_ref<uint64_t>(memberRunCalls).store(memberRunCalls + 1, std::memory_order_relaxed);
         for (int chunk = startChunk; chunk < startChunk + frames; ++chunk) {
             if (chunk > startChunk)
-                keepVoiceValues(voice, chunk, 1, engine);
+                keepVoiceValues(voice, chunk, 1, engine, lead.rows);
+            takeLeadValues(lead.rows, chunk, engine);
             const bool silent = voice.gate == 0 || voice.state == VoiceState::Free;
-            runMemberChain(voice, chunk, 1, engine, silent, true, false);
+            runMemberChain(voice, chunk, 1, engine, silent, true, false, lead.members);
             endVoiceSpan(voice, chunk, 1, engine);
         }
     }
@@ -401,6 +410,64 @@ int AM_VoiceCircuit::voiceRenderOrder(const VoiceCircuitData& circuit, int* orde
     if (latest >= 0)
         order[count++] = latest;
     return count;
+}
+
+namespace {
+
+// The rows below 64 of a member's modulation outputs.
+uint64_t memberRows(const AM_AudioObject& member) noexcept
+{
+    const int first = std::max(0, member.getFirstModBuffer());
+    const int end = std::min(64, member.getFirstModBuffer() + member.getModBufferCount());
+    if (first >= end)
+        return 0;
+    const uint64_t below = end == 64 ? ~uint64_t{0} : (uint64_t{1} << end) - 1;
+    return below & ~((uint64_t{1} << first) - 1);
+}
+
+} // namespace
+
+void AM_VoiceCircuit::takeLeadValues(uint64_t rows, int chunk, EngineData* engine)
+{
+    // As ModOutputRows takes them at the chunk's last control position.
+    if (rows == 0 || engine->controlBus == nullptr || engine->controlBusValues == nullptr)
+        return;
+    const float* column = engine->controlBus + (chunk + 1) * kValuesPerFrame - 1;
+    for (; rows != 0; rows &= rows - 1) {
+        const int row = std::countr_zero(rows);
+        if (row >= engine->signalSlotCount)
+            break;
+        const float value = column[static_cast<std::ptrdiff_t>(row) * EngineData::kControlValuesPerRow];
+        engine->controlBusValues[row] = value == -5.0f ? 0.0f : value;
+    }
+}
+
+void AM_VoiceCircuit::runLeadingMembers(VoiceRecord& voice, int startChunk, int frames, EngineData* engine,
+                                        bool silent, RunLead& lead)
+{
+    const AM_CircuitHeader* h = getHeader();
+    const int count = std::min(h->orderCount, static_cast<int>(AM_CircuitHeader::kListSize));
+    // later[p]: the rows (below 64) of the members at order position p and after.
+    uint64_t later[AM_CircuitHeader::kListSize + 1];
+    later[count] = 0;
+    for (int p = count - 1; p >= 0; --p) {
+        const AM_AudioObject* member = h->entries[h->order[p]].member;
+        later[p] = later[p + 1];
+        if (member != nullptr)
+            later[p] |= memberRows(*member);
+    }
+    const MemberSpan span = memberSpan(voice, startChunk, frames, engine, silent, true, false);
+    int32_t carried = 0;
+    for (int p = 0; p < count; ++p) {
+        const CircuitChainEntry& member = h->entries[h->order[p]];
+        if (member.member == nullptr || member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 ||
+            member.routine == nullptr || !member.member->hasModOutputs() ||
+            !member.member->takesRunNow(memberCall(member, voice, 0), *engine, ~later[p]))
+            break;
+        runMember(h->entries[h->order[p]], p, span, carried);
+        lead.members = p + 1;
+        lead.rows |= memberRows(*member.member);
+    }
 }
 
 [[gnu::always_inline]] inline
@@ -725,7 +792,8 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
     return true;
 }
 
-void AM_VoiceCircuit::keepVoiceValues(const VoiceRecord& voice, int position, int frames, EngineData* engine)
+void AM_VoiceCircuit::keepVoiceValues(const VoiceRecord& voice, int position, int frames, EngineData* engine,
+                                      uint64_t written)
 {
     // The buffers after the outputs hold the voice's last values: current
     // values always, rows only where the activity mask says so.
@@ -742,7 +810,7 @@ void AM_VoiceCircuit::keepVoiceValues(const VoiceRecord& voice, int position, in
             unreportedInCall += keptEnd - std::max(keptFirst, kLastMaskedBuffer + 1);
         }
         if (engine->controlBus != nullptr) {
-            for (uint64_t bits = outputRows.keptRows; bits != 0; bits &= bits - 1) {
+            for (uint64_t bits = outputRows.keptRows & ~written; bits != 0; bits &= bits - 1) {
                 const int b = std::countr_zero(bits);
                 fillSpan(engine->controlRow(b) + first, values, voice.lastValues[b]);
             }
@@ -1022,7 +1090,7 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
 }
 
 [[gnu::flatten]] void AM_VoiceCircuit::runMemberChain(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent,
-                                     bool focus, bool watched)
+                                     bool focus, bool watched, int firstPosition)
 {
     const AM_CircuitHeader* header = getHeader();
     if (header == nullptr || header->entries == nullptr || getParams() == nullptr)
@@ -1038,7 +1106,9 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
     const int32_t* const order = header->order;
     const int orderCount = header->orderCount;
     const unsigned entryCount = static_cast<unsigned>(std::max(0, header->entryCount));
-    for (int p = 0; p < orderCount; ++p) {
+    // Members before firstPosition took the run already: they ran.
+    ran = firstPosition > 0;
+    for (int p = firstPosition; p < orderCount; ++p) {
         const auto index = static_cast<unsigned>(order[p]);
         if (index >= entryCount)
             break;

@@ -143,6 +143,10 @@ public:
 
     // [audio] The process routine: n chunks of one voice from chunk s.
     static void processEnvelope(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] A gate-mode envelope before its release changes stage only
+    // within its chunks: a run in one call is its chunks one call each while
+    // its modulation sources stand.
+    bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, uint64_t standing) const override;
 
     // [any] State for tests, meters and the module graph.
     Vindrel_ADSRVoiceRecord* voiceRecord(int voice) const;

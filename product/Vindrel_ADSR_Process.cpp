@@ -203,6 +203,24 @@ void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChai
     static_cast<Vindrel_ADSR*>(entry->member)->render(*startChunk, *chunkCount, entry, engine);
 }
 
+bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, uint64_t standing) const
+{
+    const Vindrel_ADSRGlobalRecord* own = ownGlobalRecord();
+    const auto* g = static_cast<const Vindrel_ADSRGlobalRecord*>(call.globalData);
+    const auto* record = static_cast<const Vindrel_ADSRVoiceRecord*>(call.voiceData);
+    if (own == nullptr || g == nullptr || record == nullptr || loadInt(own->mode) != kGateMode)
+        return false;
+    // Only a note's end or a trigger moves a gate-mode envelope to its release.
+    if (record->stage < kAttack || record->stage > kSustain)
+        return false;
+    // The own row is read from the call's last value; no source reads 0.
+    const auto stands = [&](int32_t source) {
+        return source == own->outputRow || source <= 0 || source >= engine.signalSlotCount ||
+               (source < 64 && ((standing >> source) & 1u) != 0);
+    };
+    return stands(g->rateModSource) && stands(g->levelModSource);
+}
+
 [[gnu::always_inline]] inline
 Vindrel_ADSRVoiceRecord* Vindrel_ADSR::callRecord(CircuitChainEntry* entry, int32_t mode, int start, int values,
                                                  int64_t position, float* out, const EngineData& engine,

@@ -62,9 +62,21 @@ public:
     }
     void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override
     {
+        const float heard = readsRow >= 0 ? engine->controlBusValues[readsRow] : 0.0f;
         writeRows(*this, tag, *startChunk, *chunkCount, *entry, *engine);
+        for (int r = 0; r < getModBufferCount(); ++r) {
+            for (int p = *startChunk * 4; p < (*startChunk + *chunkCount) * 4; ++p)
+                engine->controlRow(getFirstModBuffer() + r)[p] += heard;
+        }
+    }
+    // Takes a run in one call when told to, unless the row it hears does not stand.
+    bool takesRunNow(const CircuitChainEntry&, const EngineData&, uint64_t standing) const override
+    {
+        return runs && (readsRow < 0 || ((standing >> readsRow) & 1u) != 0);
     }
     int tag;
+    bool runs = false;
+    int readsRow = -1;  // a row whose current value its marks add
 };
 
 // The member rendered in groups: marks in its two output channels and its
@@ -351,10 +363,14 @@ struct RunCase {
     float glide;
     bool lone;     // one voice only: its runs take one span
     bool watched;  // a view attached to the circuit, which is in use
+    // The writers: 0 take runs chunk by chunk; 1 take them in one call; 2 as
+    // 1, the second hearing the reader's current value (the reader runs after it).
+    int writers = 0;
 };
 
 struct RunPlayed : Played {
     uint64_t voiceRuns = 0;
+    uint64_t memberRuns = 0;
     int queries = 0;  // the view's queries and notifications, the last position asked
     int notifications = 0;
     int lastPosition = -1;
@@ -365,6 +381,9 @@ RunPlayed playRuns(const RunCase& rc, bool runs)
     GroupRig rig;
     AM_VoiceCircuit& circuit = *rig.circuit;
     circuit.setChunkRuns(runs);
+    rig.early->runs = rig.late->runs = rc.writers != 0;
+    if (rc.writers == 2)
+        rig.late->readsRow = rig.reader->getFirstModBuffer();
     RecordingView view;
     if (rc.watched) {
         circuit.retainUse(true);
@@ -392,6 +411,7 @@ RunPlayed playRuns(const RunCase& rc, bool runs)
     }
     played.seen = rig.reader->seen;
     played.voiceRuns = circuit.getVoiceRunCalls();
+    played.memberRuns = circuit.getMemberRunCalls();
     played.queries = view.queries;
     played.notifications = view.notifications;
     played.lastPosition = view.lastPosition;
@@ -442,15 +462,26 @@ TEST(VoiceRunRows, MembersSeeInARunWhatTheySeeChunkByChunk)
          {{0, E::kNote, 0, 48, 100}, {0, E::kNote, 0, 55, 90}, {2, E::kNote, 1, 60, 80}, {5, E::kNote, 0, 55, 0}},
          0.0f,
          false,
-         false},
+         false,
+         1},
+        {"a lone voice, its writers taking runs", {{1, E::kNote, 2, 60, 100}}, 0.0f, true, false, 1},
+        {"a lone voice, its writers taking runs, pressure moving",
+         {{0, E::kNote, 0, 60, 100}, {3, E::kPolyPressure, 0, 60, 0.7f}, {9, E::kNote, 0, 60, 0}},
+         0.0f,
+         true,
+         false,
+         1},
+        {"a lone voice, the second writer hearing the reader", {{1, E::kNote, 2, 60, 100}}, 0.0f, true, false, 2},
     };
     for (const RunCase& rc : cases) {
         SCOPED_TRACE(rc.name);
         const RunPlayed singly = playRuns(rc, false);
         const RunPlayed runs = playRuns(rc, true);
         EXPECT_EQ(singly.voiceRuns, 0u);
+        EXPECT_EQ(singly.memberRuns, 0u);
         if (rc.lone) {
             EXPECT_GT(runs.voiceRuns, 0u) << "no run took one span";
+            EXPECT_EQ(runs.memberRuns > 0u, rc.writers != 0) << "members took runs in one call";
         } else {
             EXPECT_EQ(runs.voiceRuns, 0u) << "a run took one span";
         }

@@ -102,12 +102,14 @@ struct RunCase {
     int hostBlock;
     float voices;  // the "Voices" choice; negative: the preset's
     float glide;   // the "Glide" value; negative: the preset's
+    bool membersTakeRuns = false;  // some runs reach the members whole
 };
 
 struct Played {
     std::vector<float> left;
     std::vector<float> right;
-    uint64_t runs = 0;  // calls of several chunks
+    uint64_t runs = 0;        // calls of several chunks
+    uint64_t memberRuns = 0;  // runs that leading members took in one call
 };
 
 Played play(const RunCase& rc, const FactoryPreset* preset, bool runs)
@@ -144,6 +146,7 @@ Played play(const RunCase& rc, const FactoryPreset* preset, bool runs)
     played.left = std::move(player.left);
     played.right = std::move(player.right);
     played.runs = player.voices->getChunkRunCalls();
+    played.memberRuns = player.voices->getMemberRunCalls();
     return played;
 }
 
@@ -166,7 +169,8 @@ TEST(VoiceRuns, ARunSoundsAsItsChunksOneCallEach)
     const std::vector<FactoryPreset> presets =
         loadFactoryPresets(std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory");
     const RunCase cases[] = {
-        {"basic pattern in blocks of 64", nullptr, patternEvents(48000.0f, 96000), 96000, 64, -1.0f, -1.0f},
+        {"basic pattern in blocks of 64", nullptr, patternEvents(48000.0f, 96000), 96000, 64, -1.0f, -1.0f,
+         true},
         {"notes inside chunks", nullptr, notesInsideChunks(), 24000, 128, -1.0f, -1.0f},
         {"moving bend and pressure", nullptr, movingControllers(), 32000, 128, -1.0f, -1.0f},
         {"glide", nullptr, glidingNotes(), 24000, 100, -1.0f, 40.0f},
@@ -188,6 +192,9 @@ TEST(VoiceRuns, ARunSoundsAsItsChunksOneCallEach)
         const Played runs = play(rc, preset, true);
         EXPECT_EQ(singly.runs, 0u);
         EXPECT_GT(runs.runs, 0u) << "no call of several chunks";
+        if (rc.membersTakeRuns) {
+            EXPECT_GT(runs.memberRuns, 0u) << "no member took a run in one call";
+        }
         EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
         EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
     }

@@ -422,6 +422,89 @@ TEST(ADSRSingle, VoicesSplitDifferentlyGetTheSameValues)
     EXPECT_GT(rig.env1->getLastSliceEnd(), 0);
 }
 
+// A gate-mode envelope before its release says it takes a run of chunks in
+// one call, and then that call gives the values, record and activity its
+// chunks one call each give; a source row that does not stand, the release
+// and the other modes say no.
+TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
+{
+    struct Case {
+        const char* name;
+        float sustain;
+        bool rateModulated;  // from the modulation row, moving value by value
+        bool loop;
+    };
+    const Case cases[] = {
+        {"attack, decay, sustain", 60.0f, false, false},
+        {"rate modulated", 40.0f, true, false},
+        {"loop mode", 40.0f, false, true},
+    };
+    constexpr uint64_t kEveryRow = ~uint64_t{0};
+    constexpr uint64_t kModRowMoves = ~(uint64_t{1} << EnvelopeRig::kModRow);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvelopeRig whole;
+        EnvelopeRig chunks;
+        auto answer = [&](uint64_t standing) {
+            CircuitChainEntry entry;
+            entry.member = whole.env1;
+            entry.voiceData = whole.env1->voiceRecord(0);
+            entry.globalData = whole.env1->getGlobalData();
+            return whole.env1->takesRunNow(entry, whole.engine.data, standing);
+        };
+        for (EnvelopeRig* rig : {&whole, &chunks}) {
+            rig->set("Atk", 20.0f);
+            rig->set("Dec", 20.0f);
+            rig->set("Sus", c.sustain);
+            rig->set("Rel", 10.0f);
+            if (c.loop)
+                rig->trigger(kLoopTrigger);
+            if (c.rateModulated) {
+                rig->set("RMod", 60.0f);
+                rig->set("RMSrc", static_cast<float>(EnvelopeRig::kModRow));
+                for (int i = 0; i < 16; ++i)
+                    rig->engine.row(EnvelopeRig::kModRow)[i] = static_cast<float>(i % 5) * 0.2f;
+            }
+            rig->gate(0);
+        }
+        int runs = 0;
+        for (int block = 0; block < 200; ++block) {
+            SCOPED_TRACE(block);
+            if (block == 120) {
+                whole.gate(0, 0);
+                chunks.gate(0, 0);
+            }
+            const bool takes = answer(kEveryRow);
+            EXPECT_EQ(takes, !c.loop && block < 120) << "the answer";
+            if (takes) {
+                ++runs;
+                EXPECT_EQ(answer(kModRowMoves), !c.rateModulated) << "a source that does not stand";
+                whole.run(0, 0, 4);
+            } else {
+                for (int chunk = 0; chunk < 4; ++chunk)
+                    whole.run(0, chunk, 1);
+            }
+            for (int chunk = 0; chunk < 4; ++chunk)
+                chunks.run(0, chunk, 1);
+            ASSERT_EQ(std::vector<float>(whole.row(), whole.row() + 16),
+                      std::vector<float>(chunks.row(), chunks.row() + 16));
+            ASSERT_EQ(whole.rowActive(), chunks.rowActive());
+            const Vindrel_ADSRVoiceRecord& a = whole.voice(0);
+            const Vindrel_ADSRVoiceRecord& b = chunks.voice(0);
+            ASSERT_EQ(a.stage, b.stage);
+            ASSERT_EQ(a.level, b.level);
+            ASSERT_EQ(a.output, b.output);
+            ASSERT_EQ(a.scale, b.scale);
+            whole.nextSubBlock();
+            chunks.nextSubBlock();
+        }
+        EXPECT_EQ(runs, c.loop ? 0 : 120);
+        if (!c.loop) {
+            EXPECT_EQ(whole.voice(0).stage, Vindrel_ADSR::kIdle) << "the release ended";
+        }
+    }
+}
+
 TEST(ADSRModuleMode, TriggerEdgesStartAndReleaseTheStages)
 {
     EnvelopeRig rig;
