@@ -3369,6 +3369,8 @@ Begun beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitC
         if (c.osc.getRunCalls() > 1) {
             c.runCalls = c.osc.getRunCalls();
             c.runRank = c.osc.takeRunRank();
+        } else {
+            c.osc.countLoneRunCall();
         }
         if (!standsOverChunks(c) || (leavesPhasesEarly(c) && sharesStartPhases(c.p)))
             return takeByChunk(c);
@@ -3511,8 +3513,6 @@ void renderVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, Eng
         return;
     Call c = makeCall(entry, engine);
     const Begun begun = beginVoice<kDirect>(c, startChunk, chunkCount, entry, engine);
-    if (c.n > 1 && c.runCalls <= 1)
-        c.osc.countLoneRunCall();
     if (begun == Begun::kByChunk)
         renderByChunk<kDirect>(c, entry, engine);
     if (begun != Begun::kRender)
