@@ -240,16 +240,18 @@ public:
     virtual AM_ProcessRoutine getProcessRoutine(EngineData* engine);
     // [audio] The per-sub-block work of the default routine; nothing by default.
     virtual void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
-    // [audio] Whether a call of several chunks for the voice of `call` gives
+    // [audio] Whether a call of `chunks` chunks for the voice of `call` gives
     // now what as many calls of one chunk would, reading of the control rows
     // only those `standing` marks (bit b: row b holds every chunk's values
     // before the call; rows from 64 on never stand), whatever the call's
     // silence flags. A voice circuit then hands the member a run in one call;
     // no (the default) has it take the run one chunk a call.
-    virtual bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, uint64_t standing) const
+    virtual bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
+                             uint64_t standing) const
     {
         (void)call;
         (void)engine;
+        (void)chunks;
         (void)standing;
         return false;
     }

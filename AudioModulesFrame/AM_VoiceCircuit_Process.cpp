@@ -462,7 +462,7 @@ void AM_VoiceCircuit::runLeadingMembers(VoiceRecord& voice, int startChunk, int 
         const CircuitChainEntry& member = h->entries[h->order[p]];
         if (member.member == nullptr || member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 ||
             member.routine == nullptr || !member.member->hasModOutputs() ||
-            !member.member->takesRunNow(memberCall(member, voice, 0), *engine, ~later[p]))
+            !member.member->takesRunNow(memberCall(member, voice, 0), *engine, frames, ~later[p]))
             break;
         runMember(h->entries[h->order[p]], p, span, carried);
         lead.members = p + 1;

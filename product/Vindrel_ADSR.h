@@ -143,10 +143,12 @@ public:
 
     // [audio] The process routine: n chunks of one voice from chunk s.
     static void processEnvelope(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine);
-    // [audio] A gate-mode envelope before its release changes stage only
-    // within its chunks: a run in one call is its chunks one call each while
-    // its modulation sources stand.
-    bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, uint64_t standing) const override;
+    // [audio] A gate-mode envelope changes stage only within its chunks, but
+    // for the end of its release: a run in one call is its chunks one call
+    // each while its modulation sources stand and its release (at a standing
+    // rate) outlasts the run.
+    bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
+                     uint64_t standing) const override;
 
     // [any] State for tests, meters and the module graph.
     Vindrel_ADSRVoiceRecord* voiceRecord(int voice) const;
@@ -217,4 +219,7 @@ private:
     };
     static constexpr int kKeptCoefficients = 16;
     StageCoefficient keptCoefficients[kKeptCoefficients];
+    // [audio] Whether a release at a standing rate stays above 0 over `values`
+    // values from `level` (false while its coefficient is not kept yet).
+    bool releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float level, double sampleRate, int values) const;
 };

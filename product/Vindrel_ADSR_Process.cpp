@@ -203,15 +203,21 @@ void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChai
     static_cast<Vindrel_ADSR*>(entry->member)->render(*startChunk, *chunkCount, entry, engine);
 }
 
-bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, uint64_t standing) const
+bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
+                               uint64_t standing) const
 {
     const Vindrel_ADSRGlobalRecord* own = ownGlobalRecord();
     const auto* g = static_cast<const Vindrel_ADSRGlobalRecord*>(call.globalData);
     const auto* record = static_cast<const Vindrel_ADSRVoiceRecord*>(call.voiceData);
     if (own == nullptr || g == nullptr || record == nullptr || loadInt(own->mode) != kGateMode)
         return false;
-    // Only a note's end or a trigger moves a gate-mode envelope to its release.
-    if (record->stage < kAttack || record->stage > kSustain)
+    // Only a note's end moves a gate-mode envelope to its release, and only
+    // the release's end to idle: it must not come before the run's last chunk.
+    if (record->stage < kAttack || record->stage > kRelease)
+        return false;
+    if (record->stage == kRelease &&
+        (g->rateModSource != 0 || g->snappy != 0 ||
+         !releaseOutlasts(*g, record->level, static_cast<double>(engine.sampleRate), kValuesPerChunk * chunks)))
         return false;
     // The own row is read from the call's last value; no source reads 0.
     const auto stands = [&](int32_t source) {
@@ -219,6 +225,25 @@ bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& 
                (source < 64 && ((standing >> source) & 1u) != 0);
     };
     return stands(g->rateModSource) && stands(g->levelModSource);
+}
+
+bool Vindrel_ADSR::releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float level, double sampleRate,
+                                   int values) const
+{
+    const StageSettings settings = settingsFor(kRelease, g);
+    if (!(settings.time > 0.0f) || !(level > 0.0f))
+        return false;
+    const uint32_t bits = std::bit_cast<uint32_t>(settings.time);
+    const StageCoefficient& kept = keptCoefficients[(bits * 2654435761u) >> 28];
+    if (kept.time != settings.time || kept.sampleRate != sampleRate)
+        return false;
+    // The level falls towards the target (below 0) by the coefficient a value;
+    // the margin covers the float steps' rounding many times over.
+    double factor = 1.0;
+    for (int k = 0; k < values; ++k)
+        factor *= static_cast<double>(kept.coefficient);
+    const double target = static_cast<double>(settings.target);
+    return target + (static_cast<double>(level) - target) * factor > 0.01;
 }
 
 [[gnu::always_inline]] inline

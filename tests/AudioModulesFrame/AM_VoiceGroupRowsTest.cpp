@@ -70,7 +70,7 @@ public:
         }
     }
     // Takes a run in one call when told to, unless the row it hears does not stand.
-    bool takesRunNow(const CircuitChainEntry&, const EngineData&, uint64_t standing) const override
+    bool takesRunNow(const CircuitChainEntry&, const EngineData&, int, uint64_t standing) const override
     {
         return runs && (readsRow < 0 || ((standing >> readsRow) & 1u) != 0);
     }

@@ -422,10 +422,11 @@ TEST(ADSRSingle, VoicesSplitDifferentlyGetTheSameValues)
     EXPECT_GT(rig.env1->getLastSliceEnd(), 0);
 }
 
-// A gate-mode envelope before its release says it takes a run of chunks in
-// one call, and then that call gives the values, record and activity its
-// chunks one call each give; a source row that does not stand, the release
-// and the other modes say no.
+// A gate-mode envelope says it takes a run of chunks in one call before the
+// end of its release, and then that call gives the values, record and
+// activity its chunks one call each give; a source row that does not stand,
+// a release that ends within the run (or at a modulated rate) and the other
+// modes say no.
 TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
 {
     struct Case {
@@ -450,7 +451,7 @@ TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
             entry.member = whole.env1;
             entry.voiceData = whole.env1->voiceRecord(0);
             entry.globalData = whole.env1->getGlobalData();
-            return whole.env1->takesRunNow(entry, whole.engine.data, standing);
+            return whole.env1->takesRunNow(entry, whole.engine.data, 4, standing);
         };
         for (EnvelopeRig* rig : {&whole, &chunks}) {
             rig->set("Atk", 20.0f);
@@ -468,14 +469,25 @@ TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
             rig->gate(0);
         }
         int runs = 0;
+        int releaseRuns = 0;
+        bool lastReleaseTaken = false;
         for (int block = 0; block < 200; ++block) {
             SCOPED_TRACE(block);
             if (block == 120) {
                 whole.gate(0, 0);
                 chunks.gate(0, 0);
             }
+            const int32_t stage = whole.voice(0).stage;
             const bool takes = answer(kEveryRow);
-            EXPECT_EQ(takes, !c.loop && block < 120) << "the answer";
+            if (block < 120) {
+                EXPECT_EQ(takes, !c.loop) << "the answer";
+            } else if (stage == Vindrel_ADSR::kRelease) {
+                releaseRuns += takes ? 1 : 0;
+                lastReleaseTaken = takes;
+                EXPECT_TRUE(!takes || !c.rateModulated) << "a release at a modulated rate";
+            } else {
+                EXPECT_FALSE(takes) << "the answer after the release";
+            }
             if (takes) {
                 ++runs;
                 EXPECT_EQ(answer(kModRowMoves), !c.rateModulated) << "a source that does not stand";
@@ -498,9 +510,13 @@ TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
             whole.nextSubBlock();
             chunks.nextSubBlock();
         }
-        EXPECT_EQ(runs, c.loop ? 0 : 120);
+        EXPECT_EQ(runs - releaseRuns, c.loop ? 0 : 120);
         if (!c.loop) {
             EXPECT_EQ(whole.voice(0).stage, Vindrel_ADSR::kIdle) << "the release ended";
+            EXPECT_FALSE(lastReleaseTaken) << "the run the release ends in";
+        }
+        if (!c.loop && !c.rateModulated) {
+            EXPECT_GT(releaseRuns, 0);
         }
     }
 }
