@@ -442,7 +442,8 @@ public:
     // one call each while every control row the call reads stands (holds
     // all of the run's values before it): the module takes over itself what
     // moves within a run.
-    bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, uint64_t standing) const override;
+    bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
+                     uint64_t standing) const override;
     // [audio] The pair routine of the entry's routine, when pairs gain by it
     // and fit: AVX, the filter heard, and no module reads the CV outputs
     // (the voice circuit renders the members before this one for both voices

@@ -3281,8 +3281,10 @@ bool namesSource(const int32_t* words, int source) noexcept
 // A lone voice's call of several chunks sounds as its chunks one call each
 // (renderVoice takes over what moves within it: renderByChunk) once every
 // control row the call reads holds all of its chunks' values.
-bool Vindrel_Osc::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, uint64_t standing) const
+bool Vindrel_Osc::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
+                              uint64_t standing) const
 {
+    (void)chunks;
     const auto* p = static_cast<const Vindrel_OscParams*>(call.globalData);
     if (p == nullptr || call.voiceData == nullptr || engine.controlBus == nullptr)
         return false;

@@ -2138,28 +2138,28 @@ TEST(VindrelOscRender, ARunIsTakenInOneCallOnlyWhileEveryRowItReadsStands)
     call.globalData = rig.rig.osc->getParams();
     const EngineData& engine = rig.rig.engine.data;
     const Vindrel_Osc& osc = *rig.rig.osc;
-    EXPECT_TRUE(osc.takesRunNow(call, engine, all));
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, all));
     for (const RowCase& rc : cases) {
         SCOPED_TRACE(rc.name);
-        EXPECT_EQ(osc.takesRunNow(call, engine, without(rc.row)), !rc.read);
+        EXPECT_EQ(osc.takesRunNow(call, engine, 4, without(rc.row)), !rc.read);
     }
     // Rows from 64 on never stand.
-    EXPECT_TRUE(osc.takesRunNow(call, engine, without(63)));
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(63)));
 
     // The vibrato reads the LFO's first row, a selector each row it names.
     p.vibratoDepth = 0.5f;
-    EXPECT_FALSE(osc.takesRunNow(call, engine, without(RenderRig::kLfoRow)));
+    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow)));
     p.vibratoDepth = 0.0f;
     p.in1A[0] = 56;  // LFO 1 square: the LFO's second row
     rig.render(0, 0, 1);
-    EXPECT_FALSE(osc.takesRunNow(call, engine, without(RenderRig::kLfoRow + 1)));
-    EXPECT_TRUE(osc.takesRunNow(call, engine, without(RenderRig::kLfoRow)));
+    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow + 1)));
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow)));
     p.in1A[0] = 0;
     // The filter FM of lanes 3 and 4 reads the row its selector names.
     p.filterFmSource2[3] = RenderRig::kMap1Row;
     rig.render(0, 0, 1);
-    EXPECT_FALSE(osc.takesRunNow(call, engine, without(RenderRig::kMap1Row)));
+    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kMap1Row)));
     p.filterFmSource2[3] = 0;
     rig.render(0, 0, 1);
-    EXPECT_TRUE(osc.takesRunNow(call, engine, without(RenderRig::kMap1Row)));
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(RenderRig::kMap1Row)));
 }
