@@ -438,6 +438,12 @@ public:
     // [main, audio] renderVoiceDirect while the rate is unknown (below 1 Hz),
     // else renderVoiceTuned with the spline built for max(rate, 36000).
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
+    // [audio] A lone voice's run of chunks in one call sounds as its chunks
+    // one call each while every control row the call reads stands (holds
+    // all of the run's values before it): the module takes over itself what
+    // moves within a run.
+    bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
+                     uint64_t standing) const override;
     // [audio] The pair routine of the entry's routine, when pairs gain by it
     // and fit: AVX, the filter heard, and no module reads the CV outputs
     // (the voice circuit renders the members before this one for both voices
@@ -623,6 +629,17 @@ public:
         std::atomic_ref<uint64_t>(silentFocusCalls).store(silentFocusCalls + 1, std::memory_order_relaxed);
     }
 
+    // [any] Calls of several chunks of a lone voice (a voice circuit's run) since construction.
+    uint64_t getLoneRunCalls() const noexcept
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(loneRunCalls)).load(std::memory_order_relaxed);
+    }
+    // [audio] Counts one such call (a plain store: one writer).
+    void countLoneRunCall() noexcept
+    {
+        std::atomic_ref<uint64_t>(loneRunCalls).store(loneRunCalls + 1, std::memory_order_relaxed);
+    }
+
     // [any] Pairs of voices rendered in one pass since construction.
     uint64_t getPairedCalls() const noexcept
     {
@@ -695,6 +712,7 @@ private:
     std::atomic<bool> silentFocusPath{true};
     alignas(8) uint64_t silentFocusCalls = 0;
     alignas(8) uint64_t pairedCalls = 0;
+    alignas(8) uint64_t loneRunCalls = 0;
     alignas(8) uint64_t quadCalls = 0;
     SelectorCheck lastSelectors{};
     // A correction waits for the main thread (set on the audio thread, cleared by it).

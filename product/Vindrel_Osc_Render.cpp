@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <type_traits>
 
@@ -3254,6 +3255,73 @@ bool standsOverChunks(const Call& c) noexcept
     return same;
 }
 
+// Whether a control row stands over a voice run: it holds every chunk's
+// values before the call (`standing`), or the call reads it as the zero row.
+bool rowStands(int32_t row, int rows, uint64_t standing) noexcept
+{
+    if (row < 0 || row >= rows)
+        return true;
+    return row < 64 && ((standing >> row) & 1u) != 0;
+}
+
+// Whether a selector word names `source` (the corrected "none" of a word
+// the product does not offer counted as the word itself would be).
+bool namesSource(const int32_t* words, int source) noexcept
+{
+    for (int w = 0; w < kSelectorWords; ++w) {
+        const int32_t value = Vindrel_Osc::isSelectorAvailable(words[w]) ? words[w] : kBusNone;
+        if (value == source)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A lone voice's call of several chunks sounds as its chunks one call each
+// (renderVoice takes over what moves within it: renderByChunk) once every
+// control row the call reads holds all of its chunks' values.
+bool Vindrel_Osc::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
+                              uint64_t standing) const
+{
+    (void)chunks;
+    const auto* p = static_cast<const Vindrel_OscParams*>(call.globalData);
+    if (p == nullptr || call.voiceData == nullptr || engine.controlBus == nullptr)
+        return false;
+    const int rows = std::max(0, engine.signalSlotCount);
+    const auto stand = [&](std::initializer_list<int32_t> list) {
+        return std::all_of(list.begin(), list.end(), [&](int32_t row) { return rowStands(row, rows, standing); });
+    };
+    // The rows the sources step through (the envelope, the wheels, the
+    // keys, the lanes, the ramps) and those read once per call.
+    if (!stand({p->envelopeRow, p->envelopeRow + 1, p->envelopeRow + 2, p->envelopeRow + 3, p->modWheelRow,
+                p->pitchWheelRow, p->keySource, p->keySource + 1, p->pressureRow, p->breathRow, p->gateRow,
+                p->xpressRow, p->ramp1Source, p->ramp2Source, p->randomSource, p->alternateSource, p->stackSource,
+                p->velocitySource}))
+        return false;
+    const int32_t* words = preparedSelectorWords();
+    const auto word = [&](int w) {
+        return isSelectorAvailable(words[w]) ? words[w] : static_cast<int32_t>(kBusNone);
+    };
+    if (!stand({word(kWordFilterFm1 + 2), word(kWordFilterFm1 + 3), word(kWordFilterFm2 + 2),
+                word(kWordFilterFm2 + 3)}))
+        return false;
+    // The LFO and mapper rows: the vibrato reads the first at a depth other
+    // than 0, a selector naming its source reads each.
+    const int32_t control[8] = {p->vibratoSource,     p->vibratoSource + 4, p->vibratoSource + 1,
+                                p->vibratoSource + 5, p->vibratoSource + 2, p->vibratoSource + 6,
+                                p->modMap1Source,     p->modMap2Source};
+    if (p->vibratoDepth != 0.0f && !rowStands(control[0], rows, standing))
+        return false;
+    for (int r = 0; r < 8; ++r) {
+        if (!rowStands(control[r], rows, standing) && namesSource(words, kControlRowBus[r]))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
 // Whether a lane starts its notes on the shared start phase.
 bool sharesStartPhases(const Vindrel_OscParams& p) noexcept
 {
@@ -3303,6 +3371,8 @@ Begun beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitC
         if (c.osc.getRunCalls() > 1) {
             c.runCalls = c.osc.getRunCalls();
             c.runRank = c.osc.takeRunRank();
+        } else {
+            c.osc.countLoneRunCall();
         }
         if (!standsOverChunks(c) || (leavesPhasesEarly(c) && sharesStartPhases(c.p)))
             return takeByChunk(c);

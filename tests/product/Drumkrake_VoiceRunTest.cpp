@@ -6,6 +6,8 @@
 // notes, glide, and group voices.
 
 #include "Drumkrake_FactorySounds.h"
+#include "product/Vindrel_ADSR.h"
+#include "product/Vindrel_Osc.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,9 @@ struct RunCase {
     float voices;  // the "Voices" choice; negative: the preset's
     float glide;   // the "Glide" value; negative: the preset's
     bool membersTakeRuns = false;  // some runs reach the members whole
+    // The oscillator module right after the envelopes: 1 the LFO and the
+    // mapper after it, 2 without them (leadWithOscillator); 0 as the patch has it.
+    int oscillatorLeads = 0;
 };
 
 struct Played {
@@ -110,7 +115,38 @@ struct Played {
     std::vector<float> right;
     uint64_t runs = 0;        // calls of several chunks
     uint64_t memberRuns = 0;  // runs that leading members took in one call
+    uint64_t oscillatorRuns = 0;  // runs the oscillator module took in one call
 };
+
+// The voice's oscillator module (nullptr: none).
+Vindrel_Osc* oscillatorOf(const AM_CircuitHeader& h, int* position = nullptr)
+{
+    for (int p = 0; p < h.orderCount; ++p) {
+        if (auto* osc = dynamic_cast<Vindrel_Osc*>(h.entries[h.order[p]].member)) {
+            if (position != nullptr)
+                *position = p;
+            return osc;
+        }
+    }
+    return nullptr;
+}
+
+// Moves the members between the voice's leading envelopes and its
+// oscillator module (the LFO and the mapper) to the end of the voice's
+// order, or takes them out of it (`drop`: the rows they would write stand),
+// so that the oscillator follows members that take runs.
+void leadWithOscillator(AM_CircuitHeader& h, bool drop)
+{
+    int from = -1;
+    if (oscillatorOf(h, &from) == nullptr)
+        return;
+    int to = 0;
+    while (to < from && dynamic_cast<Vindrel_ADSR*>(h.entries[h.order[to]].member) != nullptr)
+        ++to;
+    std::rotate(h.order + to, h.order + from, h.order + h.orderCount);
+    if (drop)
+        h.orderCount -= from - to;
+}
 
 Played play(const RunCase& rc, const FactoryPreset* preset, bool runs)
 {
@@ -131,6 +167,8 @@ Played play(const RunCase& rc, const FactoryPreset* preset, bool runs)
         return played;
     }
     player.voices->setChunkRuns(runs);
+    if (rc.oscillatorLeads > 0)
+        leadWithOscillator(*player.voices->getHeader(), rc.oscillatorLeads == 2);
     player.render(2048, false);
     std::size_t next = 0;
     for (long done = 0; done < rc.frames;) {
@@ -147,6 +185,8 @@ Played play(const RunCase& rc, const FactoryPreset* preset, bool runs)
     played.right = std::move(player.right);
     played.runs = player.voices->getChunkRunCalls();
     played.memberRuns = player.voices->getMemberRunCalls();
+    if (const Vindrel_Osc* osc = oscillatorOf(*player.voices->getHeader()))
+        played.oscillatorRuns = osc->getLoneRunCalls();
     return played;
 }
 
@@ -198,4 +238,39 @@ TEST(VoiceRuns, ARunSoundsAsItsChunksOneCallEach)
         EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
         EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
     }
+}
+
+// With the oscillator module right after the envelopes, a lone voice's
+// oscillator takes a whole run in one call where the envelopes before it
+// did, the rows it reads standing (the LFO and the mapper out of the
+// voice), and takes it chunk by chunk while it reads rows of members after
+// it (the LFO and the mapper moved there); it sounds the same either way.
+TEST(VoiceRuns, AnOscillatorAmongTheLeadingMembersTakesTheRunInOneCall)
+{
+    const std::vector<FactoryPreset> presets =
+        loadFactoryPresets(std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory");
+    std::vector<const FactoryPreset*> patches = {nullptr};
+    for (const FactoryPreset& preset : presets)
+        patches.push_back(&preset);
+    int reached = 0;
+    for (const FactoryPreset* preset : patches) {
+        for (const int leads : {1, 2}) {
+            SCOPED_TRACE((preset != nullptr ? preset->name : std::string("the default patch")) +
+                         (leads == 2 ? ", no LFO and mapper" : ", the LFO and mapper last"));
+            const RunCase rc{"", nullptr, patternEvents(48000.0f, 24000), 24000, 64, 0.0f, -1.0f, false, leads};
+            const Played singly = play(rc, preset, false);
+            const Played runs = play(rc, preset, true);
+            EXPECT_EQ(singly.oscillatorRuns, 0u);
+            // Only where every member before it took the run (the envelopes
+            // both, their rows standing).
+            if (leads == 2)
+                EXPECT_LE(runs.oscillatorRuns, runs.memberRuns);
+            else
+                EXPECT_EQ(runs.oscillatorRuns, 0u);
+            reached += runs.oscillatorRuns > 0 ? 1 : 0;
+            EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
+            EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
+        }
+    }
+    EXPECT_GT(reached, 0) << "no oscillator took a run";
 }

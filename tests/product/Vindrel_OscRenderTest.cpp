@@ -2101,3 +2101,65 @@ TEST(VindrelOscRender, ANoteOnTheSharedStartPhaseStartsInARunWhereOneChunkCallsS
 }
 
 } // namespace
+
+TEST(VindrelOscRender, ARunIsTakenInOneCallOnlyWhileEveryRowItReadsStands)
+{
+    // A control row stands when it holds every chunk's values before the
+    // call; a row the call reads that does not stand keeps the run chunk
+    // by chunk. Rows read only through the vibrato or a selector count only
+    // while those read them.
+    RenderRig rig;
+    Vindrel_OscParams& p = rig.params();
+    const uint64_t all = ~uint64_t{0};
+    const auto without = [&](int row) { return all & ~(uint64_t{1} << row); };
+    struct RowCase {
+        const char* name;
+        int row;
+        bool read;
+    };
+    const RowCase cases[] = {
+        {"key", RenderRig::kKeyRow, true},
+        {"key 2", RenderRig::kKeyRow + 1, true},
+        {"velocity", RenderRig::kVelocityRow, true},
+        {"pressure", RenderRig::kVelocityRow + 1, true},
+        {"random", RenderRig::kRandomRow, true},
+        {"stack", RenderRig::kStackRow, true},
+        {"ramp 2", RenderRig::kRamp2Row, true},
+        {"fourth envelope row", p.envelopeRow + 3, true},
+        {"gate", p.gateRow, true},
+        {"LFO 1 triangle, no vibrato", RenderRig::kLfoRow, false},
+        {"map 2, no selector", RenderRig::kMap2Row, false},
+        {"an unused row", 63, false},
+    };
+    rig.render(0, 0, 1);
+    CircuitChainEntry call;
+    call.member = rig.rig.osc;
+    call.voiceData = rig.rig.osc->getVoiceState(0);
+    call.globalData = rig.rig.osc->getParams();
+    const EngineData& engine = rig.rig.engine.data;
+    const Vindrel_Osc& osc = *rig.rig.osc;
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, all));
+    for (const RowCase& rc : cases) {
+        SCOPED_TRACE(rc.name);
+        EXPECT_EQ(osc.takesRunNow(call, engine, 4, without(rc.row)), !rc.read);
+    }
+    // Rows from 64 on never stand.
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(63)));
+
+    // The vibrato reads the LFO's first row, a selector each row it names.
+    p.vibratoDepth = 0.5f;
+    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow)));
+    p.vibratoDepth = 0.0f;
+    p.in1A[0] = 56;  // LFO 1 square: the LFO's second row
+    rig.render(0, 0, 1);
+    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow + 1)));
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow)));
+    p.in1A[0] = 0;
+    // The filter FM of lanes 3 and 4 reads the row its selector names.
+    p.filterFmSource2[3] = RenderRig::kMap1Row;
+    rig.render(0, 0, 1);
+    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kMap1Row)));
+    p.filterFmSource2[3] = 0;
+    rig.render(0, 0, 1);
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(RenderRig::kMap1Row)));
+}
