@@ -2650,18 +2650,12 @@ private:
     // smoothed sources moves steps only that one (prepareLoopSmoothing).
     [[gnu::always_inline]] void advanceLoopSources()
     {
-        constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
-        if (smoothingMoves) {
-            if (smoothedAlone >= 0) {
-                float* at = bus + smoothedAlone;
-                _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothedAloneStep));
-            } else {
-                for (int v = 0; v < 4; ++v) {
-                    float* at = bus + kSmoothBus[v];
-                    _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
-                }
-            }
+        if (!smoothingMoves || smoothedAlone < 0) {
+            advanceSources();
+            return;
         }
+        float* at = bus + smoothedAlone;
+        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothedAloneStep));
         advanceLagAndRamps();
     }
 
