@@ -668,8 +668,8 @@ void AM_AudioMan::processBaseLatencyPath()
                           aux ? lines + (2 * portChannels + 1) * 64 : nullptr, 1, aux ? 3 : -1};
     plan.outputCount = lanes;
     plan.outputs[0] = {0, outLeft, lines};
-    if (lanes > 1)
-        plan.outputs[1] = {1, outRight, lines + 64};
+    // The mono sum reads the second lane even when the plan has one.
+    plan.outputs[1] = lanes > 1 ? LatencyPlan::OutputLane{1, outRight, lines + 64} : LatencyPlan::OutputLane{};
     plan.mono = outLeft != nullptr && outLeft == outRight;
     plan.halveGain = plan.mono;
     plan.filledBuffers = aux ? 4 : (inLeft != nullptr ? 2 : 0);
@@ -892,26 +892,35 @@ float AM_AudioMan::writeChunkOutputs(const LatencyPlan& plan, LatencyRun& run, c
     const std::int32_t fifoCount = run.fifoCount;
     const std::int32_t owedFresh = run.blockFrames - run.delivered - fifoCount;
     const std::int32_t fresh = std::max(0, std::min(owedFresh, kChunk - fifoCount));
+    // An empty FIFO and a whole chunk owed: the scaled samples go straight to the host.
+    const bool straight = fifoCount == 0 && fresh == kChunk && !plan.mono;
     float peak = 0.0f;
     float scaled[kHostChannels][kChunk];
     for (int lane = 0; lane < plan.outputCount; ++lane) {
         const LatencyPlan::OutputLane& out = plan.outputs[lane];
         float* buffer = engine.channel(out.buffer) + offset;
+        if (straight && out.host != nullptr) {
+            peak = std::max(peak, scaleChunk(buffer, gains, plan.sanitize, out.host + run.delivered));
+            continue;
+        }
         peak = std::max(peak, scaleChunk(buffer, gains, plan.sanitize, scaled[lane]));
-        if (out.host == nullptr || (plan.mono && lane == 1))
+        if (out.host == nullptr || plan.mono)
             continue;
         float* host = out.host + run.delivered;
-        if (plan.mono) {
-            const float* otherFifo = plan.outputs[1].fifo;
-            const float* other = engine.channel(plan.outputs[1].buffer) + offset;
-            for (int i = 0; i < fifoCount; ++i)
-                host[i] = out.fifo[i] + otherFifo[i];
-            for (int i = 0; i < fresh; ++i)
-                host[fifoCount + i] = (buffer[i] + other[i]) * gains[i];
-        } else {
-            copyChunkPart(host, out.fifo, fifoCount);
-            copyChunkPart(host + fifoCount, scaled[lane], fresh);
-        }
+        copyChunkPart(host, out.fifo, fifoCount);
+        copyChunkPart(host + fifoCount, scaled[lane], fresh);
+    }
+    // The mono sum reads both channels once both are cleaned.
+    if (plan.mono && plan.outputs[0].host != nullptr) {
+        const LatencyPlan::OutputLane& out = plan.outputs[0];
+        float* host = out.host + run.delivered;
+        const float* buffer = engine.channel(out.buffer) + offset;
+        const float* otherFifo = plan.outputs[1].fifo;
+        const float* other = engine.channel(plan.outputs[1].buffer) + offset;
+        for (int i = 0; i < fifoCount; ++i)
+            host[i] = out.fifo[i] + otherFifo[i];
+        for (int i = 0; i < fresh; ++i)
+            host[fifoCount + i] = (buffer[i] + other[i]) * gains[i];
     }
     // The FIFOs are refilled after every lane has read them (the mono sum reads both).
     for (int lane = 0; lane < plan.outputCount; ++lane)
@@ -935,16 +944,18 @@ void AM_AudioMan::finishLatencyRun(const LatencyPlan& plan, LatencyRun& run)
             for (int i = 0; i < owed; ++i)
                 host[i] = out.fifo[i] + otherFifo[i];
         } else {
-            std::memcpy(host, out.fifo, static_cast<std::size_t>(owed) * sizeof(float));
+            copyChunkPart(host, out.fifo, owed);
         }
     }
-    for (int lane = 0; lane < plan.outputCount; ++lane) {
+    // A block that ends on a chunk's end leaves nothing to move or join.
+    const std::int32_t kept = run.fifoCount - owed;
+    for (int lane = 0; lane < plan.outputCount && kept > 0 && owed > 0; ++lane) {
         float* fifo = plan.outputs[lane].fifo;
-        std::memmove(fifo, fifo + owed, static_cast<std::size_t>(run.fifoCount - owed) * sizeof(float));
+        std::memmove(fifo, fifo + owed, static_cast<std::size_t>(kept) * sizeof(float));
     }
     // Host input not rendered yet joins the delay lines.
     const std::int32_t unread = run.blockFrames - run.hostInput;
-    for (int lane = 0; lane < plan.inputCount; ++lane) {
+    for (int lane = 0; lane < plan.inputCount && unread > 0; ++lane) {
         const LatencyPlan::InputLane& in = plan.inputs[lane];
         copyOrZero(in.delay + run.delayCount, in.host != nullptr ? in.host + run.hostInput : nullptr, unread);
         if (in.auxDelay != nullptr)

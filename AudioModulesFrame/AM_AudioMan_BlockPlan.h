@@ -21,9 +21,21 @@ struct AM_AudioMan::LatencyPlan {
         float* fifo = nullptr;           // output FIFO (at least 16 floats)
     };
 
-    InputLane inputs[kHostChannels];
+    // Lane slots left unwritten at construction (a plan is made every block):
+    // the first inputCount and outputCount are assigned whole, the rest never read.
+    template <typename Lane>
+    struct LaneSlots {
+        LaneSlots() {}
+        Lane& operator[](int index) { return slots[index]; }
+        const Lane& operator[](int index) const { return slots[index]; }
+        union {
+            Lane slots[kHostChannels];
+        };
+    };
+
+    LaneSlots<InputLane> inputs;
     int inputCount = 0;
-    OutputLane outputs[kHostChannels];
+    LaneSlots<OutputLane> outputs;
     int outputCount = 0;
     int filledBuffers = 0;       // channel buffers filled from the host; the rest are zeroed
     int contextChannels = 2;     // channel count of the main circuit's call entry

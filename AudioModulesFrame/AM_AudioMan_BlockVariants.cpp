@@ -179,7 +179,7 @@ void AM_AudioMan::processBlockMultichannel()
     float* const lines = latencyBuffer;
     int filled = 0;
     for (int b = 0; b < portChannels && b < bufferCount; ++b) {
-        LatencyPlan::InputLane& lane = plan.inputs[plan.inputCount++];
+        LatencyPlan::InputLane& lane = plan.inputs[plan.inputCount++] = {};
         const int k = inputMap[b];
         lane.host = k >= 0 ? engine.inputChannels[k] : nullptr;
         lane.buffer = b;
@@ -243,7 +243,7 @@ void AM_AudioMan::processBlockMultiOut()
     const float* inLeft = engine.inputChannels[0];
     const float* inRight = engine.inputChannels[1] != nullptr ? engine.inputChannels[1] : inLeft;
     for (int lane = 0; lane < lanes; ++lane) {
-        LatencyPlan::InputLane& in = plan.inputs[plan.inputCount++];
+        LatencyPlan::InputLane& in = plan.inputs[plan.inputCount++] = {};
         in.host = lane == 0 ? inLeft : inRight;
         in.buffer = lane;
         in.delay = lines + (portChannels + lane) * 64;

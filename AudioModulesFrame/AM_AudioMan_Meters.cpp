@@ -30,11 +30,21 @@ void sumSquaresAndPeaks(const float* samples, std::uint32_t summed, float* sums,
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 sum = _mm_setzero_ps();
     __m128 peak = _mm_setzero_ps();
-    for (std::uint32_t i = 0; i < summed; i += 4) {
-        const __m128 x = _mm_loadu_ps(samples + i);
+    auto take = [&](const float* at) {
+        const __m128 x = _mm_loadu_ps(at);
         sum = _mm_add_ps(sum, _mm_mul_ps(x, x));
         peak = _mm_max_ps(_mm_and_ps(x, magnitude), peak);
+    };
+    // Sixteen samples a step, each lane's sum still in sample order.
+    std::uint32_t i = 0;
+    for (; i + 16 <= summed; i += 16) {
+        take(samples + i);
+        take(samples + i + 4);
+        take(samples + i + 8);
+        take(samples + i + 12);
     }
+    for (; i < summed; i += 4)
+        take(samples + i);
     _mm_store_ps(sums, sum);
     _mm_store_ps(peaks, peak);
 }
@@ -45,18 +55,30 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
 {
     float* const followers = side == 0 ? inputRms : outputRms;
     float* const published = meters.channelLevels[side == 0 ? 0 : 1];
-    auto publish = [&] {
-        for (int c = 0; c < kHostChannels; ++c)
+    auto publish = [&](int count) {
+        for (int c = 0; c < count; ++c)
             std::atomic_ref<float>(published[c]).store(followers[c], std::memory_order_relaxed);
     };
+    // The published levels past the metered channels read -1 from the block
+    // that metered as many channels on.
+    std::int32_t& tail = publishedTail[side == 0 ? 0 : 1];
     if (engineData == nullptr)
         return;
     if (side == 0 && identity.inputPortCount == 0) {
+        // Without input ports every input display rests at its floor: once
+        // there, a block writes what the last one wrote.
+        if (inputMetersAtRest && std::atomic_ref<float>(meters.inputLevel).load(std::memory_order_relaxed) == -100.0f &&
+            std::atomic_ref<float>(meters.inputPeak).load(std::memory_order_relaxed) == -100.0f)
+            return;
         std::fill_n(followers, kHostChannels, 0.0f);
-        publish();
+        publish(kHostChannels);
+        tail = -1;
         publishDisplayMeters(side, 0, 0.0f, frames);
+        inputMetersAtRest = std::atomic_ref<float>(meters.inputPeak).load(std::memory_order_relaxed) == -100.0f;
         return;
     }
+    if (side == 0)
+        inputMetersAtRest = false;
     float* const* pointers = side == 0 ? engineData->inputChannels : engineData->outputChannels;
     const int metered = std::clamp(channels, 0, kHostChannels);
     float blockPeak = 0.0f;
@@ -84,7 +106,8 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
     }
     for (int c = metered; c < kHostChannels; ++c)
         followers[c] = -1.0f;
-    publish();
+    publish(tail == metered ? metered : kHostChannels);
+    tail = metered;
     publishDisplayMeters(side, metered, blockPeak, frames);
 }
 
@@ -98,6 +121,8 @@ constexpr float kCeilingDb = 6.0f;
 // A peak falls back at this rate, the MIDI light goes dark in a fifth of a second.
 constexpr float kPeakFallDbPerSecond = 20.0f;
 constexpr float kActivityFallPerSecond = 5.0f;
+// Far more than the rounding of a dB value, far less than a display shows.
+constexpr float kPeakMarginDb = 0.001f;
 
 float toDb(float linear)
 {
@@ -118,6 +143,19 @@ float loadMeter(float& field)
 
 } // namespace
 
+float AM_AudioMan::peakDb(int side, float blockPeak, float held)
+{
+    // A block peak no louder than one whose dB value is known and lies below
+    // the held peak cannot raise it (toDb is monotonic; the margin covers the
+    // logarithm's last bit), so its logarithm is not needed.
+    const int k = side == 0 ? 0 : 1;
+    if (blockPeak <= peakDbLinear[k] && peakDbValue[k] + kPeakMarginDb <= held)
+        return kFloorDb;
+    peakDbLinear[k] = blockPeak;
+    peakDbValue[k] = toDb(blockPeak);
+    return peakDbValue[k];
+}
+
 void AM_AudioMan::publishDisplayMeters(int side, int channels, float blockPeak, std::uint32_t frames)
 {
     // The page's displays (In/Out Level and Peak, the channel meter, the MIDI
@@ -134,7 +172,7 @@ void AM_AudioMan::publishDisplayMeters(int side, int channels, float blockPeak, 
     float& peak = side == 0 ? meters.inputPeak : meters.outputPeak;
     storeMeter(level, levelDb);
     const float held = std::max(kFloorDb, loadMeter(peak) - kPeakFallDbPerSecond * seconds);
-    storeMeter(peak, std::max(held, toDb(blockPeak)));
+    storeMeter(peak, std::max(held, peakDb(side, blockPeak, held)));
     if (side == 1) {
         // The channel meter: the output level in ten steps of 6 dB, 9 at 0 dBFS.
         storeMeter(meters.channelMeter, std::clamp(std::floor((levelDb + 60.0f) / 6.0f), 0.0f, 9.0f));

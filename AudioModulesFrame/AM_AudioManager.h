@@ -569,6 +569,9 @@ public:
     /// [audio] The editor's level displays of one side (the "inVU", "inPeak",
     /// "outVU", "outPeak", "ChanMet" and "MidiLed" meters), after its followers.
     void publishDisplayMeters(int side, int channels, float blockPeak, std::uint32_t frames);
+    /// [audio] toDb of a block peak where it may raise the held peak, else
+    /// a value no higher than `held`.
+    float peakDb(int side, float blockPeak, float held);
     /// [audio] A note or controller arrived: the MIDI light goes on.
     void noteMidiActivity() noexcept;
     /// [any] The followers (16 each).
@@ -1078,6 +1081,16 @@ private:
     AM_InstanceRandom instanceRandom{};
     AM_SharedRandom soundRandom{};
     AM_AudioManMeters meters{};
+    // [audio] The meters' kept work: whether the last input metering found no
+    // input port and left every input display at its floor (the next such
+    // block would write the same values), and per side the last block peak
+    // whose dB value was worked out, with that value.
+    bool inputMetersAtRest = false;
+    float peakDbLinear[2] = {0.0f, 0.0f};
+    float peakDbValue[2] = {-100.0f, -100.0f};
+    // Per side, the metered channel count of the last block that published
+    // -1 for every channel past it (-1: none).
+    std::int32_t publishedTail[2] = {-1, -1};
     std::atomic<bool> matrixTargetsChanged{false};
     char* snapshot = nullptr;
     std::int32_t snapshotLength = 0;

@@ -244,15 +244,18 @@ public:
     // now what as many calls of one chunk would, reading of the control rows
     // only those `standing` marks (bit b: row b holds every chunk's values
     // before the call; rows from 64 on never stand), whatever the call's
-    // silence flags. A voice circuit then hands the member a run in one call;
-    // no (the default) has it take the run one chunk a call.
+    // silence flags. `startChunk`: the run's first chunk in the sub-block (the
+    // rows' values of chunk c are at 4 * (startChunk + c) onwards). A voice
+    // circuit then hands the member a run in one call; no (the default) has it
+    // take the run one chunk a call.
     virtual bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
-                             uint64_t standing) const
+                             uint64_t standing, int startChunk) const
     {
         (void)call;
         (void)engine;
         (void)chunks;
         (void)standing;
+        (void)startChunk;
         return false;
     }
     // [audio] The routine that renders two voices of this member (`member`:

@@ -715,22 +715,6 @@ void AM_CircuitObject::restoreMatrix(int container, EngineData* engineData)
     }
 }
 
-AM_CircuitObject::ModOutputRows::ModOutputRows(const EngineData* engine, int startChunk, int chunkCount) noexcept
-{
-    static_assert(kRowStride == EngineData::kControlValuesPerRow);
-    const int position = lastControlPosition(startChunk, chunkCount);
-    if (engine == nullptr || engine->controlBus == nullptr || engine->controlBusValues == nullptr || position < 0)
-        return;
-    column = engine->controlBus + position;
-    values = engine->controlBusValues;
-    slots = engine->signalSlotCount;
-}
-
-void AM_CircuitObject::takeModOutputValues(AM_AudioObject* member, int startChunk, int chunkCount,
-                                           EngineData* engineData)
-{
-    ModOutputRows(engineData, startChunk, chunkCount).take(member);
-}
 
 void AM_CircuitObject::processChain(int* startChunk, int* chunkCount, CircuitChainEntry* entry,
                                     EngineData* engineData)
@@ -784,7 +768,9 @@ void AM_CircuitObject::renderIsolatedModule(AM_CircuitObject* circuit, int* star
         runChainEntry(startChunk, chunkCount, entry, engineData);
     else if (enabled && entry->routine != nullptr)
         entry->routine(startChunk, chunkCount, entry, engineData);
-    takeModOutputValues(member, *startChunk, *chunkCount, engineData);
+    // A member without buffers of its own (and no refresh of all) has no values to take.
+    if (member->getModBufferCount() > 0 || (member->getFlags() & AM_AudioFlagRefreshAllBuffers) != 0)
+        takeModOutputValues(member, *startChunk, *chunkCount, engineData);
     if (copied && views != nullptr)
         circuit->endIsolation(member, views, engineData);
     entry->globalData = ownGlobal;

@@ -26,6 +26,7 @@
 //   sub-block being run, and the address of the voice room.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 
@@ -223,12 +224,25 @@ protected:
     static void applyMatrix(int containerIndex, int startChunk, int chunkCount, EngineData* engine);
     static void restoreMatrix(int containerIndex, EngineData* engine);
     // [audio] The member's rows' current values from the span's last control position.
-    static void takeModOutputValues(AM_AudioObject* member, int startChunk, int chunkCount, EngineData* engine);
+    static void takeModOutputValues(AM_AudioObject* member, int startChunk, int chunkCount, EngineData* engine)
+    {
+        ModOutputRows(engine, startChunk, chunkCount).take(member);
+    }
     // [audio] takeModOutputValues for the members of one span, the bus and the
     // span's last control position checked once (none: take does nothing).
     struct ModOutputRows {
         ModOutputRows() = default;  // takes nothing
-        ModOutputRows(const EngineData* engine, int startChunk, int chunkCount) noexcept;
+        // Built inline: the voice circuit makes one for every span.
+        ModOutputRows(const EngineData* engine, int startChunk, int chunkCount) noexcept
+        {
+            const int position = (startChunk + chunkCount) * 4 - 1;  // the span's last control position
+            if (engine == nullptr || engine->controlBus == nullptr || engine->controlBusValues == nullptr ||
+                position < 0)
+                return;
+            column = engine->controlBus + position;
+            values = engine->controlBusValues;
+            slots = engine->signalSlotCount;
+        }
         void take(const AM_AudioObject* member) const noexcept
         {
             if (column == nullptr || member == nullptr)
@@ -246,8 +260,8 @@ protected:
             }
         }
 
-        static constexpr int kRowStride = 16;  // EngineData::kControlValuesPerRow
-        const float* column = nullptr;         // every row's value at the span's last control position
+        static constexpr int kRowStride = EngineData::kControlValuesPerRow;
+        const float* column = nullptr;  // every row's value at the span's last control position
         float* values = nullptr;
         int slots = 0;
     };

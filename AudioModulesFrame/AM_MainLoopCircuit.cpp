@@ -5,7 +5,7 @@
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -210,11 +210,34 @@ bool atRest(float current, float target, float step) noexcept
     return bits == std::bit_cast<std::uint32_t>(target) && bits != 0x80000000u && std::bit_cast<std::uint32_t>(step) == 0u;
 }
 
+// atRest for the four controllers at once.
+bool allAtRest(const float* current, const float* target, const float* step) noexcept
+{
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(current));
+    const __m128i same = _mm_cmpeq_epi32(bits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(target)));
+    const __m128i minusZero = _mm_cmpeq_epi32(bits, _mm_set1_epi32(static_cast<int>(0x80000000u)));
+    const __m128i still = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(step)), _mm_setzero_si128());
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(minusZero, _mm_and_si128(same, still)))) == 0xf;
+}
+
 // The usual call, every controller at rest: each valid row's span takes its
 // controller's value (values: four a chunk, so whole vectors) and its bus
 // value, as the smoothing's rest road writes them.
 void holdControllers(const float* current, int count, int firstRow, int first, int values, EngineData& engine) noexcept
 {
+    if (count == AM_MainLoopCircuit::kControllers && engine.controlBus != nullptr && engine.controlBusValues != nullptr &&
+        firstRow >= 0 && firstRow + count <= engine.signalSlotCount && first >= 0 &&
+        first + values <= EngineData::kControlValuesPerRow) {
+        // Every row valid and writable: the four rows lie one after another.
+        float* out = engine.controlRow(firstRow) + first;
+        for (int k = 0; k < AM_MainLoopCircuit::kControllers; ++k) {
+            const __m128 held = _mm_set1_ps(current[k]);
+            for (int i = 0; i < values; i += 4)
+                _mm_storeu_ps(out + k * EngineData::kControlValuesPerRow + i, held);
+        }
+        _mm_storeu_ps(engine.controlBusValues + firstRow, _mm_loadu_ps(current));
+        return;
+    }
     const bool canWrite = engine.controlBus != nullptr && first >= 0 && first + values <= EngineData::kControlValuesPerRow;
     for (int k = 0; k < count; ++k) {
         const int row = firstRow + k;
@@ -241,6 +264,13 @@ bool takesChunksSingly(const CircuitChainEntry& member) noexcept
     if ((member.member->getFlags() & AM_AudioFlagContainer) == 0)
         return false;
     return !static_cast<const AM_CircuitObject*>(member.member)->takesChunkRuns();
+}
+
+// Whether taking a member's modulation output values after its run can
+// change any: it has buffers of its own or refreshes every one.
+bool takesModOutputs(const AM_AudioObject& member) noexcept
+{
+    return member.getModBufferCount() > 0 || (member.getFlags() & AM_AudioFlagRefreshAllBuffers) != 0;
 }
 
 template <typename Call>
@@ -279,10 +309,7 @@ void AM_MainLoopCircuit::smoothControllers(ControllerState& state, const Room& r
     const bool canWrite = engine->controlBus != nullptr && first >= 0 && values > 0 &&
                           first + values <= EngineData::kControlValuesPerRow;
     const float timeStep = engine->inverseSampleRate;
-    bool resting = values > 0;
-    for (int k = 0; k < kControllers && resting; ++k)
-        resting = atRest(state.current[k], state.target[k], state.step[k]);
-    if (resting) {
+    if (values > 0 && allAtRest(state.current, state.target, state.step)) {
         holdControllers(state.current, kControllers, room.firstModBuffer, first, values, *engine);
         return;
     }
@@ -383,7 +410,8 @@ void AM_MainLoopCircuit::runMain(int* startChunk, int* chunkCount, CircuitChainE
                 ((member.flags & CircuitChainEntry::kEnabled) == 0 || member.routine == nullptr))
                 continue;
             renderMember(circuit, startChunk, chunkCount, member, engine, false);
-            takeModOutputValues(member.member, *startChunk, *chunkCount, engine);
+            if (takesModOutputs(*member.member))
+                takeModOutputValues(member.member, *startChunk, *chunkCount, engine);
         }
     }
     restoreMatrix(header->containerIndex, engine);

@@ -267,6 +267,18 @@ AM_ProcessRoutine AM_ModMapper::getProcessRoutine(EngineData*)
     return &AM_ModMapper::mapVoice;
 }
 
+bool AM_ModMapper::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
+                               uint64_t standing, int startChunk) const
+{
+    const auto* data = static_cast<const ModMapperData*>(call.globalData);
+    if (data == nullptr || call.voiceData == nullptr || chunks < 1 || startChunk < 0 || startChunk + chunks > 4)
+        return false;
+    if (data->mode != kMapSmooth && data->mode != kMapQuantise)
+        return true;
+    const int32_t source = data->modSource;
+    return source < 0 || source >= engine.signalSlotCount || (source < 64 && ((standing >> source) & 1u) != 0);
+}
+
 void AM_ModMapper::resetState()
 {
     ModMapperData* data = getMapperData();

@@ -108,6 +108,11 @@ public:
     // [main] The table build the audio thread queued.
     void carryOutDeferred(int tag) override;
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
+    // [audio] A run in one call gives its chunks' values one call each (the
+    // smoothing runs value by value across calls): yes unless a Map mode
+    // reads an input row that does not stand.
+    bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks, uint64_t standing,
+                     int startChunk) const override;
     // [audio, main] Makes the front bank visible to the process routine and
     // sets the Increment counter so that the next note start plays step 0.
     void resetState() override;

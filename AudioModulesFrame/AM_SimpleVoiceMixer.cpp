@@ -244,9 +244,15 @@ int vcaRow(const MixerData& data, const EngineData& engine)
 // output bit and the input is already clear.
 [[gnu::always_inline]] inline bool inputSilent(const float* in, int samples)
 {
+    // A chunk of 16 samples a step (a span is whole chunks).
     __m128i bits = _mm_setzero_si128();
-    for (int i = 0; i < samples; i += 4)
-        bits = _mm_or_si128(bits, _mm_castps_si128(_mm_loadu_ps(in + i)));
+    for (int i = 0; i < samples; i += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 4)));
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 12)));
+        bits = _mm_or_si128(bits, _mm_or_si128(a, b));
+    }
     return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xffff;
 }
 
@@ -373,8 +379,12 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
         prior = (entry->flags & CircuitChainEntry::kVoiceEnded) != 0;
         entry->flags &= ~CircuitChainEntry::kVoiceEnded;
     }
-    const float targetLeft = std::sqrt(1.0f - u) * volume;
-    const float targetRight = std::sqrt(u) * volume;
+    // Both square roots in one instruction (u is within 0..1 or NaN: the
+    // correctly rounded roots std::sqrt gives).
+    const __m128 roots = _mm_sqrt_ps(_mm_setr_ps(1.0f - u, u, 0.0f, 0.0f));
+    const __m128 targets = _mm_mul_ps(roots, _mm_set1_ps(volume));
+    const float targetLeft = _mm_cvtss_f32(targets);
+    const float targetRight = _mm_cvtss_f32(_mm_shuffle_ps(targets, targets, _MM_SHUFFLE(1, 1, 1, 1)));
 
     const float* vca = fadedVcaValues(*voice, *entry, *engine, vcaBuffer, firstValue, c);
     const bool vcaActive = engine->controlBusActive != nullptr && vcaBuffer >= 0 &&

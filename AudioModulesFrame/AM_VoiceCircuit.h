@@ -490,6 +490,11 @@ public:
     {
         return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(voiceRunCalls)).load(std::memory_order_relaxed);
     }
+    // [any] Runs taken chunk by chunk in which some voice's span stood through the run.
+    uint64_t getStandingRunCalls() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(standingRunCalls)).load(std::memory_order_relaxed);
+    }
     // [any] Those of the lone voice's runs whose leading members took the run in one call.
     uint64_t getMemberRunCalls() const
     {
@@ -598,6 +603,15 @@ private:
     // assignment): its lanes and outputs are every chunk's, so one span serves
     // the run, and the members take it chunk by chunk.
     bool focusRunStands(const VoiceCircuitData& data, int focus, int frames);
+    // [audio] Whether a voice's span stands through a run of `frames` chunks
+    // (focusRunStands' conditions of the voice itself).
+    bool voiceSpanStands(const VoiceRecord& voice, int frames);
+    // [audio] Bit v: sounding voice v's span stands through the run, and the
+    // circuit's output plan serves the run (no matrix assignment, not duo).
+    uint32_t standingRunVoices(const VoiceCircuitData& data, int frames);
+    // [audio] beginVoiceSpan of a later chunk of a standing span: the values
+    // its first chunk took, written again without working them out.
+    void repeatVoiceSpan(VoiceRecord& voice, int position, EngineData* engine);
     void renderFocusRun(VoiceCircuitData& data, int focus, int startChunk, int frames, CircuitChainEntry* entry,
                         EngineData* engine);
     void renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount, CircuitChainEntry* entry,
@@ -663,6 +677,8 @@ private:
     // [audio] One member's turn in a voice's chain (false: skipped). `carried`
     // takes the member's voice-ended bit to the next member.
     bool runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span, int32_t& carried);
+    // [audio] runMember for order positions from..to (a grouped voice's part), in one call.
+    void runMembers(int from, int to, const MemberSpan& span, int32_t& carried);
     CircuitChainEntry memberCall(const CircuitChainEntry& member, const VoiceRecord& voice, int32_t carried) const;
     static CircuitChainEntry memberCall(const CircuitChainEntry& member, int voiceIndex, std::ptrdiff_t voiceOffset,
                                         int32_t carried);
@@ -796,4 +812,7 @@ private:
     alignas(8) uint64_t voiceRunCalls = 0;
     alignas(8) uint64_t memberRunCalls = 0;
     alignas(8) uint64_t chunkRunCalls = 0;
+    alignas(8) uint64_t standingRunCalls = 0;
+    // Bit v: voice v's span of this chunk repeats its last (set by processVoices for a run's later chunks).
+    uint32_t repeatedSpans = 0;
 };

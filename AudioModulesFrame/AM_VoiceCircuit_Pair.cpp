@@ -9,7 +9,8 @@
 //   P for a and b in one call; a: the rest; b: the rest.
 // It is exact when nothing b's first part reads was written by a's second
 // part, and when a's second part sees the engine as a's first part left it:
-// - the control rows, their values and activity words are copied after a's
+// - the control rows (the call's span of each: no member reads or writes a
+//   row outside its span), their values and activity words are copied after a's
 //   first part (a's P reads and writes the copy) and restored for a's rest.
 //   For b's rest, the rows b wrote come back from a second copy; the rows of
 //   the members after P and the gate output's activity word keep what a's
@@ -40,6 +41,8 @@
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
 
 #include "AudioModulesFrame/AM_EngineData.h"
+
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <bit>
@@ -154,15 +157,31 @@ bool AM_VoiceCircuit::renderVoicePair(int first, int second, int position, int f
     return renderVoices(voices, 2, position, frames, entry, engine, focus);
 }
 
-// The voices of one group call and what each carries between its parts.
+namespace {
+
+// Room for the records of a group's voices, each made when its voice's turn
+// makes it (not eight default records first, then the group's).
+template <class Record, int N>
+union GroupRecords {
+    static_assert(std::is_trivially_destructible_v<Record>);
+    GroupRecords() {}
+    Record& make(int i, const Record& record) { return *::new (&at[i]) Record(record); }
+    Record at[N];
+};
+
+} // namespace
+
+// The voices of one group call and what each carries between its parts (the
+// entries of voices 0..count - 1 only: gatherVoiceGroup, runGroupPart and
+// runPairedMember fill them before they are read).
 struct AM_VoiceCircuit::VoiceGroup {
-    VoiceRecord* voices[kMostGrouped] = {};
-    bool isFocus[kMostGrouped] = {};
-    int32_t carried[kMostGrouped] = {};
-    int outputChannels[kMostGrouped] = {};
-    CircuitChainEntry calls[kMostGrouped];
+    VoiceRecord* voices[kMostGrouped];
+    bool isFocus[kMostGrouped];
+    int32_t carried[kMostGrouped];
+    int outputChannels[kMostGrouped];
+    GroupRecords<CircuitChainEntry, kMostGrouped> calls;
     // Each voice's member span, made for its first part and kept for its rest.
-    MemberSpan spans[kMostGrouped]{};
+    GroupRecords<MemberSpan, kMostGrouped> spans;
     CircuitChainEntry* member = nullptr;
     int count = 0;
     int position = 0;
@@ -172,22 +191,56 @@ struct AM_VoiceCircuit::VoiceGroup {
 
 namespace {
 
-// The control rows, their values and activity words of `engine` into `copy`
-// and back (`Rows` is the circuit's PairRows).
+// The span's values (from value `first`, `values` of them: whole frames) of
+// `rows` rows of 16 from `from` to `to`. Nobody reads or writes a row outside
+// the call's span, so the span is all a copy needs.
+[[gnu::always_inline]] inline void copySpans(float* to, const float* from, int rows, int first, int values)
+{
+    static_assert(kValuesPerFrame == 4);
+    to += first;
+    from += first;
+    if (values == kValuesPerFrame) {
+        // A one-chunk span, four rows a step.
+        int r = 0;
+        for (; r + 4 <= rows; r += 4) {
+            const __m128 a = _mm_loadu_ps(from + r * kRowValues);
+            const __m128 b = _mm_loadu_ps(from + (r + 1) * kRowValues);
+            const __m128 c = _mm_loadu_ps(from + (r + 2) * kRowValues);
+            const __m128 d = _mm_loadu_ps(from + (r + 3) * kRowValues);
+            _mm_storeu_ps(to + r * kRowValues, a);
+            _mm_storeu_ps(to + (r + 1) * kRowValues, b);
+            _mm_storeu_ps(to + (r + 2) * kRowValues, c);
+            _mm_storeu_ps(to + (r + 3) * kRowValues, d);
+        }
+        for (; r < rows; ++r)
+            _mm_storeu_ps(to + r * kRowValues, _mm_loadu_ps(from + r * kRowValues));
+        return;
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < values; i += kValuesPerFrame)
+            _mm_storeu_ps(to + r * kRowValues + i, _mm_loadu_ps(from + r * kRowValues + i));
+    }
+}
+
+// The control rows' span of the call (`position`, `frames`), their values and
+// activity words of `engine` into `copy` and back (`Rows` is the circuit's
+// PairRows).
 template <class Rows>
-void saveRows(Rows& copy, const EngineData& engine)
+void saveRows(Rows& copy, const EngineData& engine, int position, int frames)
 {
     const auto slots = static_cast<std::size_t>(engine.signalSlotCount);
-    std::memcpy(copy.rows, engine.controlBus, sizeof(float) * slots * kRowValues);
+    copySpans(copy.rows, engine.controlBus, engine.signalSlotCount, position * kValuesPerFrame,
+              frames * kValuesPerFrame);
     std::memcpy(copy.values, engine.controlBusValues, sizeof(float) * slots);
     std::memcpy(copy.active, engine.controlBusActive, sizeof(int32_t) * slots);
 }
 
 template <class Rows>
-void loadRows(const Rows& copy, EngineData& engine)
+void loadRows(const Rows& copy, EngineData& engine, int position, int frames)
 {
     const auto slots = static_cast<std::size_t>(engine.signalSlotCount);
-    std::memcpy(engine.controlBus, copy.rows, sizeof(float) * slots * kRowValues);
+    copySpans(engine.controlBus, copy.rows, engine.signalSlotCount, position * kValuesPerFrame,
+              frames * kValuesPerFrame);
     std::memcpy(engine.controlBusValues, copy.values, sizeof(float) * slots);
     std::memcpy(engine.controlBusActive, copy.active, sizeof(int32_t) * slots);
 }
@@ -219,21 +272,21 @@ bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, i
         beginVoiceSpan(*group.voices[i], position, frames, engine, false);
         runGroupPart(group, i, 0, group.pairAt, engine);
         if (i < last)
-            saveRows(groupRows[i], *engine);
+            saveRows(groupRows[i], *engine, position, frames);
     }
     runPairedMember(group, *engine);
-    saveRows(groupRows[last], *engine);
+    saveRows(groupRows[last], *engine, position, frames);
 
     // Each voice's rest. The first runs on what its first part and the
     // paired member left; each later one gets its rows back (restoreGroupRows).
     for (int i = 0; i < count; ++i) {
         if (i == 0)
-            loadRows(groupRows[0], *engine);
+            loadRows(groupRows[0], *engine, position, frames);
         else
             restoreGroupRows(group, i, *engine);
         selectVoice(*entry, *group.voices[i]);
         takeModOutputValues(group.member->member, position, frames, engine);
-        memberDone(*group.member, group.calls[i], group.isFocus[i], group.carried[i]);
+        memberDone(*group.member, group.calls.at[i], group.isFocus[i], group.carried[i]);
         runGroupPart(group, i, group.pairAt + 1, getHeader()->orderCount, engine);
         // The paired member ran: the chain ran.
         endMemberChain(*group.voices[i], true, group.carried[i]);
@@ -260,6 +313,7 @@ bool AM_VoiceCircuit::gatherVoiceGroup(VoiceGroup& group, const int* voices, int
     for (int i = 0; i < count; ++i) {
         group.voices[i] = &data->records[voices[i]];
         group.isFocus[i] = voices[i] == focus;
+        group.carried[i] = 0;
     }
     // The first voice has taken its release check; the others' must change
     // nothing, as their events, steals and releases would come after the
@@ -290,31 +344,31 @@ void AM_VoiceCircuit::selectVoice(CircuitChainEntry& entry, const VoiceRecord& v
 [[gnu::always_inline]] inline
 void AM_VoiceCircuit::runGroupPart(VoiceGroup& group, int i, int from, int to, EngineData* engine)
 {
-    const AM_CircuitHeader* header = getHeader();
     if (from == 0)
-        group.spans[i] = memberSpan(*group.voices[i], group.position, group.frames, engine, false, group.isFocus[i],
-                                    false);
-    const MemberSpan& span = group.spans[i];
-    for (int p = from; p < to; ++p)
-        runMember(header->entries[header->order[p]], p, span, group.carried[i]);
+        group.spans.make(i, memberSpan(*group.voices[i], group.position, group.frames, engine, false,
+                                       group.isFocus[i], false));
+    const MemberSpan& span = group.spans.at[i];
+    runMembers(from, to, span, group.carried[i]);
 }
 
 [[gnu::always_inline]] inline
 void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
 {
-    // Each voice before the last on its copy, the last on the engine's rows;
-    // the voices after the first on the circuit's channels.
+    // Each voice before the last on its copy, the last on the engine itself;
+    // the voices after the first on the circuit's channels (the engine's own
+    // come back after the call).
     const int count = group.count;
     const int last = count - 1;
-    // Only the group's engine records are made, each a copy of the engine's
-    // (not eight default records first, then copies).
+    // Only the copies of the voices before the last are made, each a copy of
+    // the engine's (not eight default records first, then copies).
     static_assert(std::is_trivially_destructible_v<EngineData>);
-    alignas(EngineData) std::byte storage[kMostGrouped][sizeof(EngineData)];
+    alignas(EngineData) std::byte storage[kMostGrouped - 1][sizeof(EngineData)];
     EngineData* engines[kMostGrouped] = {};
+    float* const ownChannels = engine.channelBuffers;
+    const int32_t ownChannelCount = engine.channelBufferCount;
     for (int i = 0; i < count; ++i) {
-        CircuitChainEntry& call = group.calls[i];
-        call = memberCall(*group.member, *group.voices[i], group.carried[i]);
-        EngineData& copy = *(engines[i] = new (storage[i]) EngineData(engine));
+        CircuitChainEntry& call = group.calls.make(i, memberCall(*group.member, *group.voices[i], group.carried[i]));
+        EngineData& copy = *(engines[i] = i < last ? new (storage[i]) EngineData(engine) : &engine);
         if (i < last) {
             copy.controlBus = groupRows[i].rows;
             copy.controlBusValues = groupRows[i].values;
@@ -329,7 +383,7 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     }
     int start = group.position;
     int chunks = group.frames;
-    CircuitChainEntry* calls = group.calls;
+    CircuitChainEntry* calls = group.calls.at;
     if (count > 2) {
         CircuitChainEntry* callList[kMostGrouped] = {};
         for (int i = 0; i < count; ++i)
@@ -338,6 +392,8 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     } else {
         pairPlanRoutine(&start, &chunks, &calls[0], engines[0], &calls[1], engines[1]);
     }
+    engine.channelBuffers = ownChannels;
+    engine.channelBufferCount = ownChannelCount;
     for (int i = 1; i < count; ++i)
         calls[i].outputChannel = group.outputChannels[i];
 }
@@ -361,7 +417,8 @@ void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineDat
         if (end <= from)
             continue;
         const auto count = static_cast<std::size_t>(end - from);
-        std::memcpy(engine.controlRow(from), rows.rows + from * kRowValues, sizeof(float) * kRowValues * count);
+        copySpans(engine.controlRow(from), rows.rows + from * kRowValues, end - from, kValuesPerFrame * group.position,
+                  kValuesPerFrame * group.frames);
         std::memcpy(engine.controlBusValues + from, rows.values + from, sizeof(float) * count);
         if (gateRow >= from && gateRow < end) {
             copyActive(from, gateRow);

@@ -266,11 +266,63 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
         renderFocusRun(*data, focus, startChunk, frameCount, entry, engine);
         return;
     }
+    // The voices whose span stands through the run take their first chunk's
+    // lanes and outputs again in the later chunks (repeatVoiceSpan).
+    const uint32_t standing = standingRunVoices(*data, frameCount);
+    if (standing != 0)
+        std::atomic_ref<uint64_t>(standingRunCalls).store(standingRunCalls + 1, std::memory_order_relaxed);
     for (int chunk = startChunk; chunk < startChunk + frameCount; ++chunk) {
         if (!outputRows.kept)
             planOutputRows(*engine);
+        repeatedSpans = chunk > startChunk ? standing : 0u;
         renderChunkVoices(*data, chunk, 1, entry, engine);
     }
+    repeatedSpans = 0;
+}
+
+uint32_t AM_VoiceCircuit::standingRunVoices(const VoiceCircuitData& data, int frames)
+{
+    // The plan of the output rows serves the run, and every output keeps its
+    // value in the voice record.
+    if (callState.matrixApplies || callState.matrixRestores || !outputRows.kept || getPlayMode() == kDuo)
+        return 0;
+    for (int output = 0; output < std::min(outputRows.outputs, VoiceSpanOutputs::kOutputs); ++output) {
+        if (outputRows.tracked[output] < 0)
+            return 0;
+    }
+    uint32_t standing = 0;
+    static_assert(VoiceCircuitData::kVoiceCapacity <= 32);
+    for (int v = 0; v < std::min(maxVoices, VoiceCircuitData::kVoiceCapacity); ++v) {
+        const VoiceRecord& voice = data.records[v];
+        if (voice.gate == 1 && voiceSpanStands(voice, frames))
+            standing |= 1u << v;
+    }
+    return standing;
+}
+
+void AM_VoiceCircuit::repeatVoiceSpan(VoiceRecord& voice, int position, EngineData* engine)
+{
+    // What beginVoiceSpan writes for a chunk of a standing span: the settled
+    // lanes, every output's value of the chunk before, the kept rows.
+    const VoiceCircuitParams* params = getParams();
+    ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
+    const int first = position * kValuesPerFrame;
+    const BusRows bus(engine);
+    for (int lane = 0; lane < 4; ++lane) {
+        const int rowIndex = params->modWheelLane + lane;
+        const float value = state.controllers[lane];
+        if (float* row = bus.row(rowIndex))
+            fillSpan(row + first, kValuesPerFrame, value);
+        state.laneSlopes[lane] = 0.0f;
+        voice.lanes[lane] = value;
+        bus.setCurrentValue(rowIndex, value);
+    }
+    const OutputWriter write{outputRows, voice.lastValues, first, kValuesPerFrame};
+    for (int output = 0; output < std::min(outputRows.outputs, VoiceSpanOutputs::kOutputs); ++output)
+        write.constant(output, voice.lastValues[outputRows.tracked[output]]);
+    keepVoiceValues(voice, position, 1, engine);
+    engine->currentKey = voice.entry().key1;
+    engine->currentVelocity = static_cast<int32_t>(voice.velocity * 127.0f);
 }
 
 [[gnu::always_inline]] inline
@@ -321,7 +373,11 @@ bool AM_VoiceCircuit::focusRunStands(const VoiceCircuitData& data, int focus, in
         if (member != nullptr && (member->getFlags() & AM_AudioFlagRefreshAllBuffers) != 0)
             return false;
     }
-    const VoiceRecord& voice = data.records[focus];
+    return voiceSpanStands(data.records[focus], frames);
+}
+
+bool AM_VoiceCircuit::voiceSpanStands(const VoiceRecord& voice, int frames)
+{
     if ((hasPendingEvent(voice.pendingFrame) && std::max(0, voice.pendingFrame) < frames) ||
         voice.state == VoiceState::Stealing || voice.state == VoiceState::StealPending ||
         (voice.gate != 0 && releaseDue(voice)))
@@ -462,7 +518,7 @@ void AM_VoiceCircuit::runLeadingMembers(VoiceRecord& voice, int startChunk, int 
         const CircuitChainEntry& member = h->entries[h->order[p]];
         if (member.member == nullptr || member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 ||
             member.routine == nullptr || !member.member->hasModOutputs() ||
-            !member.member->takesRunNow(memberCall(member, voice, 0), *engine, frames, ~later[p]))
+            !member.member->takesRunNow(memberCall(member, voice, 0), *engine, frames, ~later[p], startChunk))
             break;
         runMember(h->entries[h->order[p]], p, span, carried);
         lead.members = p + 1;
@@ -761,6 +817,10 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
             BusRows(engine).setCurrentValue(b, voice.lastValues[b]);
         return false;
     }
+    if (((repeatedSpans >> voiceIndex) & 1u) != 0 && frames == 1) {
+        repeatVoiceSpan(voice, position, engine);
+        return true;
+    }
     const int first = position * kValuesPerFrame;
     const int values = frames * kValuesPerFrame;
 
@@ -843,7 +903,13 @@ void AM_VoiceCircuit::endVoiceSpan(VoiceRecord& voice, int position, int frames,
         // The rows of the members after the outputs; the outputs took their
         // values in renderOutputs (an output row nobody reads is not written).
         const float* column = engine->controlBus + last;
-        for (int b = std::max(0, params->firstOutput + getModOutputCount()); b < trackedEnd; ++b)
+        int b = std::max(0, params->firstOutput + getModOutputCount());
+        // Four rows a step, then one at a time.
+        for (constexpr int kStride = EngineData::kControlValuesPerRow; b + 4 <= trackedEnd; b += 4) {
+            const float* at = column + b * kStride;
+            _mm_storeu_ps(voice.lastValues + b, _mm_setr_ps(at[0], at[kStride], at[2 * kStride], at[3 * kStride]));
+        }
+        for (; b < trackedEnd; ++b)
             voice.lastValues[b] = column[b * EngineData::kControlValuesPerRow];
     }
     voice.freshStart = 0;
@@ -1115,6 +1181,16 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
         ran |= runMember(entries[index], p, span, carried);
     }
     endMemberChain(voice, ran, carried);
+}
+
+[[gnu::flatten]] void AM_VoiceCircuit::runMembers(int from, int to, const MemberSpan& span, int32_t& carried)
+{
+    // The order list and entries stand while the members run (as in runMemberChain).
+    const AM_CircuitHeader* header = getHeader();
+    CircuitChainEntry* const entries = header->entries;
+    const int32_t* const order = header->order;
+    for (int p = from; p < to; ++p)
+        runMember(entries[order[p]], p, span, carried);
 }
 
 AM_VoiceCircuit::MemberSpan AM_VoiceCircuit::memberSpan(const VoiceRecord& voice, int position, int frames,

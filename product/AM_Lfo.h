@@ -130,6 +130,14 @@ public:
     void* getParameterValuePointer(int index) override;
     // [main, audio] processFourOutputs in the four-output layout, otherwise by process mode.
     AM_ProcessRoutine getProcessRoutine(EngineData* engine) override;
+    // [audio] The four-output layout takes a run in one call while the rows
+    // it reads stand and give every chunk the same rate and depth, its phase
+    // stays within the cycle pair (whose end draws random values), its gate
+    // output keeps its state at every chunk's end, and no restart is due
+    // (a bar restart of the basic set, the shared LFO's); the other layouts
+    // take runs chunk by chunk.
+    bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks, uint64_t standing,
+                     int startChunk) const override;
     // [audio, main] Every voice: phase 0, bar count 0, two fresh random values, gate
     // off, no symmetry held.
     void resetState() override;
@@ -220,6 +228,7 @@ private:
     // asked, and the phase a pending sync takes from the song position.
     void restartShared(AM_LfoVoiceRecord& voice);
     void resyncToSong(AM_LfoVoiceRecord& voice, CallSetup& call, const EngineData& engine, double scale) const;
+    double songPhase(const EngineData& engine, double increment, double scale) const;
     static void keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call);
     // [audio] The opening of a routine: the entry's module with its call
     // begun; none for an incomplete entry or when beginCall is done.

@@ -43,6 +43,22 @@ float lastRowValue(const EngineData* engine, int32_t row, int start, int count)
     return engine->controlRow(row)[kStepsPerChunk * (start + count) - 1];
 }
 
+// What a call over chunks [start, start + count) reads once, at its last
+// control position: the rate exponent and the depth modulation's level.
+[[gnu::always_inline]] inline float rateExponent(const EngineData* engine, const AM_LfoGlobalRecord& g, int start,
+                                                 int count)
+{
+    return lastRowValue(engine, g.freqModSource, start, count) * g.freqModDepth + g.rate;
+}
+
+[[gnu::always_inline]] inline float depthLevel(const EngineData* engine, const AM_LfoGlobalRecord& g, int start,
+                                               int count)
+{
+    const float depth = g.depthModDepth * 0.01f;
+    const float modulation = lastRowValue(engine, g.depthModSource, start, count);
+    return 1.0f - depth + modulation * depth;
+}
+
 double wrapOnce(double position)
 {
     return position > 1.0 ? position - 1.0 : position;
@@ -308,6 +324,50 @@ struct SwingSplit {
     }
 };
 
+// The split a pair's swing gives: the first cycle runs over 0..split of the
+// pair's phase (0..2).
+double pairSplit(const AM_LfoGlobalRecord& g)
+{
+    return 1.0 + 0.005 * static_cast<double>(std::clamp(g.swing, 0.0f, 100.0f));
+}
+
+// Whether the four-output routine's steps of `chunks` chunks from `phase`
+// (the record's other running values as they are) at `increment` a step stay
+// within the cycle pair and end every chunk with the gate output at `state`:
+// the general loop's positions, new cycles and swing restarts.
+bool gateStandsThrough(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, double phase, double increment,
+                       int chunks, bool state)
+{
+    const double offset = static_cast<double>(0.01f * g.phaseOffset);
+    SwingSplit swing(pairSplit(g), v.swingSplit);
+    float latch = v.symmetryLatch;
+    float symmetry = latch >= 0.0f ? latch : g.symmetry * 0.01f;
+    double previous = v.previousPosition;
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+        bool gate = false;
+        for (int i = 0; i < kStepsPerChunk; ++i) {
+            phase += increment;
+            if (phase > 2.0)
+                return false;
+            const double x = phase + offset;
+            if (x > 2.0)
+                swing.restart();
+            const double c = swing.cyclePosition(x > 2.0 ? x - 2.0 : x);
+            if (previous >= c) {
+                latch = -1.0f;
+                symmetry = g.symmetry * 0.01f;
+            }
+            previous = c;
+            gate = c < static_cast<double>(symmetry);
+            if (!gate && latch < 0.0f)
+                latch = symmetry;
+        }
+        if (gate != state)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 __attribute__((always_inline)) inline double AM_Lfo::keptCycleIncrement(int sync, float rateExponent,
@@ -378,7 +438,7 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     }
 
     // 3. Rate with frequency modulation.
-    const float exponent = lastRowValue(engine, g->freqModSource, start, count) * g->freqModDepth + g->rate;
+    const float exponent = rateExponent(engine, *g, start, count);
     const double scale = blockRate ? static_cast<double>(kStepsPerChunk * count) : 1.0;
     call.increment = keptCycleIncrement(g->sync, exponent, *engine, scale);
 
@@ -394,11 +454,8 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     voice->age += static_cast<uint32_t>(count);
 
     call.offset = static_cast<double>(0.01f * g->phaseOffset);
-    if (call.extended) {
-        const float depth = g->depthModDepth * 0.01f;
-        const float modulation = lastRowValue(engine, g->depthModSource, start, count);
-        call.depthLevel = 1.0f - depth + modulation * depth;
-    }
+    if (call.extended)
+        call.depthLevel = depthLevel(engine, *g, start, count);
     return true;
 }
 
@@ -430,20 +487,26 @@ void AM_Lfo::restartShared(AM_LfoVoiceRecord& voice)
 
 void AM_Lfo::resyncToSong(AM_LfoVoiceRecord& voice, CallSetup& call, const EngineData& engine, double scale) const
 {
-    // The phase that the song position implies.
     voice.syncPending = 0;
-    const double beatsPerStep = scale * 4.0 * engine.secondsPerSample * engine.tempo / 60.0;
-    double cycles = beatsPerStep > 0.0 ? engine.songPosition * call.increment / beatsPerStep : 0.0;
-    if (!std::isfinite(cycles))
-        cycles = 0.0;
-    double phase = cycles - std::floor(cycles);
-    if (fourOutputs)
-        phase = static_cast<double>(static_cast<float>(phase));
+    const double phase = songPhase(engine, call.increment, scale);
     voice.phase = phase;
     call.resynced = true;
     call.first = true;
     if (phase < 16.0 * call.increment)
         call.force = true;
+}
+
+double AM_Lfo::songPhase(const EngineData& engine, double increment, double scale) const
+{
+    // The phase that the song position implies.
+    const double beatsPerStep = scale * 4.0 * engine.secondsPerSample * engine.tempo / 60.0;
+    double cycles = beatsPerStep > 0.0 ? engine.songPosition * increment / beatsPerStep : 0.0;
+    if (!std::isfinite(cycles))
+        cycles = 0.0;
+    double phase = cycles - std::floor(cycles);
+    if (fourOutputs)
+        phase = static_cast<double>(static_cast<float>(phase));
+    return phase;
 }
 
 void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call)
@@ -608,7 +671,7 @@ struct AM_Lfo::FourOutputRun {
           random{v.random[0], v.random[1], v.random[2], v.random[3]}, fade(v.fadeLevel),
           symmetry(symmetryLatch >= 0.0f ? symmetryLatch : g.symmetry * 0.01f),
           // The phase runs over a pair of cycles, the first O long and the second 2 - O (swing).
-          swing(1.0 + 0.005 * static_cast<double>(std::clamp(g.swing, 0.0f, 100.0f)), v.swingSplit),
+          swing(pairSplit(g), v.swingSplit),
           symmetryInverse(1.0 / static_cast<double>(symmetry)),
           fallInverse(1.0 / static_cast<double>(1.0f - symmetry)), squareFirst(squareStartsHigh ? 1.0f : -1.0f),
           positive(g.polarity == 1), phase(v.phase)
@@ -632,40 +695,49 @@ namespace {
 // The cycle positions of a call's steps when none of them passes the end of
 // the phase pair or starts a new cycle (the positions the general loop takes
 // then); the phase, the last position and the swing's latch move on. False,
-// with nothing moved, at the first step that does.
+// with nothing moved, when a step does. The increment is never negative, so
+// the phase and the phase with its offset rise through the call: where the
+// last step stays within the pair, every step does.
 [[gnu::always_inline]] inline bool plainPositions(double& phase, double d, double offset, double& previous,
                                                   SwingSplit& swing, int steps, double* positions)
 {
     double p = phase;
     double last = previous;
     SwingSplit split = swing;
-    for (int i = 0; i < steps; ++i) {
-        p += d;
-        const double x = p + offset;
-        if (x > 2.0 || p > 2.0)
-            return false;
-        const double c = split.cyclePosition(x);
-        if (last >= c)
-            return false;
-        last = c;
-        positions[i] = c;
+    for (int i = 0; i < steps; i += kStepsPerChunk) {
+        for (int k = 0; k < kStepsPerChunk; ++k) {
+            p += d;
+            const double c = split.cyclePosition(p + offset);
+            if (last >= c)
+                return false;
+            last = c;
+            positions[i + k] = c;
+        }
     }
+    if (p + offset > 2.0 || p > 2.0)
+        return false;
     phase = p;
     previous = last;
     swing = split;
     return true;
 }
 
+// Which part of the cycle a call's plain steps lie in: all rising, all
+// falling, or both (the positions rise through the call).
+enum class PlainPart { rising, falling, both };
+
 // cycleShapes for four steps of one cycle, a step per lane (the same
 // operations per value), each output's polarity applied and times its gain,
-// stored to the four rows; `shapes` gets the last step's values.
+// stored to the four rows; `out` gets the values before the gain. Where every
+// step lies in one part, only that part's shapes are formed.
 struct PlainShapes {
     __m128d symmetry, symmetryInverse, fallInverse;
     __m128 squareFirst, random0, randomRise, random1;
     bool positive;
 
+    template <PlainPart part>
     [[gnu::always_inline]] void run(const double* positions, __m128 gains, float* const* rows, int element,
-                                    float* shapes) const
+                                    __m128* out) const
     {
         const __m128d one = _mm_set1_pd(1.0);
         const __m128d two = _mm_set1_pd(2.0);
@@ -677,31 +749,57 @@ struct PlainShapes {
         const __m128 y = floats(_mm_sub_pd(c01, half), _mm_sub_pd(c23, half));
         __m128 z = _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(8.0f), _mm_mul_ps(_mm_set1_ps(16.0f), _mm_andnot_ps(sign, y))), y);
         z = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_andnot_ps(sign, z), z), z), _mm_set1_ps(0.225f)), z);
-        auto rise = [&](__m128d c) { return _mm_mul_pd(_mm_mul_pd(two, c), symmetryInverse); };
+        auto rise = [&](__m128d c) { return _mm_sub_pd(_mm_mul_pd(_mm_mul_pd(two, c), symmetryInverse), one); };
         auto fall = [&](__m128d c) {
             return _mm_sub_pd(one, _mm_mul_pd(_mm_mul_pd(two, _mm_sub_pd(c, symmetry)), fallInverse));
         };
-        const __m128 rising = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(c01, symmetry)),
-                                             _mm_castpd_ps(_mm_cmplt_pd(c23, symmetry)), _MM_SHUFFLE(2, 0, 2, 0));
-        auto pick = [&](__m128 up, __m128 down) {
-            return _mm_or_ps(_mm_and_ps(rising, up), _mm_andnot_ps(rising, down));
+        auto glided = [&] {
+            const __m128 glide = floats(_mm_mul_pd(c01, symmetryInverse), _mm_mul_pd(c23, symmetryInverse));
+            return _mm_add_ps(random0, _mm_mul_ps(randomRise, glide));
         };
-        const __m128 glide = floats(_mm_mul_pd(c01, symmetryInverse), _mm_mul_pd(c23, symmetryInverse));
         // Triangle, square, random (glided while the cycle rises), sine.
-        __m128 out[4] = {
-            pick(floats(_mm_sub_pd(rise(c01), one), _mm_sub_pd(rise(c23), one)), floats(fall(c01), fall(c23))),
-            pick(squareFirst, _mm_xor_ps(sign, squareFirst)),
-            pick(_mm_add_ps(random0, _mm_mul_ps(randomRise, glide)), random1),
-            _mm_xor_ps(sign, z),
-        };
+        if constexpr (part == PlainPart::rising) {
+            out[0] = floats(rise(c01), rise(c23));
+            out[1] = squareFirst;
+            out[2] = glided();
+        } else if constexpr (part == PlainPart::falling) {
+            out[0] = floats(fall(c01), fall(c23));
+            out[1] = _mm_xor_ps(sign, squareFirst);
+            out[2] = random1;
+        } else {
+            const __m128 rising = _mm_shuffle_ps(_mm_castpd_ps(_mm_cmplt_pd(c01, symmetry)),
+                                                 _mm_castpd_ps(_mm_cmplt_pd(c23, symmetry)), _MM_SHUFFLE(2, 0, 2, 0));
+            auto pick = [&](__m128 up, __m128 down) {
+                return _mm_or_ps(_mm_and_ps(rising, up), _mm_andnot_ps(rising, down));
+            };
+            out[0] = pick(floats(rise(c01), rise(c23)), floats(fall(c01), fall(c23)));
+            out[1] = pick(squareFirst, _mm_xor_ps(sign, squareFirst));
+            out[2] = pick(glided(), random1);
+        }
+        out[3] = _mm_xor_ps(sign, z);
         for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k) {
             if (positive)
                 out[k] = _mm_mul_ps(_mm_add_ps(out[k], _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f));
             _mm_storeu_ps(rows[k] + element, _mm_mul_ps(out[k], gains));
-            shapes[k] = _mm_cvtss_f32(_mm_shuffle_ps(out[k], out[k], _MM_SHUFFLE(3, 3, 3, 3)));
         }
     }
 };
+
+// The chunks of a plain call in one part (or both): `gains` per step, or
+// `standing` for every step where it is null; `shapes` gets the last step's values.
+template <PlainPart part>
+[[gnu::always_inline]] inline void plainChunks(const PlainShapes& plain, const double* positions, const float* gains,
+                                               __m128 standing, float* const* rows, int firstElement, int count,
+                                               float* shapes)
+{
+    __m128 out[AM_LfoVoiceRecord::kRows];
+    for (int chunk = 0; chunk < count; ++chunk)
+        plain.run<part>(positions + kStepsPerChunk * chunk,
+                        gains == nullptr ? standing : _mm_load_ps(gains + kStepsPerChunk * chunk), rows,
+                        firstElement + kStepsPerChunk * chunk, out);
+    for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k)
+        shapes[k] = _mm_cvtss_f32(_mm_shuffle_ps(out[k], out[k], _MM_SHUFFLE(3, 3, 3, 3)));
+}
 
 } // namespace
 
@@ -767,11 +865,19 @@ struct PlainShapes {
             gains[i] = run.gain;
         }
     }
-    for (int chunk = 0; chunk < call.count; ++chunk)
-        shapes.run(positions + kStepsPerChunk * chunk, rests ? standing : _mm_load_ps(gains + kStepsPerChunk * chunk),
-                   call.rows, call.firstElement() + kStepsPerChunk * chunk, run.outputs);
-    // The positions rise through the call: the last one tells the part.
-    run.gate = positions[call.steps() - 1] < s ? 1 : 0;
+    // The positions rise through the call: the first and the last tell the part.
+    const double last = positions[call.steps() - 1];
+    const float* stepGains = rests ? nullptr : gains;
+    if (last < s)
+        plainChunks<PlainPart::rising>(shapes, positions, stepGains, standing, call.rows, call.firstElement(),
+                                       call.count, run.outputs);
+    else if (positions[0] >= s)
+        plainChunks<PlainPart::falling>(shapes, positions, stepGains, standing, call.rows, call.firstElement(),
+                                        call.count, run.outputs);
+    else
+        plainChunks<PlainPart::both>(shapes, positions, stepGains, standing, call.rows, call.firstElement(),
+                                     call.count, run.outputs);
+    run.gate = last < s ? 1 : 0;
     if (run.gate == 0 && run.symmetryLatch < 0.0f)
         run.symmetryLatch = run.symmetry; // held until the next cycle starts
 }
@@ -912,4 +1018,52 @@ void AM_Lfo::processBlockRate(int* startChunk, int* chunkCount, CircuitChainEntr
         lfo->lastGateRise = engine->totalChunks;
     }
     lfo->closeCall(v, call);
+}
+
+bool AM_Lfo::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks, uint64_t standing,
+                         int startChunk) const
+{
+    const auto* g = static_cast<const AM_LfoGlobalRecord*>(call.globalData);
+    const AM_LfoGlobalRecord* own = ownGlobalRecord();
+    if (!fourOutputs || g == nullptr || own == nullptr || call.voiceData == nullptr || engine.controlBus == nullptr ||
+        chunks < 1 || startChunk < 0 || startChunk + chunks > kMaxChunks)
+        return false;
+    // The basic set counts a bar restart at every call of the sub-block.
+    const int32_t mode = freeGateRestart ? 0 : g->restartMode;
+    const bool extended = g->extended != 0;
+    if (mode != 0 && !extended && engine.barCrossed != 0)
+        return false;
+    // The shared LFO: no restart due, nothing of the run computed already.
+    const auto* voice = static_cast<const AM_LfoVoiceRecord*>(call.voiceData);
+    if (extended && mode == kSingleMode) {
+        voice = voiceRecord(0);
+        if (voice == nullptr || pendingRestartVoice == call.voiceIndex ||
+            startChunk + engine.totalChunks < sharedComputedUntil)
+            return false;
+    }
+    const AM_LfoVoiceRecord* gateRecord =
+        voiceRecord(own->extended != 0 && own->restartMode == kSingleMode ? 0 : call.voiceIndex);
+    if (gateRecord == nullptr)
+        return false;
+    // Every chunk's call would read the same rate and depth.
+    const auto stands = [&](int32_t row) {
+        return row < 0 || row >= engine.signalSlotCount || (row < 64 && ((standing >> row) & 1u) != 0);
+    };
+    if (!stands(g->freqModSource) || (extended && !stands(g->depthModSource)))
+        return false;
+    const float exponent = rateExponent(&engine, *g, startChunk, chunks);
+    const float depth = extended ? depthLevel(&engine, *g, startChunk, chunks) : 0.0f;
+    for (int c = startChunk; c + 1 < startChunk + chunks; ++c) {
+        if (std::bit_cast<uint32_t>(rateExponent(&engine, *g, c, 1)) != std::bit_cast<uint32_t>(exponent) ||
+            (extended && std::bit_cast<uint32_t>(depthLevel(&engine, *g, c, 1)) != std::bit_cast<uint32_t>(depth)))
+            return false;
+    }
+    const KeptIncrement& kept = keptIncrement;
+    const double increment =
+        kept.sync == g->sync && kept.exponentBits == std::bit_cast<uint32_t>(exponent) &&
+                kept.secondsPerSample == engine.secondsPerSample && kept.tempo == engine.tempo && kept.scale == 1.0
+            ? kept.increment
+            : cycleIncrement(g->sync, exponent, engine.secondsPerSample, engine.tempo);
+    const double phase = voice->syncPending != 0 ? songPhase(engine, increment, 1.0) : voice->phase;
+    return gateStandsThrough(*voice, *g, phase, increment, chunks, gateRecord->gateState != 0);
 }

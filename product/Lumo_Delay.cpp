@@ -632,30 +632,47 @@ void deriveFilters(const float* values, float sampleRate, float inverseSampleRat
 
 // The call's settings, the filters' taken from the record's memo while LP,
 // HP and the rate stand still (the same values computeSettings derives).
+// Whether the record's filter memo holds the settings of LP, HP and the rate as they stand.
+bool filtersKept(const Lumo_DelayVoice& voice, const float* values, const EngineData& engine) noexcept
+{
+    const Lumo_DelayFilterMemo& memo = voice.filterMemo;
+    const float key[4] = {values[Lumo_Delay::kLowPass], values[Lumo_Delay::kHighPass], engine.sampleRate,
+                          engine.inverseSampleRate};
+    return memo.valid != 0 && std::memcmp(memo.key, key, sizeof(key)) == 0;
+}
+
+// The call's settings with the filters' from a memo that holds them.
+Lumo_Delay::CallSettings keptSettings(const Lumo_DelayVoice& voice, const float* values, const EngineData& engine,
+                                      int lineFrames) noexcept
+{
+    const Lumo_DelayFilterMemo& memo = voice.filterMemo;
+    Lumo_Delay::CallSettings s = Lumo_Delay::computeSettings(values, engine.sampleRate, engine.inverseSampleRate,
+                                                             engine.tempo, voice.wowPhase, lineFrames, false);
+    s.lowPassHz = memo.settings[0];
+    s.lowPassCoefficient = memo.settings[1];
+    s.highPassHz = memo.settings[2];
+    s.highPassGain = memo.settings[3];
+    s.highPassFeedback = memo.settings[4];
+    return s;
+}
+
 Lumo_Delay::CallSettings callSettings(Lumo_DelayVoice& voice, const float* values, const EngineData& engine,
                                       int lineFrames) noexcept
 {
+    if (filtersKept(voice, values, engine))
+        return keptSettings(voice, values, engine, lineFrames);
     Lumo_DelayFilterMemo& memo = voice.filterMemo;
     const float key[4] = {values[Lumo_Delay::kLowPass], values[Lumo_Delay::kHighPass], engine.sampleRate,
                           engine.inverseSampleRate};
-    const bool kept = memo.valid != 0 && std::memcmp(memo.key, key, sizeof(key)) == 0;
     Lumo_Delay::CallSettings s = Lumo_Delay::computeSettings(values, engine.sampleRate, engine.inverseSampleRate,
-                                                             engine.tempo, voice.wowPhase, lineFrames, !kept);
-    if (kept) {
-        s.lowPassHz = memo.settings[0];
-        s.lowPassCoefficient = memo.settings[1];
-        s.highPassHz = memo.settings[2];
-        s.highPassGain = memo.settings[3];
-        s.highPassFeedback = memo.settings[4];
-    } else {
-        std::memcpy(memo.key, key, sizeof(key));
-        memo.settings[0] = s.lowPassHz;
-        memo.settings[1] = s.lowPassCoefficient;
-        memo.settings[2] = s.highPassHz;
-        memo.settings[3] = s.highPassGain;
-        memo.settings[4] = s.highPassFeedback;
-        memo.valid = 1;
-    }
+                                                             engine.tempo, voice.wowPhase, lineFrames, true);
+    std::memcpy(memo.key, key, sizeof(key));
+    memo.settings[0] = s.lowPassHz;
+    memo.settings[1] = s.lowPassCoefficient;
+    memo.settings[2] = s.highPassHz;
+    memo.settings[3] = s.highPassGain;
+    memo.settings[4] = s.highPassFeedback;
+    memo.valid = 1;
     return s;
 }
 
@@ -842,8 +859,48 @@ void Lumo_Delay::processDelay(int* startChunk, int* chunkCount, CircuitChainEntr
         return;
     // The wow and the taps' glide step once a chunk, whatever the call's
     // size: a call of several chunks renders them one by one.
+    if (count > 1 && processRun(first, count, entry, engine))
+        return;
     for (int chunk = first; chunk < first + count; ++chunk)
         processChunk(chunk, entry, engine);
+}
+
+bool Lumo_Delay::processRun(int first, int count, CircuitChainEntry* entry, EngineData* engine)
+{
+    const int input = entry->inputChannel;
+    const int output = entry->outputChannel;
+    if (input + 1 >= engine->channelBufferCount || output + 1 >= engine->channelBufferCount)
+        return false;
+    auto& voice = *static_cast<Lumo_DelayVoice*>(entry->voiceData);
+    const auto* values = static_cast<const float*>(entry->globalData);
+    // processChunk's road for every chunk: no reset, a line, no chunk that
+    // could find it silent long enough to skip, the filters' memo current.
+    constexpr int kLineFramesPerChunk = 32;
+    if (voice.resetFlag != 0 || voice.line.data == nullptr ||
+        voice.quietLineFrames + kLineFramesPerChunk * (count - 1) >= voice.line.size ||
+        !filtersKept(voice, values, *engine))
+        return false;
+    auto* module = static_cast<Lumo_Delay*>(entry->member);
+    const bool avx = Vindrel_OscKernels::pairedOscillators();
+    for (int chunk = first; chunk < first + count; ++chunk) {
+        const int offset = 16 * chunk;
+        const float* inLeft = engine->channel(input) + offset;
+        const float* inRight = engine->channel(input + 1) + offset;
+        if (avx)
+            interpolateAvx(voice, inLeft, inRight, 16);
+        else
+            interpolateSse(voice, inLeft, inRight, 16);
+        const CallSettings s = keptSettings(voice, values, *engine, kLineFramesPerChunk);
+        voice.wowPhase = s.wowPhase;
+        const float peak = avx ? runLineAvx(voice, s, kLineFramesPerChunk) : runLineSse(voice, s, kLineFramesPerChunk);
+        if (peak != 0.0f && module != nullptr)
+            module->lineClear = false;
+        if (voice.quietLineFrames != 0 && !silentInput(inLeft, inRight, 16))
+            voice.quietLineFrames = 0;
+        HalfBandResampler::downsample2x(engine->channel(output) + offset, engine->channel(output + 1) + offset,
+                                        voice.work[0].lane, 16, voice.decimator);
+    }
+    return true;
 }
 
 void Lumo_Delay::processChunk(int first, CircuitChainEntry* entry, EngineData* engine)

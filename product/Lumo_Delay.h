@@ -165,6 +165,11 @@ public:
     static const ParamDef* parameterTable() noexcept;
 
 private:
+    // [audio] The chunks of a call as processChunk renders them one by one,
+    // with their common checks made once; false (nothing done) where a chunk
+    // may reset, skip a silent line or renew the filters' settings.
+    static bool processRun(int first, int count, CircuitChainEntry* entry, EngineData* engine);
+
     // [main: initData; audio] Whether every frame of the line memory is +0.
     bool lineClear = false;
 };

@@ -34,6 +34,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 
 #include <atomic>
+#include <bit>
 #include <cstdint>
 
 // The envelope's global record: 20 words. Type-0 parameters are ints, the others floats.
@@ -60,6 +61,16 @@ struct Vindrel_ADSRGlobalRecord {
     int32_t mode;            // 20 trigger mode (Vindrel_ADSR::Mode)
 };
 static_assert(sizeof(Vindrel_ADSRGlobalRecord) == 80, "the envelope's global record is 20 words");
+
+// One stage's settings as its chunks take them: time value u (E = 2000 u^3),
+// target C and the end points V, W.
+struct Vindrel_ADSRStageSettings {
+    float time = 0.0f;
+    float target = 0.0f;
+    float lower = 0.0f;
+    float upper = 100.0f;
+    bool clampHigh = true;   // attack and sustain stay within 0..100; decay and release only above 0
+};
 
 // The running state of one voice (in single mode voice 0's record is the shared envelope).
 struct Vindrel_ADSRVoiceRecord {
@@ -148,7 +159,7 @@ public:
     // each while its modulation sources stand and its release (at a standing
     // rate) outlasts the run.
     bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
-                     uint64_t standing) const override;
+                     uint64_t standing, int startChunk) const override;
 
     // [any] State for tests, meters and the module graph.
     Vindrel_ADSRVoiceRecord* voiceRecord(int voice) const;
@@ -185,6 +196,8 @@ private:
                                         int64_t position, float* out, const EngineData& engine, float& velocity);
     float stageCoefficient(float time, double sampleRate);
     bool renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& record, float* out);
+    // A chunk's coefficient at a modulated or snappy rate.
+    float movingCoefficient(EnvelopeCall& call, float stageTime, int chunk);
     // [audio] Gate messages 80 (on) and 81 (off) of the trigger source.
     void triggerMessage(AM_Object* sender, bool on, int32_t voice, const void* data);
     // [audio] A gate-on's effect on the event voice's record.
@@ -222,4 +235,30 @@ private:
     // [audio] Whether a release at a standing rate stays above 0 over `values`
     // values from `level` (false while its coefficient is not kept yet).
     bool releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float level, double sampleRate, int values) const;
+
+    // [audio] What a call takes from the global record alone: the depths and,
+    // formed when a chunk first needs it, each stage's settings and its
+    // coefficient at a standing rate. Kept while every word of the record
+    // and the sample rate read as they did when the plan was made.
+    struct StagePlan {
+        Vindrel_ADSRStageSettings settings;
+        float coefficient = 0.0f;
+        bool formed = false;
+    };
+    struct RecordPlan {
+        Vindrel_ADSRGlobalRecord record{};
+        float sampleRate = std::bit_cast<float>(~uint32_t{0});
+        float rateDepth = 0.0f;
+        float levelDepth = 0.0f;
+        float velocityDepth = 0.0f;
+        StagePlan stages[kIdle];
+    };
+    // [audio] The plan of the record `g` at `sampleRate`, made anew when they moved.
+    const RecordPlan& recordPlan(const Vindrel_ADSRGlobalRecord& g, float sampleRate);
+    // [audio, main] Whether the plan was made from this record and rate.
+    bool planHolds(const Vindrel_ADSRGlobalRecord& g, float sampleRate) const;
+    // [audio] A stage's part of the plan, formed on first use.
+    const StagePlan& stagePlan(int32_t stage, double sampleRate);
+    [[gnu::noinline]] void formStagePlan(StagePlan& kept, int32_t stage, double sampleRate);
+    RecordPlan plan;
 };

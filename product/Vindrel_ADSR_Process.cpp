@@ -8,7 +8,7 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <atomic>
 #include <bit>
@@ -34,14 +34,7 @@ float powerOfTwo(float exponent)
     return fastExp2(exponent);
 }
 
-// The settings of one stage: time value u, target C and the end points V, W.
-struct StageSettings {
-    float time = 0.0f;       // E = 2000 u^3
-    float target = 0.0f;
-    float lower = 0.0f;
-    float upper = 100.0f;
-    bool clampHigh = true;   // attack and sustain stay within 0..100; decay and release only above 0
-};
+using StageSettings = Vindrel_ADSRStageSettings;
 
 StageSettings settingsFor(int32_t stage, const Vindrel_ADSRGlobalRecord& g)
 {
@@ -124,6 +117,8 @@ struct Vindrel_ADSR::EnvelopeCall {
     float scale;
     float level;
     double sampleRate;
+    float chunkTime = -1.0f;  // the last chunk's stage time (none is negative) and its coefficient
+    float chunkCoefficient = 0.0f;
 
     // A modulation source's value at the start of `chunk`.
     float sourceValue(int32_t source, int chunk) const
@@ -174,11 +169,12 @@ struct Vindrel_ADSR::EnvelopeCall {
     }
 
     // 3. Per-call values.
+    const RecordPlan& kept = recordPlan(*g, engine->sampleRate);
     EnvelopeCall call{g, engine, own->outputRow, start, count, values, mode, position, 0.0f, 0.0f, 0.0f,
                       record->output, record->scale, record->level, static_cast<double>(engine->sampleRate)};
-    call.rateDepth = g->rateModSource != 0 ? g->rateMod * 0.05f : 0.0f;
-    call.levelDepth = g->levelModSource != 0 ? g->levelMod * 0.01f : 0.0f;
-    const float velocityDepth = g->velocityDepth * 0.01f;
+    call.rateDepth = kept.rateDepth;
+    call.levelDepth = kept.levelDepth;
+    const float velocityDepth = kept.velocityDepth;
     call.peak = velocity * velocityDepth + (1.0f - velocityDepth);
     if (record->restartFlag != 0)
         call.scale = (call.peak + call.levelDepth * (call.sourceValue(g->levelModSource, 0) - 1.0f)) * 0.01f;
@@ -204,7 +200,7 @@ void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChai
 }
 
 bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
-                               uint64_t standing) const
+                               uint64_t standing, int /*startChunk*/) const
 {
     const Vindrel_ADSRGlobalRecord* own = ownGlobalRecord();
     const auto* g = static_cast<const Vindrel_ADSRGlobalRecord*>(call.globalData);
@@ -233,15 +229,24 @@ bool Vindrel_ADSR::releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float leve
     const StageSettings settings = settingsFor(kRelease, g);
     if (!(settings.time > 0.0f) || !(level > 0.0f))
         return false;
-    const uint32_t bits = std::bit_cast<uint32_t>(settings.time);
-    const StageCoefficient& kept = keptCoefficients[(bits * 2654435761u) >> 28];
-    if (kept.time != settings.time || kept.sampleRate != sampleRate)
-        return false;
+    // The release's coefficient as its calls take it: from the plan while it
+    // holds, else from the coefficients kept by time.
+    float coefficient = 0.0f;
+    const StagePlan& release = plan.stages[kRelease];
+    if (release.formed && planHolds(g, static_cast<float>(sampleRate))) {
+        coefficient = release.coefficient;
+    } else {
+        const uint32_t bits = std::bit_cast<uint32_t>(settings.time);
+        const StageCoefficient& kept = keptCoefficients[(bits * 2654435761u) >> 28];
+        if (kept.time != settings.time || kept.sampleRate != sampleRate)
+            return false;
+        coefficient = kept.coefficient;
+    }
     // The level falls towards the target (below 0) by the coefficient a value;
     // the margin covers the float steps' rounding many times over.
     double factor = 1.0;
     for (int k = 0; k < values; ++k)
-        factor *= static_cast<double>(kept.coefficient);
+        factor *= static_cast<double>(coefficient);
     const double target = static_cast<double>(settings.target);
     return target + (static_cast<double>(level) - target) * factor > 0.01;
 }
@@ -275,6 +280,53 @@ Vindrel_ADSRVoiceRecord* Vindrel_ADSR::callRecord(CircuitChainEntry* entry, int3
     return record;
 }
 
+bool Vindrel_ADSR::planHolds(const Vindrel_ADSRGlobalRecord& g, float sampleRate) const
+{
+    static_assert(sizeof(Vindrel_ADSRGlobalRecord) == 5 * sizeof(__m128i));
+    const auto* now = reinterpret_cast<const __m128i*>(&g);
+    const auto* then = reinterpret_cast<const __m128i*>(&plan.record);
+    __m128i same = _mm_cmpeq_epi32(_mm_loadu_si128(now), _mm_loadu_si128(then));
+    for (int i = 1; i < 5; ++i)
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(_mm_loadu_si128(now + i), _mm_loadu_si128(then + i)));
+    // A plan not made yet keeps a rate of NaN bits, which no engine's rate has.
+    return _mm_movemask_epi8(same) == 0xffff &&
+           std::bit_cast<uint32_t>(sampleRate) == std::bit_cast<uint32_t>(plan.sampleRate);
+}
+
+[[gnu::always_inline]] inline
+const Vindrel_ADSR::RecordPlan& Vindrel_ADSR::recordPlan(const Vindrel_ADSRGlobalRecord& g, float sampleRate)
+{
+    if (planHolds(g, sampleRate))
+        return plan;
+    // The plan reads the copy it keeps, so that a value written meanwhile
+    // makes the next call form it again.
+    std::memcpy(static_cast<void*>(&plan.record), &g, sizeof plan.record);
+    const Vindrel_ADSRGlobalRecord& r = plan.record;
+    plan.sampleRate = sampleRate;
+    plan.rateDepth = r.rateModSource != 0 ? r.rateMod * 0.05f : 0.0f;
+    plan.levelDepth = r.levelModSource != 0 ? r.levelMod * 0.01f : 0.0f;
+    plan.velocityDepth = r.velocityDepth * 0.01f;
+    for (StagePlan& stage : plan.stages)
+        stage.formed = false;
+    return plan;
+}
+
+[[gnu::always_inline]] inline
+const Vindrel_ADSR::StagePlan& Vindrel_ADSR::stagePlan(int32_t stage, double sampleRate)
+{
+    StagePlan& kept = plan.stages[stage];
+    if (!kept.formed) [[unlikely]]
+        formStagePlan(kept, stage, sampleRate);
+    return kept;
+}
+
+void Vindrel_ADSR::formStagePlan(StagePlan& kept, int32_t stage, double sampleRate)
+{
+    kept.settings = settingsFor(stage, plan.record);
+    kept.coefficient = stageCoefficient(kept.settings.time, sampleRate);
+    kept.formed = true;
+}
+
 float Vindrel_ADSR::stageCoefficient(float time, double sampleRate)
 {
     if (!(time > 0.0f))
@@ -291,13 +343,31 @@ float Vindrel_ADSR::stageCoefficient(float time, double sampleRate)
 }
 
 [[gnu::always_inline]] inline
+float Vindrel_ADSR::movingCoefficient(EnvelopeCall& call, float stageTime, int chunk)
+{
+    const Vindrel_ADSRGlobalRecord& g = *call.g;
+    const float rateSource = call.sourceValue(g.rateModSource, chunk);
+    // Without rate modulation the factor is 2^0, exactly 1.
+    float time = call.rateDepth != 0.0f ? stageTime * powerOfTwo(call.rateDepth * rateSource) : stageTime;
+    if (g.snappy != 0)
+        time *= 3.0f * powerOfTwo(-4.0f * call.latest);
+    // The stage's time of the chunk before is the usual case.
+    const float coefficient = time == call.chunkTime ? call.chunkCoefficient : stageCoefficient(time, call.sampleRate);
+    call.chunkTime = time;
+    call.chunkCoefficient = coefficient;
+    return coefficient;
+}
+
+[[gnu::always_inline]] inline
 bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& record, float* out)
 {
     const Vindrel_ADSRGlobalRecord& g = *call.g;
+    // Without rate modulation or snappy mode a stage's time stands: its
+    // coefficient is the plan's.
+    const bool standingRate = call.rateDepth == 0.0f && g.snappy == 0;
     StageSettings settings;
+    float planCoefficient = 0.0f;
     int32_t settingsStage = -1;
-    float callTime = -1.0f;  // no stage time is negative
-    float callCoefficient = 0.0f;
     float level = call.level;
     float scale = call.scale;
     for (int chunk = 0; chunk < call.count; ++chunk) {
@@ -313,19 +383,13 @@ bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& rec
                     publishShared(out, call.start, call.count, call.position);
                 return false;
             }
-            settings = settingsFor(stage, g);
+            const StagePlan& stagePlanned = stagePlan(stage, call.sampleRate);
+            settings = stagePlanned.settings;
+            planCoefficient = stagePlanned.coefficient;
             settingsStage = stage;
         }
-        const float rateSource = call.sourceValue(g.rateModSource, chunk);
         const float levelSource = call.sourceValue(g.levelModSource, chunk);
-        // Without rate modulation the factor is 2^0, exactly 1.
-        float time = call.rateDepth != 0.0f ? settings.time * powerOfTwo(call.rateDepth * rateSource) : settings.time;
-        if (g.snappy != 0)
-            time *= 3.0f * powerOfTwo(-4.0f * call.latest);
-        // The stage's time of the chunk before is the usual case without rate modulation.
-        const float coefficient = time == callTime ? callCoefficient : stageCoefficient(time, call.sampleRate);
-        callTime = time;
-        callCoefficient = coefficient;
+        const float coefficient = standingRate ? planCoefficient : movingCoefficient(call, settings.time, chunk);
         const float chunkTarget = (call.peak + call.levelDepth * (levelSource - 1.0f)) * 0.01f;
         const float step = (chunkTarget - scale) * 0.25f;
         // The level runs value by value; the values take (scale + j step) level side by side.

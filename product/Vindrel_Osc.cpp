@@ -192,6 +192,7 @@ Vindrel_Osc::Vindrel_Osc(AM_AudioOwner* moduleOwner, const char* name) : AM_Audi
     }
     // The render routine never builds the table on the audio thread.
     cosineTable();
+    prepareNamedRows();
     gInstanceCount.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -353,10 +354,18 @@ AM_ProcessRoutine Vindrel_Osc::getProcessRoutine(EngineData* engine)
 
 AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& member, const EngineData& engine)
 {
-    // Without AVX the pair routine renders one voice after the other: no gain.
-    if (member.member != this || !Vindrel_OscKernels::pairedOscillators() || !filterHeardByLastCall() ||
+    // Without AVX the pair routine renders one voice after the other: no
+    // gain. Voices whose filter is not heard share only the plain pass,
+    // whose gain outweighs the voice circuit's cost of pairing them only at
+    // 4x oversampling (at 2x eight voices cost 4 % more paired).
+    if (member.member != this || !Vindrel_OscKernels::pairedOscillators() ||
         (getModOutputMask() & engine.usedSourceMask()) != 0)
         return nullptr;
+    if (!filterHeardByLastCall()) {
+        const Vindrel_OscParams* p = getParams();
+        if (!pairsWithoutFilterByLastCall(p != nullptr && p->quality == 1))
+            return nullptr;
+    }
     if (member.routine == &Vindrel_Osc::renderVoiceTuned)
         return &Vindrel_Osc::renderVoicePairTuned;
     if (member.routine == &Vindrel_Osc::renderVoiceDirect)

@@ -443,7 +443,7 @@ public:
     // all of the run's values before it): the module takes over itself what
     // moves within a run.
     bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
-                     uint64_t standing) const override;
+                     uint64_t standing, int startChunk) const override;
     // [audio] The pair routine of the entry's routine, when pairs gain by it
     // and fit: AVX, the filter heard, and no module reads the CV outputs
     // (the voice circuit renders the members before this one for both voices
@@ -595,8 +595,14 @@ public:
     // [main] The correction that requestSelectorCorrection queued.
     void carryOutDeferred(int tag) override;
     // [audio] Whether the last call's selectors hear the filter: the pair
-    // routine shares one pass only between voices whose filters are heard.
+    // routine shares the ladder's pass between voices whose filters are heard.
     bool filterHeardByLastCall() const noexcept;
+    // [audio] Whether the last call's selectors hear no filter and either
+    // modulate an oscillator (the pair routine then runs the voices'
+    // oscillators two to a vector, sample by sample, with no ladder) or,
+    // where `plainPass`, leave only the oscillators to move before the
+    // outputs (the voices then share the outputs' pass).
+    bool pairsWithoutFilterByLastCall(bool plainPass) const noexcept;
     // The lag coefficients of the render routine's last call and what they
     // were computed from (the lag times, rate and oversampling): a call with
     // the same inputs takes them instead of computing them again.
@@ -617,6 +623,8 @@ public:
     uint64_t preparedParamsVersion(const Vindrel_OscParams& p) noexcept;
     // [audio] The selector words of that copy (Vindrel_OscParams::kSelectorWords).
     const int32_t* preparedSelectorWords() const noexcept;
+    // [audio] Which control rows those words name (see preparedNamedRows).
+    uint8_t preparedRowsNamed() const noexcept { return preparedNamedRows; }
 
     // [any] Calls that took the silent focus path since construction.
     uint64_t getSilentFocusCalls() const noexcept
@@ -722,4 +730,8 @@ private:
     alignas(16) unsigned char preparedParams[offsetof(Vindrel_OscParams, filterTuning) + sizeof(Vindrel_OscParams) -
                                              offsetof(Vindrel_OscParams, pmSource)] = {};
     uint64_t preparedVersion = 0;
+    // Bit r: a selector word of that copy names the source of control row r
+    // (the LFO rows, then the two mod maps), set wherever the copy changes.
+    uint8_t preparedNamedRows = 0;
+    void prepareNamedRows() noexcept;
 };

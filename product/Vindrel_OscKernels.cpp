@@ -2,7 +2,6 @@
 
 #include <immintrin.h>
 
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -498,7 +497,7 @@ struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
     bool used[4];               // step kind k exists in some lane of either half cycle
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
-    // The first row of each pass lane's residual table (in the voice's
+    // The middle row of each pass lane's residual table (in the voice's
     // cache; see pointRows).
     const double* rows[2][4][8];   // [half][kind][lane of the pass]
     // Where each step's reach lies in the half cycle's phase, a little wider
@@ -510,7 +509,11 @@ struct SteadySteps {
     // the floats for the eight lanes, the doubles for each four of them.
     struct PassStep {
         __m256d shift, start, perAdvance, reachEnd, width;
-        __m256 window, sign, weight, reachLow, reachHigh;
+        // The step's height is w1 * window * sign * weight; sign is 2 or
+        // -2, so (x * sign) * weight is x * (sign * weight) in every bit
+        // (both round the one exact product once). With plain windows (w1
+        // 1) it stands for the call.
+        __m256 window, signedWeight, height, reachLow, reachHigh;
     };
     PassStep pass[2][4];
 };
@@ -716,7 +719,7 @@ template <int kSamples>
 // overlaps their chains. Each sample lane's residual is summed in the order
 // of its steps, as stepResidual sums.
 struct ResidualQueue {
-    static constexpr int kSlots = 64 * 4;   // 32 pairs of samples, four lanes
+    static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
     static constexpr int kItems = 64;
     int count = 0;
     double time[kItems];
@@ -855,8 +858,9 @@ template <int kSamples>
             p.reachEnd = spreadWide<kSamples>(o.v[T::kReachEnd]);
             p.width = spreadWide<kSamples>(o.v[T::kWidth]);
             p.window = spread<kSamples>(o.window);
-            p.sign = spread<kSamples>(o.sign);
-            p.weight = spread<kSamples>(o.weight);
+            const __m128 signedWeight = _mm_mul_ps(o.sign, o.weight);
+            p.signedWeight = spread<kSamples>(signedWeight);
+            p.height = spread<kSamples>(_mm_mul_ps(o.window, signedWeight));
             p.reachLow = spread<kSamples>(steps.reachLow[half][kind]);
             p.reachHigh = spread<kSamples>(steps.reachHigh[half][kind]);
         }
@@ -922,9 +926,9 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
 }
 
 // Each pass lane's step tables in the cache (the ones prepareSteadySteps
-// forms), by their first rows: kSamples 2, lanes 4s + k are sample s's
-// oscillator k; kSamples 4, lanes 2s + k. A half cycle's shape is wave 1 or
-// 2, the next half's the other one.
+// forms), by their middle rows (segment 5 of 1-9): kSamples 2, lanes 4s + k
+// are sample s's oscillator k; kSamples 4, lanes 2s + k. A half cycle's
+// shape is wave 1 or 2, the next half's the other one.
 template <int kSamples>
 void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
 {
@@ -932,7 +936,7 @@ void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& 
         for (int kind = 0; kind < 4; ++kind)
             for (int lane = 0; lane < 8; ++lane)
                 steps.rows[half][kind][lane] =
-                    cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][lane % (8 / kSamples)].segment[0];
+                    cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][lane % (8 / kSamples)].segment[4];
 }
 
 // The call's step terms in its passes' layout: the kept ones where the
@@ -947,12 +951,16 @@ template <int kSamples>
     const std::size_t passBytes = (twoWaves ? 2 : 1) * sizeof(steps.pass[0]);
     if (cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
         std::memcpy(steps.used, cache.kept + kKeptUsedAt, sizeof steps.used);
-        // Only the kinds some lane has are ever read.
+        // Only the kinds some lane has are read past their bounds.
         for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
             for (int kind = 0; kind < 4; ++kind) {
-                if (steps.used[kind])
-                    copyTerms(&steps.pass[half][kind], cache.kept + kKeptPassAt + (4 * half + kind) * sizeof(steps.pass[0][0]),
-                              sizeof(steps.pass[0][0]));
+                SteadySteps::PassStep& p = steps.pass[half][kind];
+                if (steps.used[kind]) {
+                    copyTerms(&p, cache.kept + kKeptPassAt + (4 * half + kind) * sizeof(steps.pass[0][0]), sizeof(p));
+                } else {
+                    p.reachLow = _mm256_set1_ps(__builtin_inff());
+                    p.reachHigh = _mm256_set1_ps(-__builtin_inff());
+                }
             }
         }
         pointRows<kSamples>(steps, cache, twoWaves);
@@ -969,24 +977,25 @@ template <int kSamples>
     cache.keptLayout = static_cast<uint32_t>(kSamples);
 }
 
-// residualSegmentAvx on four lanes (times within reach: finite), as each
-// lane's offset in doubles from its table's first row to that segment's.
+// residualSegmentAvx on four lanes, as each lane's offset in doubles from
+// its table's middle row (segment 5 of 1-9, where pointRows points) to that
+// segment's. Only lanes within reach are read: time above -kStepReach, so
+// ceil(time) is at least -1 and the segment count n + m, with n =
+// min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
+// least 1. The same segment from whole numbers up to 96, exact in doubles:
+// min(min(ceil(time), 3) + clamp(floor(time - width), -3, 2), 4) rows past
+// the middle one.
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualRowOffsets(__m256d time, __m256d width) noexcept
 {
     using Table = Vindrel_OscKernels::StepResidualTable;
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d five = _mm256_set1_pd(5.0);
-    const __m256d afterStart =
-        _mm256_add_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(2.0));
-    const __m256d pastEnd = _mm256_add_pd(
-        _mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
-    const __m256d n = _mm256_min_pd(_mm256_max_pd(afterStart, zero), five);
-    const __m256d m = _mm256_min_pd(_mm256_max_pd(pastEnd, zero), five);
-    const __m256d segments = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(n, m), _mm256_set1_pd(1.0)),
-                                           _mm256_set1_pd(static_cast<double>(Table::kSegments)));
-    // Whole numbers up to 96: exact in doubles.
-    return _mm256_cvttpd_epi32(
-        _mm256_mul_pd(_mm256_sub_pd(segments, _mm256_set1_pd(1.0)), _mm256_set1_pd(static_cast<double>(Table::kTerms))));
+    static_assert(Vindrel_OscKernels::kStepReach == 2.0f && Table::kSegments == 9, "n is at least 1 within reach");
+    const __m256d n = _mm256_min_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
+    const __m256d m = _mm256_min_pd(
+        _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                      _mm256_set1_pd(-3.0)),
+        _mm256_set1_pd(2.0));
+    const __m256d past = _mm256_min_pd(_mm256_add_pd(n, m), _mm256_set1_pd(4.0));
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(past, _mm256_set1_pd(static_cast<double>(Table::kTerms))));
 }
 
 // A step's per-lane term, of the second half cycle's step where a lane is in it.
@@ -997,16 +1006,14 @@ template <int kSamples>
 }
 
 // The float test of each step kind's reach: candidates[kind] has a bit per
-// lane that may be in reach; answers whether any lane of any kind is.
+// lane that may be in reach; answers whether any lane of any kind is. A kind
+// no lane has is never in reach (its bounds are +inf and -inf).
 [[gnu::target("avx")]] [[gnu::always_inline]] inline int stepCandidates(const SteadySteps& steps, bool secondWave,
                                                                        __m256 q, __m256 second,
                                                                        int* candidates) noexcept
 {
     int any = 0;
     for (int kind = 0; kind < 4; ++kind) {
-        candidates[kind] = 0;
-        if (!steps.used[kind])
-            continue;
         const SteadySteps::PassStep& first = steps.pass[0][kind];
         __m256 low = first.reachLow;
         __m256 high = first.reachHigh;
@@ -1041,27 +1048,19 @@ template <bool kSecondWave>
     return h;
 }
 
-// Queues the steps in reach of the eight lanes of a pass (the first
-// sample's four slots from `slot`, each next sample's four on): a vector
+// Queues the steps in reach of the eight lanes of a pass (their slots from
+// `slot`, in the pass's lane order): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
 // four lanes to a vector, its time, height and table segment formed the
 // same way for every lane (the same operations as one lane at a time).
 // Answers whether it queued any.
-template <int kSamples, bool kSecondWave>
+template <int kSamples, bool kSecondWave, bool kPlainWindows>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline bool queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
                                                                            __m256 second, int slot,
                                                                            ResidualQueue& queue) noexcept
 {
     using Pass = SteadySteps::PassStep;
     constexpr bool secondWave = kSecondWave;
-    constexpr int kLanes = 8 / kSamples;
-    // Each pass lane's slot after the pass's first: four slots a sample.
-    static constexpr std::array<int8_t, 8> kLaneSlots = [] {
-        std::array<int8_t, 8> slots{};
-        for (int lane = 0; lane < 8; ++lane)
-            slots[lane] = static_cast<int8_t>(4 * (lane / kLanes) + lane % kLanes);
-        return slots;
-    }();
     int candidates[4];
     if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
         return false;
@@ -1082,10 +1081,15 @@ template <int kSamples, bool kSecondWave>
         for (int group = 0; group < 2; ++group) {
             if (((candidates[kind] >> (4 * group)) & 15) == 0)
                 continue;
-            const __m256d time = _mm256_mul_pd(
-                _mm256_sub_pd(_mm256_add_pd(wideQ[group], halfTerm(a.shift, b.shift, secondWave, inSecond[group])),
-                              halfTerm(a.start, b.start, secondWave, inSecond[group])),
-                halfTerm(a.perAdvance, b.perAdvance, secondWave, inSecond[group]));
+            // (q + shift - start) / dq. Only the previous fall shifts (by 1)
+            // and the rise starts at 0: q + 0 and q - 0 are q but for the
+            // sign of a zero, which the residual's sum (from +0) drops.
+            __m256d late = wideQ[group];
+            if (kind == 3)
+                late = _mm256_add_pd(late, halfTerm(a.shift, b.shift, secondWave, inSecond[group]));
+            if (kind != 0)
+                late = _mm256_sub_pd(late, halfTerm(a.start, b.start, secondWave, inSecond[group]));
+            const __m256d time = _mm256_mul_pd(late, halfTerm(a.perAdvance, b.perAdvance, secondWave, inSecond[group]));
             const __m256d inReach =
                 _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
                               _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
@@ -1100,11 +1104,17 @@ template <int kSamples, bool kSecondWave>
         if (due == 0)
             continue;
         queued = true;
-        const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
-        const __m256 sign = secondWave ? select8(second, b.sign, a.sign) : a.sign;
-        const __m256 weight = secondWave ? select8(second, b.weight, a.weight) : a.weight;
-        alignas(32) float heights[8];
-        _mm256_store_ps(heights, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(w1, window), sign), weight));
+        alignas(32) float formed[8];
+        const float* heights = formed;
+        if constexpr (kPlainWindows && !kSecondWave) {
+            heights = reinterpret_cast<const float*>(&a.height);
+        } else if constexpr (kPlainWindows) {
+            _mm256_store_ps(formed, select8(second, b.height, a.height));
+        } else {
+            const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
+            const __m256 signedWeight = secondWave ? select8(second, b.signedWeight, a.signedWeight) : a.signedWeight;
+            _mm256_store_ps(formed, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
+        }
         const double* const* firstRows = steps.rows[0][kind];
         const double* const* secondRows = steps.rows[secondWave ? 1 : 0][kind];
         if (queue.count > ResidualQueue::kItems - 8)
@@ -1115,7 +1125,7 @@ template <int kSamples, bool kSecondWave>
             const double* const* rows = kSecondWave && ((halves.lanes >> lane) & 1) != 0 ? secondRows : firstRows;
             queue.time[i] = times[lane];
             queue.height[i] = heights[lane];
-            queue.slot[i] = slot + kLaneSlots[lane];
+            queue.slot[i] = slot + lane;
             queue.row[i] = rows[lane] + offsets[lane];
         }
         queue.count = i;
@@ -1165,24 +1175,42 @@ struct SteadyPassTerms {
 };
 
 // The passes of a block of steadyLoop that came near a step, in order:
-// each one's place in the block and the values its steps are formed from
-// (w1 only with shaped windows, second only with two waves).
+// each one's place in the block, its wave and the values its steps are
+// formed from (w1 only with shaped windows, second only with two waves).
 template <int kSamples>
 struct NearPasses {
     static constexpr int kBlockPasses = ResidualQueue::kSlots / (4 * kSamples);
     int count = 0;
     int local[kBlockPasses];
+    __m256 wave[kBlockPasses];
     __m256 q[kBlockPasses];
     __m256 w1[kBlockPasses];
     __m256 second[kBlockPasses];
 };
 
-// A sample's summed residuals joined to its wave, and its output again.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline void addResidualSum(const double* sum, __m128 volume, __m128& raw,
-                                                                         __m128& output) noexcept
+// A pass's eight lanes (see both()) as its samples' raw waves and outputs;
+// with kSamples 4, lanes 3 and 4 are 0.
+template <int kSamples>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void storePass(__m256 wave, const __m128* volume, __m128* raw,
+                                                                    __m128* output) noexcept
 {
-    raw = _mm_add_ps(raw, _mm256_cvtpd_ps(_mm256_loadu_pd(sum)));
-    output = _mm_mul_ps(_mm_max_ps(volume, _mm_setzero_ps()), raw);
+    const __m128 low = _mm256_castps256_ps128(wave);
+    const __m128 high = _mm256_extractf128_ps(wave, 1);
+    __m128 waves[kSamples];
+    if constexpr (kSamples == 2) {
+        waves[0] = low;
+        waves[1] = high;
+    } else {
+        const __m128 zero4 = _mm_setzero_ps();
+        waves[0] = _mm_movelh_ps(low, zero4);
+        waves[1] = _mm_movehl_ps(zero4, low);
+        waves[2] = _mm_movelh_ps(high, zero4);
+        waves[3] = _mm_movehl_ps(zero4, high);
+    }
+    for (int h = 0; h < kSamples; ++h) {
+        raw[h] = waves[h];
+        output[h] = _mm_mul_ps(_mm_max_ps(volume[h], _mm_setzero_ps()), waves[h]);
+    }
 }
 
 // The residuals of a block's near passes (block passes from `blockStart`),
@@ -1202,25 +1230,26 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
         // The call's steps are formed when its first lane comes near one.
         if (!steps.formed)
             formPassSteps<kSamples>(setup, advance, steps, cache);
-        const int local = kSamples * near.local[n];
-        for (int k = 0; k < 4 * kSamples; ++k)
-            queue.sum[4 * local + k] = 0.0;
-        queued[n] = queueResidualPass<kSamples, kSecondWave>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
-                                                             kSecondWave ? near.second[n] : one, 4 * local, queue);
+        double* sum = queue.sum + 8 * near.local[n];
+        _mm256_storeu_pd(sum, _mm256_setzero_pd());
+        _mm256_storeu_pd(sum + 4, _mm256_setzero_pd());
+        queued[n] = queueResidualPass<kSamples, kSecondWave, kPlainWindows>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
+                                                             kSecondWave ? near.second[n] : one, 8 * near.local[n],
+                                                             queue);
     }
     // A block's residuals join its samples once they are all summed.
     flushResidualQueue(queue);
     for (int n = 0; n < near.count; ++n) {
-        const int local = kSamples * near.local[n];
-        const int first = kSamples * blockStart + local;
-        // Every sample of a pass with a step: a sum no step reached is +0,
-        // and a wave is never -0 (a difference from 1, or lanes 3 and 4's
-        // +0), so adding it changes no bit.
+        // Every lane of a pass with a step: a sum no step reached is +0,
+        // and a wave is never -0 (a difference from 1), so adding it changes
+        // no bit; with kSamples 4, lanes 3 and 4 are 0 again.
         if (!queued[n])
             continue;
-#pragma GCC unroll 4
-        for (int h = 0; h < kSamples; ++h)
-            addResidualSum(queue.sum + 4 * (local + h), volume[first + h], raw[first + h], output[first + h]);
+        const double* sum = queue.sum + 8 * near.local[n];
+        const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(sum))),
+                                                 _mm256_cvtpd_ps(_mm256_loadu_pd(sum + 4)), 1);
+        const int first = kSamples * (blockStart + near.local[n]);
+        storePass<kSamples>(_mm256_add_ps(near.wave[n], sums), volume + first, raw + first, output + first);
     }
 }
 
@@ -1313,27 +1342,12 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
                 one);
             wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
         }
-        const __m128 low = _mm256_castps256_ps128(wave);
-        const __m128 high = _mm256_extractf128_ps(wave, 1);
-        __m128 waves[kSamples];
-        if constexpr (kSamples == 2) {
-            waves[0] = low;
-            waves[1] = high;
-        } else {
-            const __m128 zero4 = _mm_setzero_ps();
-            waves[0] = _mm_movelh_ps(low, zero4);
-            waves[1] = _mm_movehl_ps(zero4, low);
-            waves[2] = _mm_movelh_ps(high, zero4);
-            waves[3] = _mm_movehl_ps(zero4, high);
-        }
-        for (int h = 0; h < kSamples; ++h) {
-            raw[kSamples * j + h] = waves[h];
-            output[kSamples * j + h] = _mm_mul_ps(_mm_max_ps(volume[kSamples * j + h], _mm_setzero_ps()), waves[h]);
-        }
+        storePass<kSamples>(wave, volume + kSamples * j, raw + kSamples * j, output + kSamples * j);
         if (residuals) {
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
                 const int n = nearPasses.count++;
                 nearPasses.local[n] = j - blockStart;
+                nearPasses.wave[n] = wave;
                 nearPasses.q[n] = q;
                 if constexpr (!kPlainWindows)
                     nearPasses.w1[n] = w1;

@@ -64,6 +64,22 @@ struct Vindrel_OscPairKernels {
                 join(a.bandScale, b.bandScale)};
     }
 
+    // Kernels::flush4 and Kernels::dcBlock4 on eight lanes.
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 flush8(__m256 x) noexcept
+    {
+        const __m256 magnitude = _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+        return _mm256_and_ps(x, _mm256_cmp_ps(magnitude, _mm256_set1_ps(Kernels::kStateFloor), _CMP_GE_OS));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 dcBlock8(__m256 x, __m256& previousInput,
+                                                                            __m256& previousOutput,
+                                                                            __m256 coefficient) noexcept
+    {
+        const __m256 y = _mm256_add_ps(_mm256_sub_ps(x, previousInput), _mm256_mul_ps(coefficient, previousOutput));
+        previousInput = x;
+        previousOutput = y;
+        return y;
+    }
+
     // Kernels::sat4 on eight lanes.
     [[gnu::target("avx"), gnu::always_inline]] static inline __m256 sat8(__m256 x) noexcept
     {

@@ -562,6 +562,9 @@ void checkSelectors(Call& c)
         c.osc.requestSelectorCorrection();
 }
 
+// The smoothed source without a row: the velocity, read from the call.
+constexpr int kVelocitySmoothed = 6;
+
 // The control-bus rows of the call (OscVoiceState::KeptRows), found again
 // where the voice's control bus or the block (its row numbers and
 // selectors: the check's version) changed.
@@ -1292,8 +1295,9 @@ void stepSequencer(Call& c)
         if (!(position >= 0.0 && position < lane.length))
             position = 0.0;
         st.lanePosition[j] = position;
+        // position + start >= 0 here, where truncation is the floor.
         const int stepIndex =
-            std::clamp(static_cast<int>(std::floor(position + lane.start)), lane.start, lane.start + lane.length - 1);
+            std::clamp(static_cast<int>(position + lane.start), lane.start, lane.start + lane.length - 1);
         const float sa = sequencer.snapshots[morph.a][stepIndex];
         const float sb = sequencer.snapshots[morph.b][stepIndex];
         const float stepValue = 0.01f * (sa + (sb - sa) * morph.blend);
@@ -1335,7 +1339,9 @@ void updateDisplay(Call& c)
         meters.stepFlags[s] = 0.0f;
     }
     for (int j = 0; j < c.laneCount; ++j) {
-        const int at = std::clamp(static_cast<int>(std::floor(st.lanePosition[j])) + c.lanes[j].start, 0,
+        // A lane's position is never below 0 (stepSequencer and
+        // prepareSequencer keep it in [0, length)): truncation is its floor.
+        const int at = std::clamp(static_cast<int>(st.lanePosition[j]) + c.lanes[j].start, 0,
                                   Vindrel_SequencerStore::kSteps - 1);
         meters.stepFlags[at] = 1.0f;
     }
@@ -1423,7 +1429,7 @@ public:
             stepSequencer(c);
             beginChunk(u);
             if (oscillatorsAhead)
-                renderChunkOscillators();
+                renderChunkOscillators<true>();
             int chunkFrame = 0;
             if (oscillatorsOnly && !smoothingMoves && !ramping) {
                 // Nothing but the oscillators moves in this chunk, and they
@@ -1489,7 +1495,12 @@ public:
             chunkOutputs<0>,  chunkOutputs<1>,  chunkOutputs<2>,  chunkOutputs<3>, chunkOutputs<4>,  chunkOutputs<5>,
             chunkOutputs<6>,  chunkOutputs<7>,  chunkOutputs<8>,  chunkOutputs<9>, chunkOutputs<10>, chunkOutputs<11>,
             chunkOutputs<12>, chunkOutputs<13>, chunkOutputs<14>, chunkOutputs<15>};
-        kRuns[moving](from, count, r.dcR, dcIn, dcOut, entries, out);
+        static constexpr Run kRunsAvx[16] = {
+            chunkOutputsAvx<0>,  chunkOutputsAvx<1>,  chunkOutputsAvx<2>,  chunkOutputsAvx<3>,
+            chunkOutputsAvx<4>,  chunkOutputsAvx<5>,  chunkOutputsAvx<6>,  chunkOutputsAvx<7>,
+            chunkOutputsAvx<8>,  chunkOutputsAvx<9>,  chunkOutputsAvx<10>, chunkOutputsAvx<11>,
+            chunkOutputsAvx<12>, chunkOutputsAvx<13>, chunkOutputsAvx<14>, chunkOutputsAvx<15>};
+        (Kernels::pairedOscillators() ? kRunsAvx : kRuns)[moving](from, count, r.dcR, dcIn, dcOut, entries, out);
         _mm_storeu_ps(r.bus + kBusOsc, chunkOutput[count - 1]);
         _mm_storeu_ps(r.bus + kBusOutputs, dcOut);
         entries = dcOut;
@@ -1502,6 +1513,21 @@ public:
     static void chunkOutputs(const float* const* fromArray, int count, __m128 coefficient, __m128& in, __m128& y,
                              __m128 previous, float* out)
     {
+        chunkOutputLoop<kMoving>(fromArray, count, coefficient, in, y, previous, out);
+    }
+    // The same loop in the three-operand encoding, where the processor has
+    // AVX (the same operations in the same order: the same bits, fewer
+    // register copies).
+    template <int kMoving>
+    [[gnu::target("avx")]] static void chunkOutputsAvx(const float* const* fromArray, int count, __m128 coefficient,
+                                                       __m128& in, __m128& y, __m128 previous, float* out)
+    {
+        chunkOutputLoop<kMoving>(fromArray, count, coefficient, in, y, previous, out);
+    }
+    template <int kMoving>
+    [[gnu::always_inline]] static void chunkOutputLoop(const float* const* fromArray, int count, __m128 coefficient,
+                                                       __m128& in, __m128& y, __m128 previous, float* out)
+    {
         // In locals: the output stores may alias the caller's array.
         const float* const from[4] = {fromArray[0], fromArray[1], fromArray[2], fromArray[3]};
         const __m128 standing[4] = {_mm_load_ss(from[0]), _mm_load_ss(from[1]), _mm_load_ss(from[2]),
@@ -1511,6 +1537,9 @@ public:
         };
         __m128 x = in;
         __m128 yNow = y;
+        // Two samples a pass (count is 16 * os): the blocker's states swap
+        // registers instead of being copied back.
+#pragma GCC unroll 2
         for (int i = 0; i < count; ++i) {
             const __m128 sum1 = _mm_add_ss(operand(0, i), operand(1, i));
             const __m128 sum2 = _mm_add_ss(operand(2, i), operand(3, i));
@@ -1682,6 +1711,23 @@ public:
             groupLoop<true, HeardLanes4>(r, count);
     }
 
+    // Whether calls can run in groupLoop without a ladder: none hears its
+    // filter, all run their oscillators sample by sample in pairs of one
+    // vector (pairsOscillators), and the lengths and oversampling match.
+    static bool sharesUnfilteredLoop(SampleRender* const* r, int n) noexcept
+    {
+        bool shares = !kSilent && n >= 2;
+        for (int i = 0; shares && i < n; ++i) {
+            shares = !r[i]->filterHeard && r[i]->c.n == r[0]->c.n && r[i]->os == r[0]->os &&
+                     (i % 2 == 0 || pairsOscillators(*r[i - 1], *r[i]));
+        }
+        return shares;
+    }
+    [[gnu::target("avx")]] static void runUnfilteredGroup(SampleRender* const* r, int n)
+    {
+        groupLoop<false, HeardLanes8, false>(r, n);
+    }
+
     // [audio] What the silent form of run() keeps: the phases move sample by
     // sample when some lane's reset mode keeps or shares its phase; the
     // smoothed sources step only while a kept value reads one (otherwise
@@ -1711,6 +1757,182 @@ private:
         bool sourcesAtRest;   // this chunk: only the oscillators, rendered ahead, move before the filter
         OutputRoute route;
     };
+
+public:
+    // Whether two calls can run as one plain pass (runPlainPair): in both
+    // only the oscillators, rendered ahead, move before the outputs (so no
+    // filter is heard), no ramp moves, and the lengths and oversampling match.
+    static bool sharesPlainPass(const SampleRender& a, const SampleRender& b) noexcept
+    {
+        return !kSilent && a.c.n == b.c.n && a.os == b.os && a.oscillatorsOnly && b.oscillatorsOnly && !a.ramping &&
+               !b.ramping;
+    }
+
+    // Two calls whose filters are not heard in one loop, chunk by chunk:
+    // each call takes run()'s steps in the same order on its own values, and
+    // in a chunk where both stand but for their oscillators their outputs
+    // pass the DC blocker side by side in one AVX vector (a in the low half),
+    // each half on the four-lane blocker's operations, so each call renders
+    // the bits it renders alone. a's state is stored first, as when a
+    // renders before b. Only where sharesPlainPass holds and the processor
+    // has AVX.
+    [[gnu::target("avx")]] static void runPlainPair(SampleRender& a, SampleRender& b)
+    {
+        Loop la;
+        Loop lb;
+        a.beginLoop(la);
+        b.beginLoop(lb);
+        for (int u = 0; u < a.c.n; ++u) {
+            a.beginPlainChunk(u);
+            b.beginPlainChunk(u);
+            const ChunkRoute routeA = a.chunkRoute();
+            const ChunkRoute routeB = b.chunkRoute();
+            if (!a.smoothingMoves && !b.smoothingMoves && routeA.moving == routeB.moving) {
+                plainPairOutputs(a, la, routeA, b, lb, routeB);
+            } else {
+                a.plainChunk(u, la);
+                b.plainChunk(u, lb);
+            }
+            a.phase = Kernels::frac4(a.phase);
+            b.phase = Kernels::frac4(b.phase);
+        }
+        a.endPlainLoop(la);
+        b.endPlainLoop(lb);
+    }
+
+private:
+    // runPlainPair's steps of run() after its chunks (beginLoop takes those
+    // before them: the multiples it looks at are not heard here).
+    [[gnu::always_inline]] void endPlainLoop(Loop& l)
+    {
+        runFilter(_mm_setzero_ps(), l.ladder);
+        endLoop(l);
+    }
+    [[gnu::always_inline]] void beginPlainChunk(int u)
+    {
+        stepSequencer(c);
+        beginChunk(u);
+        renderChunkOscillators();
+    }
+
+    // The operands of a chunk's output sums (output 1, 1B, 2, 2B): an
+    // oscillator's values of the chunk (bit k of `moving`) or a bus entry.
+    struct ChunkRoute {
+        const float* from[4];
+        int moving;
+    };
+    [[gnu::always_inline]] ChunkRoute chunkRoute() const
+    {
+        const OutputRoute r = outputRoute();
+        const int32_t routes[4] = {r.out1, r.out1B, r.out2, r.out2B};
+        ChunkRoute route{};
+        for (int k = 0; k < 4; ++k) {
+            const int32_t index = routes[k];
+            const bool oscillator = index >= kBusOsc && index < kBusOsc + 4;
+            route.from[k] = oscillator ? reinterpret_cast<const float*>(chunkOutput) + (index - kBusOsc) : bus + index;
+            route.moving |= oscillator ? 1 << k : 0;
+        }
+        return route;
+    }
+
+    // A chunk of runPlainPair for one call: run()'s steps for the chunk.
+    [[gnu::target("avx"), gnu::always_inline]] void plainChunk(int u, Loop& l)
+    {
+        if (!smoothingMoves) {
+            _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
+            writeOscillatorChunk(l.out, l.dcIn, l.dcOut, l.entries);
+            l.out += 2 * 16 * os;
+            return;
+        }
+        int chunkFrame = 0;
+        for (int b = 0; b < 16; ++b) {
+            readBaseSample(16 * u + b, b);
+            for (int o = 0; o < os; ++o) {
+                advanceSources();
+                takeOscillators(chunkFrame++);
+                runModifiers();
+                writeOutput(l.route, l.out, l.dcIn, l.dcOut, l.entries);
+                l.out += 2;
+            }
+        }
+    }
+    // writeOscillatorChunk's steps after its loop.
+    [[gnu::always_inline]] void finishPlainChunk(Loop& l)
+    {
+        const int count = 16 * os;
+        _mm_storeu_ps(bus + kBusOsc, chunkOutput[count - 1]);
+        _mm_storeu_ps(bus + kBusOutputs, l.dcOut);
+        l.entries = l.dcOut;
+        l.out += 2 * count;
+    }
+
+    // Both calls' chunk outputs (writeOscillatorChunk's steps) through one
+    // eight-lane blocker.
+    [[gnu::target("avx"), gnu::always_inline]] static void plainPairOutputs(SampleRender& a, Loop& la,
+                                                                           const ChunkRoute& ra, SampleRender& b,
+                                                                           Loop& lb, const ChunkRoute& rb)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        const int count = 16 * a.os;
+        _mm_storeu_ps(a.bus + kBusRawWave, a.chunkRaw[count - 1]);
+        _mm_storeu_ps(b.bus + kBusRawWave, b.chunkRaw[count - 1]);
+        using Run = void (*)(const float* const*, const float* const*, int, const __m256*, __m256*, float*, float*);
+        static constexpr Run kRuns[16] = {
+            pairChunkOutputs<0>,  pairChunkOutputs<1>,  pairChunkOutputs<2>,  pairChunkOutputs<3>,
+            pairChunkOutputs<4>,  pairChunkOutputs<5>,  pairChunkOutputs<6>,  pairChunkOutputs<7>,
+            pairChunkOutputs<8>,  pairChunkOutputs<9>,  pairChunkOutputs<10>, pairChunkOutputs<11>,
+            pairChunkOutputs<12>, pairChunkOutputs<13>, pairChunkOutputs<14>, pairChunkOutputs<15>};
+        // The blocker's coefficients and previous entries, then its input and output state.
+        const __m256 constant[2] = {Pair::join(la.route.dcR, lb.route.dcR), Pair::join(la.entries, lb.entries)};
+        __m256 state[2] = {Pair::join(la.dcIn, lb.dcIn), Pair::join(la.dcOut, lb.dcOut)};
+        kRuns[ra.moving](ra.from, rb.from, count, constant, state, la.out, lb.out);
+        const __m256 in = state[0];
+        const __m256 y = state[1];
+        la.dcIn = Pair::low(in);
+        lb.dcIn = Pair::high(in);
+        la.dcOut = Pair::low(y);
+        lb.dcOut = Pair::high(y);
+        a.finishPlainChunk(la);
+        b.finishPlainChunk(lb);
+    }
+    // chunkOutputs for two calls, a's sums and blocker lanes in the low half
+    // (constant: the coefficients and the previous output entries; state:
+    // the blocker's previous input and output, kept on return).
+    template <int kMoving>
+    [[gnu::target("avx")]] static void pairChunkOutputs(const float* const* fromA, const float* const* fromB,
+                                                        int count, const __m256* constant, __m256* state, float* outA,
+                                                        float* outB)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        // In locals: the output stores may alias the callers' arrays.
+        const float* const a[4] = {fromA[0], fromA[1], fromA[2], fromA[3]};
+        const float* const b[4] = {fromB[0], fromB[1], fromB[2], fromB[3]};
+        __m256 standing[4];
+        for (int k = 0; k < 4; ++k)
+            standing[k] = Pair::join(_mm_load_ss(a[k]), _mm_load_ss(b[k]));
+        const __m256 coefficient = constant[0];
+        __m256 previous = constant[1];
+        __m256 x = state[0];
+        __m256 yNow = state[1];
+        for (int i = 0; i < count; ++i) {
+            __m256 operand[4];
+            for (int k = 0; k < 4; ++k) {
+                operand[k] = (kMoving >> k & 1) != 0
+                                 ? Pair::join(_mm_load_ss(a[k] + 4 * i), _mm_load_ss(b[k] + 4 * i))
+                                 : standing[k];
+            }
+            const __m256 sums =
+                _mm256_unpacklo_ps(_mm256_add_ps(operand[0], operand[1]), _mm256_add_ps(operand[2], operand[3]));
+            const __m256 blockerInput = _mm256_blend_ps(previous, sums, 0x33);
+            yNow = Pair::flush8(Pair::dcBlock8(Pair::flush8(blockerInput), x, yNow, coefficient));
+            previous = yNow;
+            _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * i), Pair::low(yNow));
+            _mm_storel_pi(reinterpret_cast<__m64*>(outB + 2 * i), Pair::high(yNow));
+        }
+        state[0] = x;
+        state[1] = yNow;
+    }
+
 
     [[gnu::always_inline]] void beginLoop(Loop& l)
     {
@@ -1842,15 +2064,18 @@ private:
     // only one heard, in one lane of one vector. Each call takes the steps
     // of run() in the same order on its own values and each lane the
     // four-lane kernel's operations, so each call renders the bits it
-    // renders alone.
-    template <bool kFused, class Lanes>
+    // renders alone. Without kLadder the calls hear no filter: the loop
+    // runs no ladder, and each call's filter takes its last values after
+    // the loop, as run() takes them.
+    template <bool kFused, class Lanes, bool kLadder = true>
     [[gnu::target("avx")]] static void groupLoop(SampleRender* const* r, int n)
     {
         Loop l[Lanes::kVoices];
         for (int i = 0; i < n; ++i)
             r[i]->beginLoop(l[i]);
         typename Lanes::Vector ladders[10];
-        packLadders<Lanes>(l, n, ladders);
+        if constexpr (kLadder)
+            packLadders<Lanes>(l, n, ladders);
         const bool steady = r[0]->filterSteady;
         bool bandTap = false;
         const Kernels::LadderConstants* steadyTerms[Lanes::kVoices];
@@ -1859,12 +2084,12 @@ private:
             steadyTerms[i] = &r[i < n ? i : 0]->steadyLadder;
         }
         typename Lanes::Constants constants{};
-        if (steady)
+        if (kLadder && steady)
             constants = Lanes::packConstants(steadyTerms);
-        const bool packedCoefficients = !steady && sharesCoefficients(r, n);
+        const bool packedCoefficients = kLadder && !steady && sharesCoefficients(r, n);
         typename Lanes::Vector coefficients{};
         StandingTerms<Lanes> standing =
-            steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
+            !kLadder || steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         const typename Lanes::Vector bandTapMask = bandTapMaskOf<Lanes>(r, n);
@@ -1885,11 +2110,13 @@ private:
                         for (int i = 0; i < n; ++i)
                             r[i]->loopSources(l[i]);
                     }
-                    const typename Lanes::Vector input = groupLadderInput<Lanes>(r, n, steady, packedCoefficients,
-                                                                                 standing, constants, coefficients);
-                    typename Lanes::Vector taps[6];
-                    Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
-                    storeGroupTaps<Lanes>(r, n, taps, bandTapMask);
+                    if constexpr (kLadder) {
+                        const typename Lanes::Vector input = groupLadderInput<Lanes>(
+                            r, n, steady, packedCoefficients, standing, constants, coefficients);
+                        typename Lanes::Vector taps[6];
+                        Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
+                        storeGroupTaps<Lanes>(r, n, taps, bandTapMask);
+                    }
                     for (int i = 0; i < n; ++i)
                         r[i]->loopOutput(l[i]);
                 }
@@ -1897,11 +2124,15 @@ private:
             for (int i = 0; i < n; ++i)
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
-        unpackLadders<Lanes>(ladders, l, n);
+        if constexpr (kLadder)
+            unpackLadders<Lanes>(ladders, l, n);
         if (packedCoefficients && r[0]->c.n > 0)
             recordCoefficients<Lanes>(r, n, coefficients);
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i) {
+            if constexpr (!kLadder)
+                r[i]->runFilter(_mm_setzero_ps(), l[i].ladder);
             r[i]->endLoop(l[i]);
+        }
     }
 
     // Two calls' oscillators in one vector (pairOscillators): their joined
@@ -2545,8 +2776,10 @@ private:
         constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
         const int chunkEntry = c.firstEntry + 4 * u + 3;
         AM_Float4 smoothTarget[4];
+        // keepRows found a row (the zero row at worst) for every source but
+        // the velocity, which the call holds.
         for (int s = 0; s < 15; ++s)
-            smoothTarget[s / 4].lane[s % 4] = smoothedRows[s] != nullptr ? smoothedRows[s][chunkEntry] : c.velocity;
+            smoothTarget[s / 4].lane[s % 4] = s == kVelocitySmoothed ? c.velocity : smoothedRows[s][chunkEntry];
         smoothTarget[3].lane[3] = 0.0f;  // "n/a"
         __m128 smoothing = _mm_setzero_ps();
         for (int v = 0; v < 4; ++v) {
@@ -2716,6 +2949,7 @@ private:
     //
     // With a steady shape, AVX takes four samples of the two oscillators
     // that can be heard in each eight-lane pass (lanes 3 and 4 read 0).
+    template <bool kBlocks = false>
     [[gnu::always_inline]] void renderChunkOscillators()
     {
         if (setup.steadyShape && Kernels::pairedOscillators()) {
@@ -2723,9 +2957,32 @@ private:
             __m128 volumes[16 * 4];
             const __m128 increment = _mm_load_ps(setup.increment.lane);
             __m128 volume = value[Kernels::kVolume];
-            for (int i = 0; i < 16 * os; ++i) {
+            // The single-voice loop (kBlocks) takes 16 * os samples in blocks
+            // of 16, a loop for either case of the ramp: the counts the
+            // compiler sees unroll it. (In the packed loops the unrolled
+            // form cost more than it saved.)
+            const __m128 volumeStep = step[Kernels::kVolume];
+            for (int block = 0; kBlocks && block < 16 * os; block += 16) {
+                if (ramping) {
+#pragma GCC unroll 16
+                    for (int i = block; i < block + 16; ++i) {
+                        volume = _mm_add_ps(volume, volumeStep);
+                        phase = _mm_add_ps(phase, increment);
+                        phases[i] = phase;
+                        volumes[i] = volume;
+                    }
+                } else {
+#pragma GCC unroll 16
+                    for (int i = block; i < block + 16; ++i) {
+                        phase = _mm_add_ps(phase, increment);
+                        phases[i] = phase;
+                        volumes[i] = volume;
+                    }
+                }
+            }
+            for (int i = 0; !kBlocks && i < 16 * os; ++i) {
                 if (ramping)
-                    volume = _mm_add_ps(volume, step[Kernels::kVolume]);
+                    volume = _mm_add_ps(volume, volumeStep);
                 phase = _mm_add_ps(phase, increment);
                 phases[i] = phase;
                 volumes[i] = volume;
@@ -3258,25 +3515,13 @@ bool rowStands(int32_t row, int rows, uint64_t standing) noexcept
     return row < 64 && ((standing >> row) & 1u) != 0;
 }
 
-// Whether a selector word names `source` (the corrected "none" of a word
-// the product does not offer counted as the word itself would be).
-bool namesSource(const int32_t* words, int source) noexcept
-{
-    for (int w = 0; w < kSelectorWords; ++w) {
-        const int32_t value = Vindrel_Osc::isSelectorAvailable(words[w]) ? words[w] : kBusNone;
-        if (value == source)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 // A lone voice's call of several chunks sounds as its chunks one call each
 // (renderVoice takes over what moves within it: renderByChunk) once every
 // control row the call reads holds all of its chunks' values.
 bool Vindrel_Osc::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
-                              uint64_t standing) const
+                              uint64_t standing, int /*startChunk*/) const
 {
     (void)chunks;
     const auto* p = static_cast<const Vindrel_OscParams*>(call.globalData);
@@ -3307,8 +3552,9 @@ bool Vindrel_Osc::takesRunNow(const CircuitChainEntry& call, const EngineData& e
                                 p->modMap1Source,     p->modMap2Source};
     if (p->vibratoDepth != 0.0f && !rowStands(control[0], rows, standing))
         return false;
+    const uint8_t named = preparedRowsNamed();
     for (int r = 0; r < 8; ++r) {
-        if (!rowStands(control[r], rows, standing) && namesSource(words, kControlRowBus[r]))
+        if (((named >> r) & 1u) != 0 && !rowStands(control[r], rows, standing))
             return false;
     }
     return true;
@@ -3552,8 +3798,29 @@ bool pairable(const CircuitChainEntry& a, const EngineData& engineA, const Circu
            static_cast<const OscVoiceState*>(b.voiceData)->resetFlag == 0;
 }
 
+// Two prepared renders whose ladders are not shared: in one pass where
+// neither hears its filter and the plain pass or the loop without a ladder
+// takes them (counted on `counter`'s module), else one after the other.
+// Out of line, so that runTwo stays small enough to join its callers.
+template <bool kDirect>
+[[gnu::noinline]] void runTwoApart(SampleRender<kDirect>& x, SampleRender<kDirect>& y, Call& counter)
+{
+    using Render = SampleRender<kDirect>;
+    Render* const both[2] = {&x, &y};
+    if (Kernels::pairedOscillators() && Render::sharesPlainPass(x, y)) {
+        counter.osc.countPairedCall();
+        Render::runPlainPair(x, y);
+    } else if (Kernels::pairedOscillators() && Render::sharesUnfilteredLoop(both, 2)) {
+        counter.osc.countPairedCall();
+        Render::runUnfilteredGroup(both, 2);
+    } else {
+        x.run();
+        y.run();
+    }
+}
+
 // Two prepared renders: in one pass when `paired` (counted on `counter`'s
-// module), else one after the other.
+// module), else as runTwoApart takes them.
 template <bool kDirect>
 void runTwo(SampleRender<kDirect>& x, SampleRender<kDirect>& y, Call& counter, bool paired)
 {
@@ -3564,8 +3831,7 @@ void runTwo(SampleRender<kDirect>& x, SampleRender<kDirect>& y, Call& counter, b
         else
             SampleRender<kDirect>::runPairAvx(x, y);
     } else {
-        x.run();
-        y.run();
+        runTwoApart(x, y, counter);
     }
 }
 
@@ -3659,6 +3925,12 @@ void runGroupCalls(InPlace<Call>* calls, int count)
     for (int i = 1; shared && i < count; ++i)
         shared = Render::sharesLadder(*r[0], *r[i]);
     Call& counter = *calls[0];
+    if (!shared && avx && !Render::sharesPlainPass(*r[0], *r[1]) && Render::sharesUnfilteredLoop(r, count)) {
+        for (int i = 0; i < count / 2; ++i)
+            counter.osc.countPairedCall();
+        Render::runUnfilteredGroup(r, count);
+        return;
+    }
     if (!shared) {
         for (int i = 0; i + 1 < count; i += 2)
             runTwo(*r[i], *r[i + 1], counter, avx && Render::sharesLadder(*r[i], *r[i + 1]));
@@ -3805,8 +4077,31 @@ uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
         std::memcpy(preparedParams, bytes, kHead);
         std::memcpy(preparedParams + kHead, bytes + kTail, sizeof(Vindrel_OscParams) - kTail);
         ++preparedVersion;
+        prepareNamedRows();
     }
     return preparedVersion;
+}
+
+// The control row (bit) a selector value names: none for a source the
+// product does not offer (it plays as "none").
+constexpr std::array<uint8_t, kSources> kNamedRowBit = [] {
+    std::array<uint8_t, kSources> bits{};
+    for (int r = 0; r < 8; ++r) {
+        if (kAvailable[static_cast<std::size_t>(kControlRowBus[r])])
+            bits[static_cast<std::size_t>(kControlRowBus[r])] |= static_cast<uint8_t>(1u << r);
+    }
+    return bits;
+}();
+
+void Vindrel_Osc::prepareNamedRows() noexcept
+{
+    const int32_t* words = preparedSelectorWords();
+    unsigned named = 0;
+    for (int w = 0; w < kSelectorWords; ++w) {
+        if (static_cast<uint32_t>(words[w]) < static_cast<uint32_t>(kSources))
+            named |= kNamedRowBit[static_cast<std::size_t>(words[w])];
+    }
+    preparedNamedRows = static_cast<uint8_t>(named);
 }
 
 const int32_t* Vindrel_Osc::preparedSelectorWords() const noexcept
@@ -3817,6 +4112,25 @@ const int32_t* Vindrel_Osc::preparedSelectorWords() const noexcept
 bool Vindrel_Osc::filterHeardByLastCall() const noexcept
 {
     return lastSelectors.filled && filterOutputsRead(lastSelectors.uses);
+}
+
+static_assert(kWordFm == kWordPm + 4 && kWordPd == kWordPm + 8 && kWordVolume == kWordPm + 12);
+
+bool Vindrel_Osc::pairsWithoutFilterByLastCall(bool plainPass) const noexcept
+{
+    if (!lastSelectors.filled || (lastSelectors.reads & kReadsFilter) != 0)
+        return false;
+    // A PM, FM, PD or volume source, or that of a fractal lane with a
+    // fractal type: the oscillators run sample by sample.
+    const int32_t* words = lastSelectors.words;
+    bool fractal = false;
+    const Vindrel_OscParams* p = getParams();
+    for (int k = 0; p != nullptr && k < 4; ++k)
+        fractal = fractal || (p->fractalType[k] != 0 && words[kWordFractal + k] != kBusNone);
+    if (fractal || anySelected(words + kWordPm, 16))
+        return true;
+    constexpr uint32_t kMoving = kReadsBeyondOscillators | kReadsNoise | kReadsControlRows;
+    return plainPass && (lastSelectors.reads & kMoving) == 0;
 }
 
 void Vindrel_Osc::renderVoiceTuned(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)

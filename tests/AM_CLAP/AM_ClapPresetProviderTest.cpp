@@ -335,7 +335,7 @@ TEST_F(PresetProvider, ASpecialFileAmongThePresetsIsRefusedAtOnceAndTheOthersLis
         indexer.presets.clear();
         indexer.errors.clear();
         EXPECT_TRUE(AM_Test::returnsWithin(
-            std::chrono::milliseconds(1000),
+            AM_Test::kNotBlocked,
             [&] {
                 for (const std::string name : {"A Kick.z2o", "M Odd.z2o", "Z Snare.z2o"})
                     indexer.read(provider, userFolder + "/" + name);

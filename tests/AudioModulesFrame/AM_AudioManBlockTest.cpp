@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -217,6 +218,36 @@ TEST_F(BlockRoutine, AnyBlockSizeDelaysTheInputBySixteenSamples)
     }
 }
 
+// The auxiliary input takes the main input's road: 16 samples late, whatever
+// the block sizes; silence while the host leaves it out, and its own samples
+// again once the host brings it back.
+TEST_F(BlockRoutine, AuxiliaryInputIsDelayedBySixteenSamplesAtAnyBlockSize)
+{
+    rig->setOption(1, 1);
+    rig->source->mode = StubSource::kAuxThrough;
+    rig->withAuxInput = true;
+    rig->renderBlocks({1, 15, 16, 17, 63, 64, 65, 3, 200, 31});
+    const int gapStart = static_cast<int>(rig->position);
+    rig->withAuxInput = false;
+    rig->renderBlocks({40, 7});
+    const int gapEnd = static_cast<int>(rig->position);
+    rig->withAuxInput = true;
+    rig->renderBlocks({5, 64, 33, 128});
+    for (int t = 0; t < rig->position; ++t) {
+        // Within 16 frames of either edge the FIFO and the delay line hold
+        // samples of the other side.
+        if ((t >= gapStart && t < gapStart + 16) || (t >= gapEnd && t < gapEnd + 16))
+            continue;
+        const int from = t - 16;
+        const bool heard = from >= 0 && (t < gapStart || t >= gapEnd);
+        const std::size_t at = static_cast<std::size_t>(t);
+        const float left = heard ? rig->auxInput[0][static_cast<std::size_t>(from)] : 0.0f;
+        const float right = heard ? rig->auxInput[1][static_cast<std::size_t>(from)] : 0.0f;
+        ASSERT_EQ(rig->output[0][at], left) << t;
+        ASSERT_EQ(rig->output[1][at], right) << t;
+    }
+}
+
 TEST_F(BlockRoutine, EventsSoundSixteenFramesAfterTheirHostFrameAtAnyBlockSize)
 {
     // The first chunk after the reset renders the 16 frames before host frame
@@ -266,7 +297,7 @@ TEST_F(BlockRoutine, MonoOutputSumsBothChannelsAtHalfGain)
 
 // The base-latency path hands the host +0.0 for every sample that is not a
 // normal number (NaN, the infinities, subnormals, -0.0), every other sample
-// as it was rendered.
+// as it was rendered; a mono host hears the half sum of the cleaned channels.
 TEST_F(BlockRoutine, SamplesThatAreNotNormalNumbersReachTheHostAsZero)
 {
     const struct {
@@ -278,17 +309,21 @@ TEST_F(BlockRoutine, SamplesThatAreNotNormalNumbersReachTheHostAsZero)
         {-0.0f, 0.0f},                                   {0.25f, 0.25f},
         {-3.0f, -3.0f},                                  {std::numeric_limits<float>::min(), std::numeric_limits<float>::min()},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.rendered);
-        rig->beginShutdown();
-        rig = make();
-        rig->setOption(1, 1);
-        rig->source->mode = StubSource::kConstant;
-        rig->source->constant = c.rendered;
-        rig->renderBlocks({256, 100});
-        for (std::size_t t = 256; t < 356; ++t)
-            for (const std::vector<float>& channel : rig->output)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(channel[t]), std::bit_cast<std::uint32_t>(c.heard)) << t;
+    for (const bool mono : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.rendered << (mono ? " mono" : " stereo"));
+            rig->beginShutdown();
+            rig = make();
+            rig->setOption(1, 1);
+            rig->sameOutputBuffer = mono;
+            rig->source->mode = StubSource::kConstant;
+            rig->source->constant = c.rendered;
+            rig->renderBlocks({256, 100});
+            for (std::size_t t = 256; t < 356; ++t)
+                for (std::size_t channel = 0; channel < (mono ? 1u : 2u); ++channel)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(rig->output[channel][t]), std::bit_cast<std::uint32_t>(c.heard))
+                        << t;
+        }
     }
 }
 
@@ -722,6 +757,68 @@ TEST_F(BlockRoutine, LevelFollowers)
     rig->measureLevels(0, 2, 64);
     for (int c = 0; c < 16; ++c)
         EXPECT_EQ(rig->getInputLevels()[c], 0.0f);
+}
+
+// The held output peak after every block is the plain sum of its parts
+// (the last held value fallen by 20 dB/s, raised by the block's peak in dB),
+// whether or not the block's logarithm was kept from an earlier one; the
+// input displays without ports rest at their floor and leave nothing of the
+// signal they showed when the ports go.
+TEST_F(BlockRoutine, PeakDisplaysFollowEveryBlockWithTheirKeptWork)
+{
+    EngineData& data = engine();
+    AM_AudioManMeters& meters = *rig->getMeterFields();
+    std::vector<float> samples(64);
+    data.outputChannels[0] = samples.data();
+    data.outputChannels[1] = nullptr;
+    const float seconds = static_cast<float>(64.0 / data.sampleRateDouble);
+    auto reference = [](float peak) {
+        return peak > 1e-5f ? std::clamp(20.0f * std::log10(peak), -100.0f, 6.0f) : -100.0f;
+    };
+    // A hit, a fast decay (kept logarithms), a rise just over the held peak,
+    // a slow decay the held peak overtakes, silence, an equal peak again.
+    std::vector<float> peaks = {0.9f, 0.5f, 0.2f, 0.1f, 0.05f, 0.02f, 0.01f};
+    for (int i = 0; i < 30; ++i)
+        peaks.push_back(0.01f * std::pow(0.999f, static_cast<float>(i)));
+    peaks.insert(peaks.end(), {0.5f, 0.4999f, 0.49f, 0.0f, 0.0f, 1e-6f, 0.49f, 2.0f, 2.0f, 0.3f});
+    float expected = meters.outputPeak;
+    for (std::size_t b = 0; b < peaks.size(); ++b) {
+        std::fill(samples.begin(), samples.end(), 0.0f);
+        samples[b % 64] = b % 2 == 0 ? peaks[b] : -peaks[b];
+        rig->measureLevels(1, 2, 64);
+        expected = std::max(std::max(-100.0f, expected - 20.0f * seconds), reference(peaks[b]));
+        ASSERT_EQ(meters.outputPeak, expected) << "block " << b;
+    }
+
+    // The channels past the metered ones read -1 again when fewer are metered.
+    std::vector<float> more(64, 0.5f);
+    data.outputChannels[1] = more.data();
+    data.outputChannels[2] = more.data();
+    data.outputChannels[3] = more.data();
+    rig->measureLevels(1, 4, 64);
+    EXPECT_GT(meters.channelLevels[1][3], 0.0f);
+    rig->measureLevels(1, 2, 64);
+    EXPECT_GT(meters.channelLevels[1][1], 0.0f);
+    EXPECT_EQ(meters.channelLevels[1][2], -1.0f);
+    EXPECT_EQ(meters.channelLevels[1][3], -1.0f);
+
+    rig->setInputPorts(0);
+    for (int block = 0; block < 3; ++block)
+        rig->measureLevels(0, 2, 64);
+    EXPECT_EQ(meters.inputLevel, -100.0f);
+    rig->setInputPorts(1);
+    std::vector<float> loud(64, 0.5f);
+    data.inputChannels[0] = loud.data();
+    data.inputChannels[1] = loud.data();
+    rig->measureLevels(0, 2, 64);
+    ASSERT_GT(meters.inputLevel, -60.0f);
+    const float loudPeak = meters.inputPeak;
+    rig->setInputPorts(0);
+    rig->measureLevels(0, 2, 64);
+    EXPECT_EQ(meters.inputLevel, -100.0f) << "the level drops at once";
+    EXPECT_EQ(meters.inputPeak, loudPeak - 20.0f * seconds) << "the peak falls back as before";
+    EXPECT_EQ(rig->getInputLevels()[0], 0.0f);
+    EXPECT_EQ(meters.channelLevels[0][0], 0.0f);
 }
 
 TEST_F(BlockRoutine, TimerReportsLatencyAsTheHostAskedForIt)

@@ -38,6 +38,9 @@ void StubSource::process(int* startChunk, int* chunkCount, CircuitChainEntry* /*
         } else if (mode == kConstant) {
             left[i] = constant;
             right[i] = constant;
+        } else if (mode == kAuxThrough) {
+            left[i] = engine->channel(2)[i];
+            right[i] = engine->channel(3)[i];
         }
     }
 }
@@ -100,9 +103,13 @@ Instance::Instance(const char* pluginName, std::int32_t matrixSlots, bool voices
         channel.assign(kStreamFrames, 0.0f);
     for (auto& channel : output)
         channel.assign(kStreamFrames, 0.0f);
+    for (auto& channel : auxInput)
+        channel.assign(kStreamFrames, 0.0f);
     for (int i = 0; i < kStreamFrames; ++i) {
         input[0][static_cast<std::size_t>(i)] = static_cast<float>(i + 1);
         input[1][static_cast<std::size_t>(i)] = 0.5f + static_cast<float>(i);
+        auxInput[0][static_cast<std::size_t>(i)] = -static_cast<float>(i + 1);
+        auxInput[1][static_cast<std::size_t>(i)] = -0.5f - static_cast<float>(i);
     }
 }
 
@@ -157,6 +164,8 @@ void Instance::render(std::uint32_t frames)
     engine->frameCount = frames;
     engine->inputChannels[0] = withInput ? input[0].data() + at : nullptr;
     engine->inputChannels[1] = withInput ? input[1].data() + at : nullptr;
+    engine->auxInputChannels[0] = withAuxInput ? auxInput[0].data() + at : nullptr;
+    engine->auxInputChannels[1] = withAuxInput ? auxInput[1].data() + at : nullptr;
     engine->outputChannels[0] = output[0].data() + at;
     engine->outputChannels[1] =
         sameOutputBuffer ? engine->outputChannels[0] : (withRightOutput ? output[1].data() + at : nullptr);

@@ -17,10 +17,11 @@ namespace AM_AudioManRig {
 
 // Writes into channel buffers 0 and 1 for the chunks it is asked to render:
 // a counter (left n, right -n, n counting every rendered sample from 1), a
-// constant, or nothing (the host input stays in the buffers).
+// constant, nothing (the host input stays in the buffers) or a copy of
+// buffers 2 and 3 (the auxiliary input).
 class StubSource : public AM_EngineTest::FakeModule {
 public:
-    enum Mode { kCounter, kConstant, kPassThrough };
+    enum Mode { kCounter, kConstant, kPassThrough, kAuxThrough };
     static constexpr int kLogSize = 256;
 
     StubSource(AM_AudioOwner* owner, const char* name);
@@ -88,7 +89,9 @@ public:
     bool withInput = true;
     bool withRightOutput = true;
     bool sameOutputBuffer = false;
+    bool withAuxInput = false;
     std::vector<float> input[2];
+    std::vector<float> auxInput[2];
     std::vector<float> output[2];
     std::int64_t position = 0;
 

@@ -457,6 +457,36 @@ TEST_F(Circuit, ModulationOutputsTakeTheirLastValues)
     EXPECT_EQ(engine.busValues[static_cast<std::size_t>(source->getFirstModBuffer())], 0.0f);
 }
 
+// Writes `value` into another member's row for the span: no buffers of its own.
+class RowWriter : public FakeModule {
+public:
+    using FakeModule::FakeModule;
+    void process(int* startChunk, int* chunkCount, CircuitChainEntry*, EngineData* engine) override
+    {
+        for (int p = *startChunk * 4; p < (*startChunk + *chunkCount) * 4; ++p)
+            engine->controlRow(row)[p] = value;
+    }
+    int row = 0;
+    float value = 0.0f;
+};
+
+TEST_F(Circuit, OnlyARefreshOfAllTakesRowsOfAMemberWithoutBuffers)
+{
+    auto* source = new ModSource(&owner, "Mo: Mod", 1, 0.25f);
+    auto* writer = new RowWriter(&owner, "W: Writer");
+    circuit->add(source);
+    circuit->add(writer);
+    build();
+    const int row = source->getFirstModBuffer();
+    writer->row = row;
+    writer->value = 3.0f;
+    run(circuit.get(), engine, 0, 2);
+    EXPECT_EQ(engine.busValues[static_cast<std::size_t>(row)], 7.25f); // the source's, taken before the writer ran
+    writer->addFlags(AM_AudioFlagRefreshAllBuffers);
+    run(circuit.get(), engine, 0, 2);
+    EXPECT_EQ(engine.busValues[static_cast<std::size_t>(row)], 3.0f);
+}
+
 TEST_F(Circuit, ActiveListAndMemberActivity)
 {
     auto* first = new FakeModule(&owner, "A: First");

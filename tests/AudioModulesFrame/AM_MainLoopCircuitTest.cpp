@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -215,19 +218,43 @@ TEST_F(MainLoop, ASettledControllerHoldsItsValueInEveryLaterChunk)
         main->setRoutineSelector(c.selector);
         engine.data.midiControlSmoothing = c.mode;
         head.putMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0.0f, 0.25f * static_cast<float>(c.mode + 1));
-        const float target = main->getControllerState()->target[AM_MainLoopCircuit::kModWheel];
-        for (int subBlock = 0; subBlock < 2000 && main->getControllerState()->current[0] != target; ++subBlock)
+        head.putMidiEvent(AM_MidiEvent::kExpression, 0, 0, 0.0f, 0.125f);
+        const AM_MainLoopCircuit::ControllerState& state = *main->getControllerState();
+        auto settled = [&] { return std::equal(state.current, state.current + 4, state.target); };
+        for (int subBlock = 0; subBlock < 2000 && !settled(); ++subBlock)
             runSubBlock();
-        ASSERT_EQ(main->getControllerState()->current[0], target);
-        for (int subBlock = 0; subBlock < 3; ++subBlock) {
-            std::fill_n(modWheelRow(), 16, 9.0f);
-            engine.busValues[0] = 9.0f;
-            runSubBlock();
-            for (int i = 0; i < 16; ++i)
-                ASSERT_EQ(modWheelRow()[i], target) << i;
-            EXPECT_EQ(engine.busValues[0], target);
+        ASSERT_TRUE(settled());
+        // Each row holds its own controller's value, in whole calls and in single chunks.
+        for (int subBlock = 0; subBlock < 6; ++subBlock) {
+            for (int k = 0; k < AM_MainLoopCircuit::kControllers; ++k) {
+                std::fill_n(engine.row(main->getFirstModBuffer() + k), 16, 9.0f);
+                engine.busValues[k] = 9.0f;
+            }
+            runSubBlock(subBlock < 3 ? 0 : subBlock - 3, subBlock < 3 ? 4 : 1);
+            const int from = subBlock < 3 ? 0 : 4 * (subBlock - 3);
+            for (int k = 0; k < AM_MainLoopCircuit::kControllers; ++k) {
+                const float* row = engine.row(main->getFirstModBuffer() + k);
+                for (int i = from; i < from + (subBlock < 3 ? 16 : 4); ++i)
+                    ASSERT_EQ(row[i], state.target[k]) << "controller " << k << ", value " << i;
+                EXPECT_EQ(engine.busValues[k], state.target[k]) << k;
+            }
         }
+        EXPECT_EQ(state.target[AM_MainLoopCircuit::kControllerB], 0.125f);
     }
+}
+
+// A controller standing at -0.0 is not at rest: the smoothing road writes
+// its sum (+0.0), not the held value.
+TEST_F(MainLoop, AControllerAtMinusZeroTakesTheSmoothingRoad)
+{
+    engine.data.midiControlSmoothing = 2;
+    head.putMidiEvent(AM_MidiEvent::kModWheel, 0, 0, 0.0f, -0.0f);
+    for (int subBlock = 0; subBlock < 3; ++subBlock) {
+        runSubBlock();
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(modWheelRow()[i]), 0u) << subBlock << ", " << i;
+    }
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(main->getControllerState()->current[0]), 0x80000000u);
 }
 
 TEST_F(MainLoop, OutputLevelAndFixedOutput)

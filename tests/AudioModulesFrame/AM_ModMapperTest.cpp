@@ -15,12 +15,15 @@
 #include <cmath>
 #include <complex>
 #include <condition_variable>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -887,6 +890,79 @@ TEST_F(MapperWithParameterManager, StepEditsAndNumReachTheTables)
     EXPECT_EQ(mapper->getAudioBuildCount(), 0);  // both edits were built off the audio thread
     EXPECT_EQ(mapper->getFrontBank()[0], 1.0f);
     EXPECT_EQ(mapper->getFrontBank()[2047], -0.25f);
+}
+
+// A run the mapper takes in one call where it answers yes gives what its
+// chunks one call each give: the output row, the voice's smoothing state and
+// the running step, bit for bit, across note starts (the smoothing restarts)
+// and an input moving within the run; a Map mode whose input row does not
+// stand takes its runs chunk by chunk.
+TEST(ModMapperRuns, ARunTakenInOneCallIsItsChunksOneCallEach)
+{
+    struct Rig : MapperFixture {
+        void TestBody() override {}
+    };
+    struct Case {
+        const char* name;
+        int mode;
+        bool inputStands;
+    };
+    const Case cases[] = {
+        {"Key", AM_ModMapper::kKey, false},
+        {"Increment", AM_ModMapper::kIncrement, false},
+        {"Map Smooth", AM_ModMapper::kMapSmooth, true},
+        {"Map Quantise", AM_ModMapper::kMapQuantise, true},
+        {"Map Smooth, the input not standing", AM_ModMapper::kMapSmooth, false},
+    };
+    const std::vector<std::pair<int, int>> plans[] = {{{0, 4}}, {{0, 1}, {1, 3}}, {{0, 2}, {2, 2}}, {{1, 3}}};
+    std::vector<float> steps(AM_ModMapper::kMaxSteps);
+    for (int i = 0; i < AM_ModMapper::kMaxSteps; ++i)
+        steps[static_cast<std::size_t>(i)] = (i % 3 == 0 ? -0.9f : 0.7f) + 0.001f * static_cast<float>(i);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig whole;
+        Rig chunks;
+        for (Rig* rig : {&whole, &chunks}) {
+            rig->SetUp();
+            rig->setSteps(steps);
+            rig->setNum(6);
+            rig->setMode(c.mode);
+            rig->data().modSource = 0;
+        }
+        const uint64_t standing = c.inputStands ? ~uint64_t{0} : ~uint64_t{1};
+        CircuitChainEntry entry;
+        entry.member = whole.mapper;
+        entry.globalData = whole.mapper->getGlobalData();
+        entry.voiceData = whole.mapper->getMapperVoiceData(0);
+        int runs = 0;
+        int split = 0;
+        for (int b = 0; b < 40; ++b) {
+            for (Rig* rig : {&whole, &chunks}) {
+                if (b % 13 == 0)
+                    rig->noteStart(0, 40.0f + static_cast<float>(b));
+                for (int i = 0; i < 16; ++i)
+                    rig->engine.row(0)[i] = std::sin(0.37f * static_cast<float>(b * 16 + i));
+            }
+            for (const auto& [start, count] : plans[b % std::size(plans)]) {
+                if (whole.mapper->takesRunNow(entry, whole.engine.data, count, standing, start)) {
+                    whole.run(0, start, count);
+                    runs += count > 1 ? 1 : 0;
+                } else {
+                    for (int k = start; k < start + count; ++k)
+                        whole.run(0, k, 1);
+                    split += count > 1 ? 1 : 0;
+                }
+                for (int k = start; k < start + count; ++k)
+                    chunks.run(0, k, 1);
+            }
+            ASSERT_EQ(std::memcmp(whole.out(), chunks.out(), 16 * sizeof(float)), 0) << "sub-block " << b;
+            ASSERT_EQ(std::memcmp(&whole.voice(0), &chunks.voice(0), sizeof(ModMapperVoiceData)), 0) << b;
+            ASSERT_EQ(whole.mapper->getRunningStep(), chunks.mapper->getRunningStep()) << b;
+        }
+        const bool reads = c.mode == AM_ModMapper::kMapSmooth || c.mode == AM_ModMapper::kMapQuantise;
+        EXPECT_EQ(runs > 0, !reads || c.inputStands);
+        EXPECT_EQ(split > 0, reads && !c.inputStands);
+    }
 }
 
 } // namespace

@@ -301,6 +301,31 @@ TEST_F(SimpleVoiceMixer, ASilentSpanMovesTheVoiceAsAHeardOne)
     }
 }
 
+// One heard sample anywhere in a span makes it heard: it is mixed into the
+// pair and cleared from the input.
+TEST_F(SimpleVoiceMixer, OneHeardSampleAnywhereInTheSpanIsMixed)
+{
+    const std::pair<int, int> spans[] = {{0, 1}, {3, 1}, {0, 4}, {1, 2}};
+    for (const auto& [first, count] : spans) {
+        for (int n = 16 * first; n < 16 * (first + count); ++n) {
+            SCOPED_TRACE(testing::Message() << "span " << first << "+" << count << ", sample " << n);
+            master->initData(&engine.data);
+            mix(master);  // past the reset request
+            engine.fillChannel(0, 0.0f);
+            engine.fillChannel(1, 0.0f);
+            engine.fillChannel(2, 0.0f);
+            engine.channel(2)[n] = 0.5f;
+            CircuitChainEntry entry = entryOf(master);
+            int start = first;
+            int chunks = count;
+            AM_SimpleVoiceMixer::mixVoice(&start, &chunks, &entry, &engine.data);
+            EXPECT_NE(engine.channel(0)[n], 0.0f);
+            EXPECT_NE(engine.channel(1)[n], 0.0f);
+            EXPECT_EQ(engine.channel(2)[n], 0.0f);
+        }
+    }
+}
+
 TEST_F(SimpleVoiceMixer, CallsBeyondOneSubBlockAreCut)
 {
     // More than 4 frames would run past the 16 faded values and into the

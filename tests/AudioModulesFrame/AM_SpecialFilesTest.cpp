@@ -31,7 +31,7 @@ namespace {
 namespace fs = boost::filesystem;
 using AM_Test::SpecialKind;
 
-constexpr std::chrono::milliseconds kAtOnce{1000};
+constexpr std::chrono::milliseconds kAtOnce = AM_Test::kNotBlocked;
 
 std::string* logSink = nullptr;
 

@@ -70,7 +70,7 @@ public:
         }
     }
     // Takes a run in one call when told to, unless the row it hears does not stand.
-    bool takesRunNow(const CircuitChainEntry&, const EngineData&, int, uint64_t standing) const override
+    bool takesRunNow(const CircuitChainEntry&, const EngineData&, int, uint64_t standing, int) const override
     {
         return runs && (readsRow < 0 || ((standing >> readsRow) & 1u) != 0);
     }
@@ -148,6 +148,8 @@ public:
                 sight.channels.push_back(std::bit_cast<uint32_t>(engine->channel(entry->inputChannel + c)[i]));
         }
         seen[entry->voiceIndex].push_back(std::move(sight));
+        if (entry->voiceIndex == endsVoice && seen[entry->voiceIndex].size() >= endsAtCall)
+            entry->flags |= CircuitChainEntry::kVoiceEnded;
         writeRows(*this, 6, *startChunk, *chunkCount, *entry, *engine);
         const float weight = static_cast<float>(entry->voiceIndex + 1) / 8.0f;
         for (int c = 0; c < 2; ++c) {
@@ -156,6 +158,9 @@ public:
         }
     }
     std::array<std::vector<Sight>, VoiceCircuitData::kVoiceCapacity> seen;
+    // Voice `endsVoice`'s sound ends at its call `endsAtCall` (counted from 1).
+    int endsVoice = -1;
+    std::size_t endsAtCall = 0;
 };
 
 // An owner with its own sound generator: both renders draw the same values.
@@ -366,11 +371,17 @@ struct RunCase {
     // The writers: 0 take runs chunk by chunk; 1 take them in one call; 2 as
     // 1, the second hearing the reader's current value (the reader runs after it).
     int writers = 0;
+    bool ungrouped = false;  // voice pairing off
+    int endsVoice = -1;      // the reader ends this voice's sound at its call endsAtCall
+    int endsAtCall = 0;
+    float mode = -1.0f;  // the circuit's "Mode"; negative: as made
 };
 
 struct RunPlayed : Played {
     uint64_t voiceRuns = 0;
     uint64_t memberRuns = 0;
+    uint64_t standingRuns = 0;
+    uint64_t pairs = 0;
     int queries = 0;  // the view's queries and notifications, the last position asked
     int notifications = 0;
     int lastPosition = -1;
@@ -382,6 +393,9 @@ RunPlayed playRuns(const RunCase& rc, bool runs)
     AM_VoiceCircuit& circuit = *rig.circuit;
     circuit.setChunkRuns(runs);
     rig.early->runs = rig.late->runs = rc.writers != 0;
+    circuit.setVoicePairing(!rc.ungrouped);
+    rig.reader->endsVoice = rc.endsVoice;
+    rig.reader->endsAtCall = static_cast<std::size_t>(rc.endsAtCall);
     if (rc.writers == 2)
         rig.late->readsRow = rig.reader->getFirstModBuffer();
     RecordingView view;
@@ -393,6 +407,8 @@ RunPlayed playRuns(const RunCase& rc, bool runs)
     rig.engine.data.controlBusActiveMask[0] = rig.engine.data.controlBusActiveMask[1] = ~0u;
     if (rc.glide > 0.0f)
         rig.owner.setParameterValue(rig.owner.indexOf(&circuit, "Porta"), false, rc.glide);
+    if (rc.mode >= 0.0f)
+        rig.owner.setParameterValue(rig.owner.indexOf(&circuit, "Mode"), false, rc.mode);
     const std::pair<int, int> spans[] = {{0, 4}, {0, 4}, {0, 4}, {0, 4}, {1, 3}, {0, 4}, {0, 4}, {0, 2},
                                          {2, 2}, {0, 4}, {0, 4}, {0, 4}};
     RunPlayed played;
@@ -412,6 +428,8 @@ RunPlayed playRuns(const RunCase& rc, bool runs)
     played.seen = rig.reader->seen;
     played.voiceRuns = circuit.getVoiceRunCalls();
     played.memberRuns = circuit.getMemberRunCalls();
+    played.standingRuns = circuit.getStandingRunCalls();
+    played.pairs = circuit.getPairedVoiceCalls();
     played.queries = view.queries;
     played.notifications = view.notifications;
     played.lastPosition = view.lastPosition;
@@ -431,6 +449,23 @@ Sight upToTheSpan(Sight sight)
             sight.rows[i] = 0;
     }
     return sight;
+}
+
+// Every voice's sights up to each chunk's end, and the outputs, match.
+void expectTheSameSights(const RunPlayed& singly, const RunPlayed& runs)
+{
+    for (int v = 0; v < VoiceCircuitData::kVoiceCapacity; ++v) {
+        const std::vector<Sight>& a = singly.seen[static_cast<std::size_t>(v)];
+        const std::vector<Sight>& b = runs.seen[static_cast<std::size_t>(v)];
+        ASSERT_EQ(a.size(), b.size()) << "voice " << v;
+        std::size_t call = 0;
+        while (call < a.size() && difference(upToTheSpan(a[call]), upToTheSpan(b[call])).empty())
+            ++call;
+        if (call < a.size())
+            ADD_FAILURE() << "voice " << v << " chunk call " << call << ": "
+                          << difference(upToTheSpan(a[call]), upToTheSpan(b[call]));
+    }
+    EXPECT_EQ(firstDifference(singly.output, runs.output), -1) << "output sample";
 }
 
 } // namespace
@@ -477,6 +512,7 @@ TEST(VoiceRunRows, MembersSeeInARunWhatTheySeeChunkByChunk)
         SCOPED_TRACE(rc.name);
         const RunPlayed singly = playRuns(rc, false);
         const RunPlayed runs = playRuns(rc, true);
+        EXPECT_EQ(singly.standingRuns, 0u);
         EXPECT_EQ(singly.voiceRuns, 0u);
         EXPECT_EQ(singly.memberRuns, 0u);
         if (rc.lone) {
@@ -492,17 +528,77 @@ TEST(VoiceRunRows, MembersSeeInARunWhatTheySeeChunkByChunk)
         if (rc.watched) {
             EXPECT_GT(singly.queries, 0);
         }
-        for (int v = 0; v < VoiceCircuitData::kVoiceCapacity; ++v) {
-            const std::vector<Sight>& a = singly.seen[static_cast<std::size_t>(v)];
-            const std::vector<Sight>& b = runs.seen[static_cast<std::size_t>(v)];
-            ASSERT_EQ(a.size(), b.size()) << "voice " << v;
-            std::size_t call = 0;
-            while (call < a.size() && difference(upToTheSpan(a[call]), upToTheSpan(b[call])).empty())
-                ++call;
-            if (call < a.size())
-                ADD_FAILURE() << "voice " << v << " chunk call " << call << ": "
-                              << difference(upToTheSpan(a[call]), upToTheSpan(b[call]));
-        }
-        EXPECT_EQ(firstDifference(singly.output, runs.output), -1) << "output sample";
+        expectTheSameSights(singly, runs);
+    }
+}
+
+// Voices that ring together through a run whose spans stand (no event, lanes
+// settled, pressure at its target, glide done) take their first chunk's span
+// again in the later chunks: what the members see must not change, whether
+// the voices group or not, whether a voice's event, release or end falls in
+// a run, and whether the focus voice is among them.
+TEST(VoiceRunRows, StandingVoicesOfARunSeeWhatTheySeeChunkByChunk)
+{
+    using E = AM_MidiEvent;
+    auto notes = [](int count) {
+        std::vector<RunEvent> events;
+        for (int v = 0; v < count; ++v)
+            events.push_back({0, E::kNote, 0, static_cast<float>(40 + 5 * v), static_cast<float>(30 + 11 * v)});
+        return events;
+    };
+    auto with = [](std::vector<RunEvent> events, std::initializer_list<RunEvent> more) {
+        events.insert(events.end(), more);
+        return events;
+    };
+    struct StandingCase {
+        RunCase run;
+        bool pairs;         // the voices render in pairs or groups
+        bool stands = true;  // some voice's span stands through a run
+    };
+    const StandingCase cases[] = {
+        {{"two voices", notes(2), 0.0f, false, false}, true},
+        {{"four voices", notes(4), 0.0f, false, false}, true},
+        {{"eight voices", notes(8), 0.0f, false, false}, true},
+        {{"two voices, ungrouped", notes(2), 0.0f, false, false, 0, true}, false},
+        {{"four voices, ungrouped", notes(4), 0.0f, false, false, 0, true}, false},
+        {{"eight voices, ungrouped", notes(8), 0.0f, false, false, 0, true}, false},
+        {{"four voices, one released inside a run", with(notes(4), {{5, E::kNote, 2, 50, 0}}), 0.0f, false, false},
+         true},
+        {{"four voices, one released before a run", with(notes(4), {{3, E::kNote, 0, 50, 0}}), 0.0f, false, false},
+         true},
+        {{"four voices, a note starting inside a run", with(notes(4), {{6, E::kNote, 1, 72, 90}}), 0.0f, false,
+          false},
+         true},
+        {{"eight voices, the focus voice ending inside a run", notes(8), 0.0f, false, false, 0, false, 7, 10}, true},
+        {{"four voices, another ending inside a run", notes(4), 0.0f, false, false, 0, false, 1, 14}, true},
+        {{"four voices, the wheels moving",
+          with(notes(4), {{2, E::kPitchWheel, 0, 0, 0.9f}, {5, E::kModWheel, 0, 0, 0.4f}}),
+          0.0f,
+          false,
+          false},
+         true},
+        {{"four voices, pressure moving", with(notes(4), {{3, E::kPolyPressure, 0, 45, 0.7f}}), 0.0f, false, false},
+         true},
+        {{"four voices gliding", with(notes(4), {{4, E::kNote, 0, 67, 100}}), 30.0f, false, false}, true, false},
+        {{"four voices, a short glide", with(notes(4), {{4, E::kNote, 0, 67, 100}}), 6.0f, false, false}, true},
+        {{"four voices, their writers taking runs", notes(4), 0.0f, false, false, 1}, true},
+        {{"four voices, watched", notes(4), 0.0f, false, true}, false},
+        {{"duo gliding, a key pressed and one let go inside runs",
+          with(notes(2), {{5, E::kNote, 2, 57, 90}, {8, E::kNote, 1, 45, 0}}), 6.0f, false, false, 0, false, -1, 0,
+          3.0f},
+         false, false},
+    };
+    for (const StandingCase& sc : cases) {
+        const RunCase& rc = sc.run;
+        SCOPED_TRACE(rc.name);
+        const RunPlayed singly = playRuns(rc, false);
+        const RunPlayed runs = playRuns(rc, true);
+        EXPECT_EQ(singly.standingRuns, 0u);
+        EXPECT_EQ(runs.standingRuns > 0u, sc.stands) << "a voice repeated its span";
+        EXPECT_EQ(runs.voiceRuns, 0u) << "a run took one span";
+        EXPECT_EQ(runs.pairs > 0u, sc.pairs) << "pairs and groups";
+        EXPECT_EQ(runs.queries, singly.queries);
+        EXPECT_EQ(runs.notifications, singly.notifications);
+        expectTheSameSights(singly, runs);
     }
 }

@@ -22,7 +22,7 @@ namespace {
 namespace fs = boost::filesystem;
 using AM_Test::SpecialKind;
 
-constexpr std::chrono::milliseconds kAtOnce{1000};
+constexpr std::chrono::milliseconds kAtOnce = AM_Test::kNotBlocked;
 
 const std::map<SpecialKind, const char*> kWords = {
     {SpecialKind::Fifo, "is a FIFO, not a regular file"},

@@ -71,7 +71,7 @@ TEST(NksPresetReader, ASpecialFileInPlaceOfThePresetIsRefusedAtOnce)
         const AM_Test::SpecialFile special(folder + "/Odd.nksf", kind);
         ASSERT_TRUE(special.made());
         AM_AudioMan::PresetLoadResult result;
-        EXPECT_TRUE(AM_Test::returnsWithin(std::chrono::milliseconds(1000),
+        EXPECT_TRUE(AM_Test::returnsWithin(AM_Test::kNotBlocked,
                                            [&] { result = rig->loadPresetFile(special.path()); }, {special.path()}));
         EXPECT_FALSE(result.loaded);
         EXPECT_NE(result.reason.find(words.at(kind)), std::string::npos) << result.reason;

@@ -128,7 +128,7 @@ TEST(SpecialFiles, EveryPresetSideReaderReturnsAtOnceWithTheReason)
             ASSERT_TRUE(special.made());
             std::string said = "no call";
             EXPECT_TRUE(AM_Test::returnsWithin(
-                std::chrono::milliseconds(1000), [&] { said = reader.read(special.path()); }, {special.path()}));
+                AM_Test::kNotBlocked, [&] { said = reader.read(special.path()); }, {special.path()}));
             const bool wordless = std::string_view(reader.what) == "file type of a preset" ||
                                   std::string_view(reader.what) == "ZIP listing" ||
                                   (std::string_view(reader.what) == "tag list" && kind != SpecialKind::Oversized);

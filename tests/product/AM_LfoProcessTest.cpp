@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -738,3 +741,248 @@ TEST(LfoSingleMode, VoicesInOneSubBlockShareTheRows)
 }
 
 } // namespace
+
+namespace {
+
+using namespace AM_LfoTest;
+
+// The rows that hold every chunk's values before a run: all but the LFO's own.
+constexpr uint64_t kStandingRows = ~(uint64_t{0xf} << LfoRig::kFirstRow);
+
+enum class Road { kChunkByChunk, kAsAnswered, kAlwaysWhole };
+
+struct TaggedGate {
+    GateMessage message;
+    int chunk;  // the last chunk of the call that sent it: a later member hears it from the next
+    bool operator==(const TaggedGate&) const = default;
+};
+void PrintTo(const TaggedGate& gate, std::ostream* out)
+{
+    *out << "{" << gate.message.type << ", " << gate.message.voice << " after chunk " << gate.chunk << "}";
+}
+
+struct RunTrace {
+    std::vector<float> rows;  // the four rows of every sub-block
+    std::vector<AM_LfoVoiceRecord> records;
+    std::vector<TaggedGate> gates;
+    std::vector<float> meters;
+    int whole = 0;  // runs of several chunks taken in one call
+    int split = 0;  // runs of several chunks taken chunk by chunk
+};
+
+struct LfoRunCase {
+    const char* name;
+    LfoConfig config;
+    std::vector<std::pair<const char*, float>> settings;
+    // Before sub-block b: gate events, the modulation row's values, bar crossings.
+    void (*before)(LfoRig&, int b) = nullptr;
+    uint64_t standing = kStandingRows;
+    bool differsWhole = false;  // taking every run whole changes what the LFO gives
+};
+
+// The runs of a sub-block (first chunk, count), a different split each sub-block.
+const std::vector<std::pair<int, int>> kRunPlans[] = {
+    {{0, 4}}, {{0, 1}, {1, 3}}, {{0, 2}, {2, 2}}, {{0, 3}, {3, 1}}, {{0, 1}, {1, 2}, {3, 1}}};
+
+RunTrace renderRuns(const LfoRunCase& c, Road road, int subBlocks = 150)
+{
+    LfoConfig config = c.config;
+    config.sampleRate = 4000.0f;
+    LfoRig rig(config);
+    for (const auto& [name, value] : c.settings)
+        rig.set(name, value);
+    RunTrace trace;
+    CircuitChainEntry entry;
+    entry.member = rig.lfo;
+    entry.voiceData = rig.lfo->voiceRecord(0);
+    entry.globalData = rig.lfo->getGlobalData();
+    entry.voiceIndex = 0;
+    auto tag = [&](int chunk) {
+        for (const GateMessage& message : rig.gates.taken())
+            trace.gates.push_back({message, chunk});
+    };
+    for (int b = 0; b < subBlocks; ++b) {
+        if (c.before != nullptr)
+            c.before(rig, b);
+        tag(-1);
+        for (const auto& [start, count] : kRunPlans[b % std::size(kRunPlans)]) {
+            bool whole = road == Road::kAlwaysWhole;
+            if (road == Road::kAsAnswered)
+                whole = rig.lfo->takesRunNow(entry, rig.engine.data, count, c.standing, start);
+            if (count > 1)
+                ++(whole ? trace.whole : trace.split);
+            if (whole) {
+                rig.run(0, start, count);
+                tag(start + count - 1);
+                continue;
+            }
+            for (int chunk = start; chunk < start + count; ++chunk) {
+                rig.run(0, chunk, 1);
+                tag(chunk);
+            }
+        }
+        for (int output = 0; output < 4; ++output)
+            trace.rows.insert(trace.rows.end(), rig.row(output), rig.row(output) + 16);
+        trace.records.push_back(rig.voice(0));
+        trace.meters.push_back(rig.lfo->getMeterValue());
+        rig.nextSubBlock();
+    }
+    return trace;
+}
+
+bool sameBits(const RunTrace& a, const RunTrace& b)
+{
+    const auto bytes = [](const auto& x, const auto& y) {
+        return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(x[0])) == 0;
+    };
+    return bytes(a.rows, b.rows) && bytes(a.records, b.records) && bytes(a.meters, b.meters) && a.gates == b.gates;
+}
+
+void gateAt(LfoRig& rig, int b, std::initializer_list<int> blocks)
+{
+    if (std::find(blocks.begin(), blocks.end(), b) != blocks.end())
+        rig.gate(0);
+}
+
+// The modulation row's 16 values: one per chunk, the same in every chunk or
+// moving from chunk to chunk.
+void fillModRow(LfoRig& rig, int b, bool moving)
+{
+    float* row = rig.engine.row(LfoRig::kModRow);
+    for (int i = 0; i < 16; ++i)
+        row[i] = moving ? 0.05f * static_cast<float>((b * 4 + i / 4) % 9) : 0.5f;
+}
+
+} // namespace
+
+// A run the LFO takes in one call where it answers yes (chunk by chunk where
+// no) gives bit for bit what every run chunk by chunk gives: the four shapes,
+// the voice record, the meter and the gate messages with the chunk after
+// which they come. Where a case says so, taking every run whole does not.
+TEST(LfoRuns, ARunTakenInOneCallIsItsChunksOneCallEach)
+{
+    LfoConfig product;
+    product.delayTimeScale = 0.2f;
+    LfoConfig freeRunning = product;
+    freeRunning.freeGateRestart = true;
+    LfoConfig basic = product;
+    basic.extended = false;
+    LfoConfig high = product;
+    high.squareStartsHigh = true;
+    const LfoRunCase cases[] = {
+        {"free running, the gate output changing inside runs", freeRunning, {{"Sync", -3}, {"Trig", 0}},
+         [](LfoRig& r, int b) { gateAt(r, b, {5, 40}); }, kStandingRows, true},
+        {"key sync: a restart at each gate", product, {{"Sync", -3}, {"Trig", 1}, {"Dly", 10}},
+         [](LfoRig& r, int b) { gateAt(r, b, {3, 31, 32, 90}); }},
+        {"tempo sync, the phase following the song", product, {{"Sync", 4}, {"Trig", 0}, {"Phse", 30}},
+         [](LfoRig& r, int b) { gateAt(r, b, {0, 17, 64}); }},
+        {"random restart phases", product, {{"Sync", -3}, {"Trig", 3}},
+         [](LfoRig& r, int b) { gateAt(r, b, {2, 50, 51, 100}); }},
+        {"one shared LFO", product, {{"Sync", -3}, {"Trig", 2}},
+         [](LfoRig& r, int b) {
+             if (b == 4 || b == 70)
+                 r.lfo->handleMessage(nullptr, 82, 0, nullptr);
+             gateAt(r, b, {4, 20, 70});
+         }},
+        {"basic set, a bar restart in some sub-blocks", basic, {{"Sync", -3}, {"Trig", 1}},
+         [](LfoRig& r, int b) { r.engine.data.barCrossed = b % 7 == 3 ? 1 : 0; }, kStandingRows, true},
+        {"basic set, no bar crossed", basic, {{"Sync", 2}, {"Trig", 1}}},
+        {"swing, phase offset, symmetry 30, positive, square high", high,
+         {{"Sync", -3}, {"Swing", 40}, {"Phse", 20}, {"Sym", 30}, {"Polar", 1}, {"Trig", 1}},
+         [](LfoRig& r, int b) { gateAt(r, b, {9}); }},
+        {"symmetry 0: the gate stays off", product, {{"Sync", -3}, {"Sym", 0}}},
+        {"symmetry 100: the gate stays on", product, {{"Sync", -3}, {"Sym", 100}, {"Trig", 1}},
+         [](LfoRig& r, int b) { gateAt(r, b, {1}); }},
+        {"frequency modulation standing", product, {{"Sync", -3}, {"FMS1", 1}, {"FMD1", 1.5f}},
+         [](LfoRig& r, int b) { fillModRow(r, b, false); }},
+        {"frequency modulation moving between chunks in some sub-blocks", product,
+         {{"Sync", -3}, {"FMS1", 1}, {"FMD1", 1.5f}},
+         [](LfoRig& r, int b) { fillModRow(r, b, b % 3 == 0); }, kStandingRows, true},
+        {"depth modulation moving between chunks in some sub-blocks", product,
+         {{"Sync", -2}, {"DMS1", 1}, {"DMD1", 60}},
+         [](LfoRig& r, int b) { fillModRow(r, b, b % 3 == 0); }, kStandingRows, true},
+    };
+    for (const LfoRunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunTrace chunks = renderRuns(c, Road::kChunkByChunk);
+        const RunTrace answered = renderRuns(c, Road::kAsAnswered);
+        EXPECT_TRUE(sameBits(chunks, answered));
+        EXPECT_EQ(chunks.gates, answered.gates);
+        EXPECT_GT(answered.whole, 0) << "no run taken in one call";
+        if (c.differsWhole) {
+            EXPECT_GT(answered.split, 0);
+            EXPECT_FALSE(sameBits(chunks, renderRuns(c, Road::kAlwaysWhole)));
+        }
+    }
+}
+
+// The answers that only what the rig cannot show decides: a row that does
+// not stand, the draws at the phase pair's end (other LFOs of the voice draw
+// between its chunks), the shared LFO computed ahead by another voice or
+// restarting, the one-output layouts.
+TEST(LfoRuns, AnswersNoWhereARunCouldDiffer)
+{
+    LfoRig rig;
+    rig.set("Sync", -3);
+    rig.set("FMS1", LfoRig::kModRow);
+    rig.set("FMD1", 1.0f);
+    CircuitChainEntry entry;
+    entry.member = rig.lfo;
+    entry.voiceData = rig.lfo->voiceRecord(0);
+    entry.globalData = rig.lfo->getGlobalData();
+    const EngineData& engine = rig.engine.data;
+    const auto answer = [&](int count, uint64_t standing = kStandingRows, int start = 0) {
+        return rig.lfo->takesRunNow(entry, engine, count, standing, start);
+    };
+    rig.run(0);
+    const double step = rig.voice(0).phase / 16.0;
+    rig.nextSubBlock();
+    EXPECT_TRUE(answer(4));
+    EXPECT_FALSE(answer(4, kStandingRows & ~(uint64_t{1} << LfoRig::kModRow))) << "the FM row";
+    EXPECT_FALSE(answer(4, ~uint64_t{0}, 1)) << "past the sub-block";
+    rig.set("FMS1", 0.0f);
+    rig.set("DMS1", LfoRig::kModRow);
+    rig.set("DMD1", 50.0f);
+    EXPECT_FALSE(answer(4, kStandingRows & ~(uint64_t{1} << LfoRig::kModRow))) << "the depth row";
+    rig.set("DMS1", 0.0f);
+
+    // The phase pair ends (and draws) at the run's last step, not before it;
+    // at symmetry 0 the gate output stays off through the new cycle.
+    ASSERT_GT(step, 0.0);
+    rig.set("Sym", 0.0f);
+    rig.voice(0).phase = 2.0 - 15.5 * step;
+    rig.voice(0).previousPosition = 0.0;
+    rig.voice(0).gateState = 0;
+    rig.voice(0).symmetryLatch = -1.0f;
+    EXPECT_FALSE(answer(4));
+    EXPECT_TRUE(answer(3));
+
+    // The shared LFO: a restart due for this voice, rows another voice computed.
+    LfoRig shared;
+    shared.set("Sync", -3);
+    shared.set("Trig", 2);
+    shared.lfo->handleMessage(nullptr, 82, 0, nullptr);
+    shared.gate(0);
+    CircuitChainEntry second = entry;
+    second.member = shared.lfo;
+    second.voiceData = shared.lfo->voiceRecord(0);
+    second.globalData = shared.lfo->getGlobalData();
+    EXPECT_FALSE(shared.lfo->takesRunNow(second, shared.engine.data, 4, kStandingRows, 0)) << "restart due";
+    shared.run(0);
+    shared.nextSubBlock();
+    shared.run(3, 0, 2);
+    EXPECT_FALSE(shared.lfo->takesRunNow(second, shared.engine.data, 4, kStandingRows, 0)) << "computed ahead";
+    EXPECT_TRUE(shared.lfo->takesRunNow(second, shared.engine.data, 2, kStandingRows, 2));
+
+    for (const bool extended : {true, false}) {
+        LfoConfig one;
+        one.fourOutputs = false;
+        one.extended = extended;
+        LfoRig single(one);
+        CircuitChainEntry third = entry;
+        third.member = single.lfo;
+        third.voiceData = single.lfo->voiceRecord(0);
+        third.globalData = single.lfo->getGlobalData();
+        EXPECT_FALSE(single.lfo->takesRunNow(third, single.engine.data, 2, kStandingRows, 0));
+    }
+}

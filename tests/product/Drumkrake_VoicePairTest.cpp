@@ -27,6 +27,7 @@ struct PairCase {
     float rate;
     int hostBlock;
     bool pairs;          // the filter is heard: the oscillator takes pairs
+    bool unfiltered = false;  // no filter is heard, and the oscillator takes pairs without a ladder
 };
 
 const FactoryPreset* findPreset(const std::vector<FactoryPreset>& presets, const char* name)
@@ -133,6 +134,13 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         {"Hi-Hat Open", 1, 44100.0f, 128, true},
         {"Loop Conga Groove", 0, 48000.0f, 128, true},  // the sequencer's gates reach the envelopes
         {"Kick 808 Deep", 0, 48000.0f, 1, true},
+        // No filter heard: the plain pass (at 4x only), the loop without a
+        // ladder for oscillators that sources modulate.
+        {nullptr, 1, 48000.0f, 128, false, true},
+        {"Clave", 1, 44100.0f, 37, false, true},
+        {"Tom Mid", 0, 48000.0f, 128, false, true},
+        {"FX Laser Zap", 1, 96000.0f, 128, false, true},
+        {"Kick Sub Boom", 0, 48000.0f, 1, false, true},
     };
     const bool avx = Vindrel_OscKernels::pairedOscillators();
     for (const PairCase& pc : cases) {
@@ -164,6 +172,16 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
             EXPECT_GT(wide.wideGroups, 0u);
             EXPECT_EQ(wide.quadOscillators, wide.quadVoices);
             EXPECT_EQ(wide.pairedOscillators, wide.pairedVoices);
+        }
+        if (avx && pc.unfiltered) {
+            EXPECT_GT(pairs.pairedOscillators, pairs.pairedVoices / 2);
+            EXPECT_GT(quads.pairedOscillators, quads.pairedVoices / 2);
+            EXPECT_GT(wide.pairedOscillators, wide.pairedVoices / 2);
+            EXPECT_EQ(wide.quadOscillators, 0u);
+        }
+        if (avx && pc.preset == nullptr && pc.quality == 0) {
+            // At 2x the default patch's voices render one at a time.
+            EXPECT_EQ(pairs.pairedVoices, 0u);
         }
         EXPECT_TRUE(sameBits(single.left, pairs.left));
         EXPECT_TRUE(sameBits(single.right, pairs.right));

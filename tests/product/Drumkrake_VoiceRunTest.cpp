@@ -108,6 +108,9 @@ struct RunCase {
     // The oscillator module right after the envelopes: 1 the LFO and the
     // mapper after it, 2 without them (leadWithOscillator); 0 as the patch has it.
     int oscillatorLeads = 0;
+    // ENV1 triggered by the LFO's gate output and moved right after the LFO,
+    // which cycles every 0.1 s (lfoTriggersEnvelope).
+    bool envelopeHearsLfo = false;
 };
 
 struct Played {
@@ -116,6 +119,7 @@ struct Played {
     uint64_t runs = 0;        // calls of several chunks
     uint64_t memberRuns = 0;  // runs that leading members took in one call
     uint64_t oscillatorRuns = 0;  // runs the oscillator module took in one call
+    uint64_t standingRuns = 0;    // runs in which voices repeated their spans
 };
 
 // The voice's oscillator module (nullptr: none).
@@ -148,7 +152,28 @@ void leadWithOscillator(AM_CircuitHeader& h, bool drop)
         h.orderCount -= from - to;
 }
 
-Played play(const RunCase& rc, const FactoryPreset* preset, bool runs)
+// ENV1 takes the LFO's gate output as its trigger and follows the LFO in
+// the voice's order: it hears each change of the gate from the next chunk.
+void lfoTriggersEnvelope(Drumkrake_AudioMan& instance, AM_CircuitHeader& h)
+{
+    instance.setParameterValue(instance.getParameterIndex("ENV1", "Trig"), false, 2.0f);  // "LFO1"
+    instance.setParameterValue(instance.getParameterIndex("LFO1", "Sync"), false, -3.0f);
+    const auto position = [&](const char* name) {
+        for (int p = 0; p < h.orderCount; ++p) {
+            const AM_AudioObject* member = h.entries[h.order[p]].member;
+            if (member != nullptr && std::strncmp(member->getName(), name, std::strlen(name)) == 0)
+                return p;
+        }
+        return -1;
+    };
+    const int envelope = position("ENV1");
+    const int lfo = position("LFO1");
+    ASSERT_GE(envelope, 0);
+    ASSERT_GT(lfo, envelope);
+    std::rotate(h.order + envelope, h.order + envelope + 1, h.order + lfo + 1);
+}
+
+Played play(const RunCase& rc, const FactoryPreset* preset, bool runs, bool pairing = true)
 {
     PlainFloatingPoint plain;
     Played played;
@@ -167,8 +192,11 @@ Played play(const RunCase& rc, const FactoryPreset* preset, bool runs)
         return played;
     }
     player.voices->setChunkRuns(runs);
+    player.voices->setVoicePairing(pairing);
     if (rc.oscillatorLeads > 0)
         leadWithOscillator(*player.voices->getHeader(), rc.oscillatorLeads == 2);
+    if (rc.envelopeHearsLfo)
+        lfoTriggersEnvelope(instance, *player.voices->getHeader());
     player.render(2048, false);
     std::size_t next = 0;
     for (long done = 0; done < rc.frames;) {
@@ -187,6 +215,7 @@ Played play(const RunCase& rc, const FactoryPreset* preset, bool runs)
     played.memberRuns = player.voices->getMemberRunCalls();
     if (const Vindrel_Osc* osc = oscillatorOf(*player.voices->getHeader()))
         played.oscillatorRuns = osc->getLoneRunCalls();
+    played.standingRuns = player.voices->getStandingRunCalls();
     return played;
 }
 
@@ -202,12 +231,27 @@ long firstDifference(const std::vector<float>& a, const std::vector<float>& b)
     return -1;
 }
 
+// The factory presets the tests play.
+std::vector<FactoryPreset> factoryPresets()
+{
+    return loadFactoryPresets(std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory");
+}
+
+// The preset of that name, or none (also for no name: the default patch).
+const FactoryPreset* presetNamed(const std::vector<FactoryPreset>& presets, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    const auto found =
+        std::find_if(presets.begin(), presets.end(), [&](const FactoryPreset& p) { return p.name == name; });
+    return found != presets.end() ? &*found : nullptr;
+}
+
 } // namespace
 
 TEST(VoiceRuns, ARunSoundsAsItsChunksOneCallEach)
 {
-    const std::vector<FactoryPreset> presets =
-        loadFactoryPresets(std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory");
+    const std::vector<FactoryPreset> presets = factoryPresets();
     const RunCase cases[] = {
         {"basic pattern in blocks of 64", nullptr, patternEvents(48000.0f, 96000), 96000, 64, -1.0f, -1.0f,
          true},
@@ -221,13 +265,8 @@ TEST(VoiceRuns, ARunSoundsAsItsChunksOneCallEach)
     };
     for (const RunCase& rc : cases) {
         SCOPED_TRACE(rc.name);
-        const FactoryPreset* preset = nullptr;
-        if (rc.preset != nullptr) {
-            const auto found = std::find_if(presets.begin(), presets.end(),
-                                            [&](const FactoryPreset& p) { return p.name == rc.preset; });
-            ASSERT_NE(found, presets.end()) << rc.preset;
-            preset = &*found;
-        }
+        const FactoryPreset* preset = presetNamed(presets, rc.preset);
+        ASSERT_TRUE(rc.preset == nullptr || preset != nullptr) << rc.preset;
         const Played singly = play(rc, preset, false);
         const Played runs = play(rc, preset, true);
         EXPECT_EQ(singly.runs, 0u);
@@ -240,37 +279,112 @@ TEST(VoiceRuns, ARunSoundsAsItsChunksOneCallEach)
     }
 }
 
-// With the oscillator module right after the envelopes, a lone voice's
-// oscillator takes a whole run in one call where the envelopes before it
-// did, the rows it reads standing (the LFO and the mapper out of the
-// voice), and takes it chunk by chunk while it reads rows of members after
-// it (the LFO and the mapper moved there); it sounds the same either way.
+// A lone voice's oscillator takes a whole run in one call where the members
+// before it did, the rows it reads standing: in the factory order after the
+// envelopes, the LFO and the mapper (the default patch reaches it), and
+// right after the envelopes with the LFO and the mapper out of the voice; it
+// takes the run chunk by chunk while it reads rows of members after it (the
+// LFO and the mapper moved there). It sounds the same every way.
 TEST(VoiceRuns, AnOscillatorAmongTheLeadingMembersTakesTheRunInOneCall)
 {
-    const std::vector<FactoryPreset> presets =
-        loadFactoryPresets(std::filesystem::path(AM_TEST_DATA_DIR) / ".." / ".." / "presets" / "factory");
+    const std::vector<FactoryPreset> presets = factoryPresets();
     std::vector<const FactoryPreset*> patches = {nullptr};
     for (const FactoryPreset& preset : presets)
         patches.push_back(&preset);
     int reached = 0;
     for (const FactoryPreset* preset : patches) {
-        for (const int leads : {1, 2}) {
-            SCOPED_TRACE((preset != nullptr ? preset->name : std::string("the default patch")) +
-                         (leads == 2 ? ", no LFO and mapper" : ", the LFO and mapper last"));
+        for (const int leads : {0, 1, 2}) {
+            const char* order[] = {", the factory order", ", the LFO and mapper last", ", no LFO and mapper"};
+            SCOPED_TRACE((preset != nullptr ? preset->name : std::string("the default patch")) + order[leads]);
             const RunCase rc{"", nullptr, patternEvents(48000.0f, 24000), 24000, 64, 0.0f, -1.0f, false, leads};
             const Played singly = play(rc, preset, false);
             const Played runs = play(rc, preset, true);
             EXPECT_EQ(singly.oscillatorRuns, 0u);
             // Only where every member before it took the run (the envelopes
             // both, their rows standing).
-            if (leads == 2)
-                EXPECT_LE(runs.oscillatorRuns, runs.memberRuns);
-            else
+            if (leads == 1)
                 EXPECT_EQ(runs.oscillatorRuns, 0u);
+            else
+                EXPECT_LE(runs.oscillatorRuns, runs.memberRuns);
+            if (leads == 0 && preset == nullptr) {
+                EXPECT_GT(runs.oscillatorRuns, 0u) << "the default patch's oscillator took no run";
+            }
             reached += runs.oscillatorRuns > 0 ? 1 : 0;
             EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
             EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
         }
     }
     EXPECT_GT(reached, 0) << "no oscillator took a run";
+}
+
+namespace {
+
+// `count` keys pressed a frame apart and held, then released one by one,
+// with `more` events between.
+std::vector<TimedEvent> chord(int count, std::vector<TimedEvent> more = {})
+{
+    std::vector<TimedEvent> events = std::move(more);
+    for (int k = 0; k < count; ++k) {
+        events.push_back(noteAt(k, 40 + 3 * k, 60 + 8 * k));
+        events.push_back(noteAt(16000 + 97 * ((5 * k) % 8), 40 + 3 * k, 0));
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedEvent& a, const TimedEvent& b) { return a.frame < b.frame; });
+    return events;
+}
+
+} // namespace
+
+// Voices ringing together through runs whose spans stand repeat their first
+// chunk's span in the later chunks: two, four and eight voices, in groups and
+// one by one, with a release and a new note inside runs and a bend moving
+// under them, sound as their chunks one call each.
+TEST(VoiceRuns, StandingVoicesRingingTogetherSoundAsTheirChunksOneCallEach)
+{
+    const std::vector<FactoryPreset> presets = factoryPresets();
+    const std::vector<TimedEvent> inside = {noteAt(5003, 43, 0), noteAt(7011, 70, 100)};
+    const std::vector<TimedEvent> bend = {{4001, AM_MidiEvent::kPitchWheel, 0.0f, 0.6f},
+                                          {9000, AM_MidiEvent::kPitchWheel, 0.0f, 0.0f}};
+    const RunCase cases[] = {
+        {"two voices", "Cymbal Crash", chord(2), 20000, 128, 5.0f, -1.0f},
+        {"four voices, a release and a note inside runs", "Cymbal Crash", chord(4, inside), 20000, 128, 5.0f,
+         -1.0f},
+        {"eight voices", "Kick Distorted", chord(8), 20000, 64, 5.0f, -1.0f},
+        {"eight voices, a release and a note inside runs", "Cymbal Ride Bell", chord(8, inside), 20000, 256, 5.0f,
+         -1.0f},
+        {"eight voices of the default patch, the bend moving", nullptr, chord(8, bend), 20000, 64, 5.0f, -1.0f},
+        {"eight voices of the default patch, a release and a note inside runs", nullptr, chord(8, inside), 20000,
+         64, 5.0f, -1.0f},
+    };
+    for (const RunCase& rc : cases) {
+        const FactoryPreset* preset = presetNamed(presets, rc.preset);
+        ASSERT_TRUE(rc.preset == nullptr || preset != nullptr) << rc.preset;
+        for (const bool pairing : {true, false}) {
+            SCOPED_TRACE(std::string(rc.name) + (pairing ? ", grouped" : ", one by one"));
+            const Played singly = play(rc, preset, false, pairing);
+            const Played runs = play(rc, preset, true, pairing);
+            EXPECT_EQ(singly.standingRuns, 0u);
+            EXPECT_GT(runs.standingRuns, 0u) << "no voice repeated its span";
+            EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
+            EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
+        }
+    }
+}
+
+// An envelope after the LFO that its gate output triggers hears each change
+// of the gate after the chunk in which it comes, with runs as chunk by
+// chunk: the LFO takes in one call only runs in which its gate stands.
+TEST(VoiceRuns, AnEnvelopeAfterTheLfoHearsItsGateAfterTheSameChunk)
+{
+    RunCase rc{"", nullptr, {noteAt(0, 60, 100), noteAt(40000, 60, 0)}, 48000, 64, 0.0f, -1.0f};
+    rc.envelopeHearsLfo = true;
+    const Played singly = play(rc, nullptr, false);
+    const Played runs = play(rc, nullptr, true);
+    EXPECT_GT(runs.memberRuns, 0u);
+    EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
+    EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
+    // The envelope is heard: the patch sounds otherwise with it on its keys.
+    rc.envelopeHearsLfo = false;
+    const Played keys = play(rc, nullptr, true);
+    EXPECT_NE(firstDifference(keys.left, runs.left), -1);
 }

@@ -601,6 +601,52 @@ TEST(LumoDelay, ASubBlockSoundsTheSameInOneCallOrInPieces)
     }
 }
 
+// A call of four chunks sounds as its chunks one call each where its chunks
+// meet the roads a run cannot take: a filter change heard through the
+// echoes, and a line that turns silent (the skip) at each place of a call
+// while it still holds echoes below the quiet level.
+TEST(LumoDelay, ARunOfChunksSoundsAsItsChunksOneCallEach)
+{
+    auto render = [](int callChunks, int impulseChunk, bool filterChange, int blocks) {
+        DelayRig rig;
+        rig.callChunks = callChunks;
+        rig.set(Lumo_Delay::kLeftDelay, 1.0f);
+        rig.set(Lumo_Delay::kCenterDelay, 1.0f);
+        rig.set(Lumo_Delay::kRightDelay, 1.0f);
+        rig.set(Lumo_Delay::kFeedback, filterChange ? 40.0f : 90.0f);
+        std::vector<float> left(64, 0.0f);
+        std::vector<float> right(64, 0.0f);
+        std::vector<float> outLeft, outRight;
+        for (int block = 0; block < blocks; ++block) {
+            if (filterChange) {
+                left = noise(64, static_cast<unsigned>(block));
+                right = noise(64, static_cast<unsigned>(block + 1000));
+                if (block == 30)
+                    rig.set(Lumo_Delay::kLowPass, 40.0f);
+                if (block == 61)
+                    rig.set(Lumo_Delay::kHighPass, 30.0f);
+            } else {
+                std::fill(left.begin(), left.end(), 0.0f);
+                if (block == 2)
+                    left[static_cast<std::size_t>(5 + 16 * impulseChunk)] = 1e-7f;  // echoes below the quiet level
+                right = left;
+            }
+            rig.render(left.data(), right.data(), outLeft, outRight);
+        }
+        if (!filterChange) {
+            EXPECT_EQ(rig.voice().quietLineFrames, rig.voice().line.size) << "the line went silent";
+        }
+        outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+        return outLeft;
+    };
+    EXPECT_TRUE(render(4, 0, true, 250) == render(1, 0, true, 250)) << "filter change";
+    const int silentBlocks = Lumo_Delay::kLineFrames / 128 + 400;
+    for (int impulseChunk = 0; impulseChunk < 4; ++impulseChunk) {
+        EXPECT_TRUE(render(4, impulseChunk, false, silentBlocks) == render(1, impulseChunk, false, silentBlocks))
+            << "impulse in chunk " << impulseChunk;
+    }
+}
+
 // Settings that must not change a single output sample.
 struct Variant {
     const char* name;

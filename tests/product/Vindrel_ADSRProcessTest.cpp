@@ -293,6 +293,58 @@ TEST(ADSRModulation, RateSourcesChangeTheStageTime)
     EXPECT_GT(own.second, plain.second);
 }
 
+// The envelope keeps what its calls take from the global record (the stage
+// settings, their coefficients and the depths) while the record and the rate
+// stand: edits between calls reach the next call as they reach an envelope
+// that forms everything anew (one whose unread "Lag" moves every call).
+TEST(ADSRModulation, EditsBetweenCallsReachTheKeptStagePlans)
+{
+    struct Edit {
+        int block;
+        const char* name;  // null: the sample rate
+        float value;
+    };
+    const Edit edits[] = {
+        {3, "Atk", 5.0f},     {6, "Dec", 12.0f},  {9, "Sus", 35.0f},   {12, "FR", -20.0f},
+        {15, "FRRng", 40.0f}, {18, "CRate", 1.0f}, {21, "Attr", 30.0f}, {24, "LMod", 50.0f},
+        {27, "Vel", 80.0f},   {30, nullptr, 44100.0f}, {40, "Rel", 3.0f},  {44, "Attr", 0.0f},
+    };
+    auto render = [&](bool fresh) {
+        EnvelopeRig rig;
+        rig.set("Atk", 30.0f);
+        rig.set("Dec", 25.0f);
+        rig.set("Sus", 60.0f);
+        rig.set("Rel", 15.0f);
+        rig.set("LMSrc", static_cast<float>(EnvelopeRig::kModRow));
+        fillRow(rig, EnvelopeRig::kModRow, 0.5f);
+        rig.gate(0, 1, 0.5f);
+        std::vector<float> values;
+        for (int b = 0; b < 60; ++b) {
+            for (const Edit& edit : edits) {
+                if (edit.block != b)
+                    continue;
+                if (edit.name != nullptr)
+                    rig.set(edit.name, edit.value);
+                else
+                    rig.engine.setSampleRate(edit.value);
+            }
+            if (b == 36)
+                rig.gate(0, 0);
+            for (int chunk = 0; chunk < 4; ++chunk) {
+                if (fresh)
+                    rig.set("Lag", static_cast<float>((b * 4 + chunk) % 2));
+                rig.run(0, chunk, 1);
+            }
+            values.insert(values.end(), rig.row(), rig.row() + 16);
+            rig.nextSubBlock();
+        }
+        return values;
+    };
+    const std::vector<float> fresh = render(true);
+    EXPECT_EQ(render(false), fresh);
+    EXPECT_GT(*std::max_element(fresh.begin(), fresh.end()), 0.1f);
+}
+
 // The envelope keeps the coefficients it computed by stage time; other
 // voices' times filling and overwriting that table must not change a voice.
 TEST(ADSRModulation, KeptCoefficientsDoNotLeakBetweenVoices)
@@ -451,7 +503,7 @@ TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
             entry.member = whole.env1;
             entry.voiceData = whole.env1->voiceRecord(0);
             entry.globalData = whole.env1->getGlobalData();
-            return whole.env1->takesRunNow(entry, whole.engine.data, 4, standing);
+            return whole.env1->takesRunNow(entry, whole.engine.data, 4, standing, 0);
         };
         for (EnvelopeRig* rig : {&whole, &chunks}) {
             rig->set("Atk", 20.0f);

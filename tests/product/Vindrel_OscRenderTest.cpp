@@ -1585,6 +1585,7 @@ struct PairCase {
     bool direct = false;                // the routine of an untuned module
     void (*edit)(RenderRig&, int block) = nullptr;  // parameter edits before each sub-block
     bool announceRuns = false;          // each call's voices announced as a run (Vindrel_Osc::beginVoiceRun)
+    bool unfiltered = false;            // the calls share one pass without a ladder (no filter heard)
 };
 
 void patchPlain(RenderRig&) {}
@@ -1721,6 +1722,43 @@ void patchSteppedVoice(RenderRig& rig)
     float* steps = rig.rig.osc->getSequencerStore().snapshots[0];
     for (int j = 0; j < Vindrel_SequencerStore::kSteps; ++j)
         steps[j] = (j % 2 == 0) ? 60.0f : -40.0f;
+}
+
+// No filter heard: Osc1 on the first output, the pressure (a smoothed
+// source, gliding from block 60 with movePressure) on the second; chunks
+// where it moves take the sample loop.
+void patchSmoothedOutput(RenderRig& rig)
+{
+    rig.params().outSource1 = 8;   // "Osc1"
+    rig.params().outSource2 = 40;  // "Pressure"
+}
+
+// No filter heard, Osc2 frequency-modulated by Osc1: the oscillators run
+// sample by sample.
+void patchModulatedOscillators(RenderRig& rig)
+{
+    Vindrel_OscParams& p = rig.params();
+    p.volume[1] = 60.0f;
+    p.fmSource[1] = 8;
+    p.fmDepth[1] = 12.0f;
+    p.outSource1 = 8;   // "Osc1"
+    p.outSource2 = 9;   // "Osc2"
+}
+
+// Edits between calls that move the voices from road to road: Osc2
+// modulated (the loop without a ladder, blocks 20-39), the filter heard
+// (the shared ladder, 40-59), a volume ramp (one voice after the other at
+// block 70), back to the plain pass.
+void changeRoads(RenderRig& rig, int block)
+{
+    Vindrel_OscParams& p = rig.params();
+    p.volume[1] = 60.0f;
+    p.fmDepth[1] = 12.0f;
+    p.fmSource[1] = block >= 20 && block < 40 ? 8 : 0;  // "Osc1", "none"
+    p.filterInput[0] = 8;
+    p.cutoff[0] = 70.0f;
+    p.outSource2 = block >= 40 && block < 60 ? 12 : 9;  // "Lowpass1", "Osc2"
+    p.volume[0] = block >= 70 ? 70.0f : 100.0f;
 }
 
 class VindrelOscRenderPair : public ::testing::TestWithParam<PairCase> {};
@@ -1900,13 +1938,15 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
         const auto calls = static_cast<uint64_t>(
             std::count_if(std::begin(pc.pieces), std::end(pc.pieces), [](int piece) { return piece > 0; }));
         const uint64_t pairsPerCall = static_cast<uint64_t>(voices / 2);
-        if (pc.shared && Vindrel_OscKernels::pairedOscillators()) {
+        const bool avx = Vindrel_OscKernels::pairedOscillators();
+        if (avx && (pc.shared || pc.unfiltered)) {
             EXPECT_GT(b.getPairedCalls(), PairPlay::kBlocks * calls * pairsPerCall * 3 / 4);
-            if (voices >= 4) {
-                EXPECT_GT(b.getQuadCalls(), PairPlay::kBlocks * calls * static_cast<uint64_t>(voices / 4) * 3 / 4);
-            }
         } else {
             EXPECT_EQ(b.getPairedCalls(), 0u);
+        }
+        if (avx && pc.shared && voices >= 4) {
+            EXPECT_GT(b.getQuadCalls(), PairPlay::kBlocks * calls * static_cast<uint64_t>(voices / 4) * 3 / 4);
+        } else if (!pc.shared && pc.edit != changeRoads) {
             EXPECT_EQ(b.getQuadCalls(), 0u);
         }
     }
@@ -1956,7 +1996,17 @@ TEST(VindrelOscRender, AModifierOutputIsCurrentOnceASelectorReadsIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VindrelOscRenderPair,
-    ::testing::Values(PairCase{"no_filter", 0, patchPlain, {4, 0, 0, 0}, -1, -1, false},
+    ::testing::Values(PairCase{"no_filter", 0, patchPlain, {4, 0, 0, 0}, -1, -1, false, false, nullptr, false, true},
+                      PairCase{"no_filter_4x_split_calls", 1, patchPlain, {1, 3, 0, 0}, 40, 119, false, false,
+                               nullptr, false, true},
+                      PairCase{"no_filter_smoothed_output", 0, patchSmoothedOutput, {4, 0, 0, 0}, -1, -1, false,
+                               false, movePressure, false, true},
+                      PairCase{"no_filter_modulated", 0, patchModulatedOscillators, {4, 0, 0, 0}, -1, -1, false,
+                               false, nullptr, false, true},
+                      PairCase{"no_filter_modulated_direct_split_calls", 0, patchModulatedOscillators, {2, 2, 0, 0},
+                               40, 119, false, true, nullptr, false, true},
+                      PairCase{"no_filter_roads_between_calls", 0, patchPlain, {4, 0, 0, 0}, -1, -1, false, false,
+                               changeRoads, false, true},
                       PairCase{"steady_filter_4x", 1, patchSteadyFilter, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"moving_filter", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"moving_filter_direct", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true, true},
@@ -2138,28 +2188,30 @@ TEST(VindrelOscRender, ARunIsTakenInOneCallOnlyWhileEveryRowItReadsStands)
     call.globalData = rig.rig.osc->getParams();
     const EngineData& engine = rig.rig.engine.data;
     const Vindrel_Osc& osc = *rig.rig.osc;
-    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, all));
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, all, 0));
     for (const RowCase& rc : cases) {
         SCOPED_TRACE(rc.name);
-        EXPECT_EQ(osc.takesRunNow(call, engine, 4, without(rc.row)), !rc.read);
+        EXPECT_EQ(osc.takesRunNow(call, engine, 4, without(rc.row), 0), !rc.read);
     }
     // Rows from 64 on never stand.
-    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(63)));
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(63), 0));
 
     // The vibrato reads the LFO's first row, a selector each row it names.
     p.vibratoDepth = 0.5f;
-    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow)));
+    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow), 0));
     p.vibratoDepth = 0.0f;
     p.in1A[0] = 56;  // LFO 1 square: the LFO's second row
     rig.render(0, 0, 1);
-    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow + 1)));
-    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow)));
+    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow + 1), 0));
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow), 0));
     p.in1A[0] = 0;
+    rig.render(0, 0, 1);
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(RenderRig::kLfoRow + 1), 0)) << "selector cleared";
     // The filter FM of lanes 3 and 4 reads the row its selector names.
     p.filterFmSource2[3] = RenderRig::kMap1Row;
     rig.render(0, 0, 1);
-    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kMap1Row)));
+    EXPECT_FALSE(osc.takesRunNow(call, engine, 4, without(RenderRig::kMap1Row), 0));
     p.filterFmSource2[3] = 0;
     rig.render(0, 0, 1);
-    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(RenderRig::kMap1Row)));
+    EXPECT_TRUE(osc.takesRunNow(call, engine, 4, without(RenderRig::kMap1Row), 0));
 }

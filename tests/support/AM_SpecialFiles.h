@@ -48,6 +48,11 @@ private:
     bool made_ = false;
 };
 
+/// How long a call on a special file may take before it counts as blocked.
+/// A reader stuck on a FIFO waits for a writer forever, so the limit only has
+/// to lie far beyond any honest call, on a machine busy with a parallel build.
+inline constexpr std::chrono::milliseconds kNotBlocked{15000};
+
 /// Runs `call` on a thread of its own; true when it returned within `limit`.
 /// A call still running then is set free (every FIFO named in `fifos` is
 /// opened for writing, which ends a blocked open) and joined, so that a

@@ -210,7 +210,8 @@ TEST(WavetableSelector, PathsOutsideTheFolderAreNotFoundAndNeverRevealed)
     rig.receive("Factory/Saw.wav", 2, 0);
     rig.click();
     EXPECT_TRUE(rig.choose("Show in File Manager"));
-    for (int i = 0; i < 3000 && !fs::exists(log); ++i) {
+    // The opener runs on its own: its line is whole once it ends in a newline.
+    for (int i = 0; i < 3000 && (!fs::exists(log) || !AM_Test::readFile(log).ends_with('\n')); ++i) {
         ::usleep(10000);
     }
     setDesktopOpenerPath(kDefaultDesktopOpenerPath);
