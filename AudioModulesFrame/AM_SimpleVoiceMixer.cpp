@@ -242,8 +242,11 @@ int vcaRow(const MixerData& data, const EngineData& engine)
 
 // True when every sample of the span's input is +0: mixing it changes no
 // output bit and the input is already clear.
+template <int kValues>
 [[gnu::always_inline]] inline bool inputSilent(const float* in, int samples)
 {
+    if constexpr (kValues != 0)
+        samples = 4 * kValues;
     // A chunk of 16 samples a step (a span is whole chunks).
     __m128i bits = _mm_setzero_si128();
     for (int i = 0; i < samples; i += 16) {
@@ -258,10 +261,13 @@ int vcaRow(const MixerData& data, const EngineData& engine)
 
 // mixSamples over a silent input: only the voice's state moves, by the same
 // operations as lane 3 of each value's ramps there.
+template <int kValues>
 [[gnu::always_inline]] inline void advanceSilent(MixerVoiceData& voice, const float* modRow, int firstValue,
                                                  const float* vca, int values, float depth, float stepLeft,
                                                  float stepRight)
 {
+    if constexpr (kValues != 0)
+        values = kValues;
     const bool ramping = voice.attackRamp < 1.0f;
     const float stepLeft4Last = 4.0f * stepLeft;
     const float stepRight4Last = 4.0f * stepRight;
@@ -287,14 +293,18 @@ int vcaRow(const MixerData& data, const EngineData& engine)
 // One span of the voice's input into the output pair: the level follows
 // (mod * depth + 1) * vca linearly over each control value's 4 samples, the
 // gains step towards their targets, the attack ramp rises by 1/64 a sample;
-// the input is cleared.
+// the input is cleared. kValues: the span's value count when the caller
+// knows it (a one-chunk span, the usual call), else 0 and `values` holds it.
+template <int kValues>
 [[gnu::always_inline]] inline void mixSamples(MixerVoiceData& voice, float* in, float* left, float* right,
                                               const float* modRow, int firstValue, const float* vca, int values,
                                               float depth,
                                               float stepLeft, float stepRight)
 {
-    if (inputSilent(in, 4 * values)) {
-        advanceSilent(voice, modRow, firstValue, vca, values, depth, stepLeft, stepRight);
+    if constexpr (kValues != 0)
+        values = kValues;
+    if (inputSilent<kValues>(in, 4 * values)) {
+        advanceSilent<kValues>(voice, modRow, firstValue, vca, values, depth, stepLeft, stepRight);
         return;
     }
     const bool ramping = voice.attackRamp < 1.0f;
@@ -409,9 +419,15 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
         stepRight = (targetRight - voice->rightGain) / static_cast<float>(16 * c);
     }
     if (channelsValid) {
-        mixSamples(*voice, engine->channel(input) + 16 * s, engine->channel(output) + 16 * s,
-                   engine->channel(output + 1) + 16 * s, controlRowOrNull(*engine, data->modSource), firstValue, vca,
-                   4 * c, depth, stepLeft, stepRight);
+        float* in = engine->channel(input) + 16 * s;
+        float* left = engine->channel(output) + 16 * s;
+        float* right = engine->channel(output + 1) + 16 * s;
+        const float* modRow = controlRowOrNull(*engine, data->modSource);
+        // A voice's calls are mostly one chunk each: that span's loops unrolled.
+        if (c == 1)
+            mixSamples<4>(*voice, in, left, right, modRow, firstValue, vca, 4, depth, stepLeft, stepRight);
+        else
+            mixSamples<0>(*voice, in, left, right, modRow, firstValue, vca, 4 * c, depth, stepLeft, stepRight);
     }
     voice->resetRequest = 0;
 }

@@ -258,6 +258,7 @@ TEST_F(SimpleVoiceMixer, ASilentSpanMovesTheVoiceAsAHeardOne)
         {"attack ramp from a restart", 1, 0.0f, 0, 0, 4},
         {"gains gliding, a modulated level", 0, 60.0f, kSourceRow, 0, 4},
         {"a fade-out, part of a sub-block", 2, -30.0f, kSourceRow, 1, 2},
+        {"one chunk, gains gliding, a modulated level", 0, 45.0f, kSourceRow, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,6 +325,55 @@ TEST_F(SimpleVoiceMixer, OneHeardSampleAnywhereInTheSpanIsMixed)
             EXPECT_EQ(engine.channel(2)[n], 0.0f);
         }
     }
+}
+
+// With the gains at their targets (attack smoothing off) and no fade, a
+// sub-block mixed as four one-chunk calls gives the bits of one call over it:
+// the one-chunk span takes the same operations as the general one.
+TEST_F(SimpleVoiceMixer, OneChunkCallsMixAsOneSpan)
+{
+    set(master, "AttS", 0.0f);
+    set(master, "Vol", 70.0f);
+    set(master, "Pan", -35.0f);
+    set(master, "ModDpt", 40.0f);
+    set(master, "ModSrc", static_cast<float>(kSourceRow));
+    for (int k = 0; k < 16; ++k) {
+        engine.row(kVcaRow)[k] = 0.2f + 0.045f * static_cast<float>(k);
+        engine.row(kSourceRow)[k] = 0.5f - 0.06f * static_cast<float>(k);
+    }
+    mix(master);  // the gains jump to their targets
+    MixerVoiceData start;
+    std::memcpy(&start, master->getMixerVoice(0), sizeof(start));
+    const auto fillInput = [&] {
+        for (int n = 0; n < 64; ++n)
+            engine.channel(2)[n] = std::sin(0.3f * static_cast<float>(n)) * (n % 5 == 0 ? 0.0f : 1.0f);
+        engine.fillChannel(0, 0.125f);
+        engine.fillChannel(1, -0.25f);
+    };
+
+    fillInput();
+    CircuitChainEntry entry = entryOf(master);
+    int first = 0;
+    int count = 4;
+    AM_SimpleVoiceMixer::mixVoice(&first, &count, &entry, &engine.data);
+    const std::vector<float> left(engine.channel(0), engine.channel(0) + 64);
+    const std::vector<float> right(engine.channel(1), engine.channel(1) + 64);
+    MixerVoiceData whole;
+    std::memcpy(&whole, master->getMixerVoice(0), sizeof(whole));
+
+    std::memcpy(master->getMixerVoice(0), &start, sizeof(start));
+    fillInput();
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        entry = entryOf(master);
+        first = chunk;
+        count = 1;
+        AM_SimpleVoiceMixer::mixVoice(&first, &count, &entry, &engine.data);
+    }
+    EXPECT_EQ(std::memcmp(engine.channel(0), left.data(), sizeof(float) * 64), 0);
+    EXPECT_EQ(std::memcmp(engine.channel(1), right.data(), sizeof(float) * 64), 0);
+    for (int n = 0; n < 64; ++n)
+        ASSERT_EQ(engine.channel(2)[n], 0.0f) << n;
+    EXPECT_EQ(std::memcmp(master->getMixerVoice(0), &whole, sizeof(whole)), 0);
 }
 
 TEST_F(SimpleVoiceMixer, CallsBeyondOneSubBlockAreCut)
