@@ -196,7 +196,13 @@ void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChai
 {
     if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
         return;
-    static_cast<Vindrel_ADSR*>(entry->member)->render(*startChunk, *chunkCount, entry, engine);
+    auto* envelope = static_cast<Vindrel_ADSR*>(entry->member);
+    // A voice's calls are mostly one chunk each: render inlined with that
+    // count known, its chunk loop and fills unrolled.
+    if (*chunkCount == 1)
+        envelope->render(*startChunk, 1, entry, engine);
+    else
+        envelope->render(*startChunk, *chunkCount, entry, engine);
 }
 
 bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
