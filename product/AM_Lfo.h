@@ -217,6 +217,10 @@ private:
                         const AM_LfoGlobalRecord& g, int step);
     void plainFourOutputSteps(FourOutputRun& run, const CallSetup& call, const LevelRamp& level,
                               const double* positions);
+    // [audio] processFourOutputs once its call is open; kCount: the call's
+    // chunk count when the caller knows it (its loops unrolled), else 0.
+    template <int kCount>
+    void renderFourOutputs(CallSetup& call, EngineData* engine);
 
     // [audio] The preamble of every routine; false when the call is done (a
     // copy of the shared rows, or an invalid call).

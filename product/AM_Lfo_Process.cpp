@@ -882,30 +882,42 @@ template <PlainPart part>
         run.symmetryLatch = run.symmetry; // held until the next cycle starts
 }
 
+template <int kCount>
+[[gnu::always_inline]] inline void AM_Lfo::renderFourOutputs(CallSetup& call, EngineData* engine)
+{
+    if constexpr (kCount != 0)
+        call.count = kCount;  // the count the caller tested, as a constant
+    AM_LfoVoiceRecord& v = *call.voice;
+    const AM_LfoGlobalRecord& g = *call.global;
+    const LevelRamp level(call, engine, false, false);
+    FourOutputRun run(v, g, squareStartsHigh);
+
+    double positions[kStepsPerChunk * kMaxChunks];
+    if (plainPositions(run.phase, call.increment, call.offset, run.previousPosition, run.swing, call.steps(),
+                       positions)) {
+        plainFourOutputSteps(run, call, level, positions);
+    } else {
+        for (int i = 0; i < call.steps(); ++i)
+            fourOutputStep(run, call, level, g, i);
+    }
+    run.store(v);
+    if (run.gate != -1)
+        followGateOutput(run.gate == 1, call.voiceIndex);
+    meterValue = v.outputs[0];
+    closeCall(v, call);
+}
+
 void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     CallSetup call;
     AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call);
     if (lfo == nullptr)
         return;
-    AM_LfoVoiceRecord& v = *call.voice;
-    const AM_LfoGlobalRecord& g = *call.global;
-    const LevelRamp level(call, engine, false, false);
-    FourOutputRun run(v, g, lfo->squareStartsHigh);
-
-    double positions[kStepsPerChunk * kMaxChunks];
-    if (plainPositions(run.phase, call.increment, call.offset, run.previousPosition, run.swing, call.steps(),
-                       positions)) {
-        lfo->plainFourOutputSteps(run, call, level, positions);
-    } else {
-        for (int i = 0; i < call.steps(); ++i)
-            lfo->fourOutputStep(run, call, level, g, i);
-    }
-    run.store(v);
-    if (run.gate != -1)
-        lfo->followGateOutput(run.gate == 1, call.voiceIndex);
-    lfo->meterValue = v.outputs[0];
-    lfo->closeCall(v, call);
+    // A voice's calls are mostly one chunk each.
+    if (call.count == 1)
+        lfo->renderFourOutputs<1>(call, engine);
+    else
+        lfo->renderFourOutputs<0>(call, engine);
 }
 
 void AM_Lfo::processPerStep(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
