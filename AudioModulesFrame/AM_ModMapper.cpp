@@ -631,5 +631,10 @@ void AM_ModMapper::mapVoice(int* startChunk, int* chunkCount, CircuitChainEntry*
         return;
     const int start = std::clamp(*startChunk, 0, 4);
     const int count = std::clamp(*chunkCount, 0, 4 - start);
-    mapper->renderVoice(start, count, entry, engine);
+    // A voice's calls are mostly one chunk each: that call inlined with its
+    // count known, its fills and filter unrolled.
+    if (count == 1)
+        mapper->renderVoice(start, 1, entry, engine);
+    else
+        mapper->renderVoice(start, count, entry, engine);
 }
