@@ -404,9 +404,12 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
 
     const int input = entry->inputChannel + data->linkOffset;
     const int output = data->outputChannel;
-    const bool channelsValid = engine->channelBuffers != nullptr && input >= 0 &&
-                               input < engine->channelBufferCount && output >= 0 &&
-                               output + 1 < engine->channelBufferCount;
+    // 0 <= input < count and 0 <= output < count - 1, as unsigned compares
+    // (with count at least 2, count - 1 and count are positive).
+    const int channelCount = engine->channelBufferCount;
+    const bool channelsValid = engine->channelBuffers != nullptr && channelCount >= 2 &&
+                               static_cast<unsigned>(input) < static_cast<unsigned>(channelCount) &&
+                               static_cast<unsigned>(output) < static_cast<unsigned>(channelCount - 1);
     float stepLeft = 0.0f;
     float stepRight = 0.0f;
     if (jump == 1.0f) {
