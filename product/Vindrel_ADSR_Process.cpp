@@ -407,18 +407,25 @@ bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& rec
                 to = 100.0f;
             return to;
         };
-        alignas(16) float levels[kValuesPerChunk];
-        levels[0] = nextLevel(level);
+        static_assert(kValuesPerChunk == 4, "a chunk's values are one vector");
+        const float first = nextLevel(level);
         // A level the step gives back unchanged (a stage settled on its
-        // target) stands for the chunk.
-        const bool standing = std::bit_cast<uint32_t>(levels[0]) == std::bit_cast<uint32_t>(level);
-        level = levels[0];
-        for (int j = 1; j < kValuesPerChunk; ++j)
-            levels[j] = standing ? level : (level = nextLevel(level));
+        // target) stands for the chunk. The levels go to their lanes in
+        // registers (an array in memory costs a store and a load a lane).
+        const bool standing = std::bit_cast<uint32_t>(first) == std::bit_cast<uint32_t>(level);
+        level = first;
+        __m128 levels = _mm_set1_ps(first);
+        if (!standing) {
+            const float second = nextLevel(first);
+            const float third = nextLevel(second);
+            level = nextLevel(third);
+            levels = _mm_setr_ps(first, second, third, level);
+        }
         const __m128 steps = _mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), _mm_set1_ps(step));
         const __m128 ramp = _mm_add_ps(_mm_set1_ps(scale), steps);
-        _mm_storeu_ps(out + kValuesPerChunk * chunk, _mm_mul_ps(ramp, _mm_load_ps(levels)));
-        call.latest = out[kValuesPerChunk * chunk + kValuesPerChunk - 1];
+        const __m128 values = _mm_mul_ps(ramp, levels);
+        _mm_storeu_ps(out + kValuesPerChunk * chunk, values);
+        call.latest = _mm_cvtss_f32(_mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3)));
         scale += 4.0f * step;
 
         const bool ended = level <= settings.lower ||
