@@ -240,6 +240,17 @@ int vcaRow(const MixerData& data, const EngineData& engine)
     return voice.fadedVca;
 }
 
+// Whether the input channel and the output pair from `output` are buffers of
+// the engine: 0 <= input < count and 0 <= output < count - 1, as unsigned
+// compares (with count at least 2, count - 1 and count are positive).
+[[gnu::always_inline]] inline bool channelsExist(const EngineData& engine, int input, int output)
+{
+    const int count = engine.channelBufferCount;
+    return engine.channelBuffers != nullptr && count >= 2 &&
+           static_cast<unsigned>(input) < static_cast<unsigned>(count) &&
+           static_cast<unsigned>(output) < static_cast<unsigned>(count - 1);
+}
+
 // True when every sample of the span's input is +0: mixing it changes no
 // output bit and the input is already clear.
 template <int kValues>
@@ -404,12 +415,7 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
 
     const int input = entry->inputChannel + data->linkOffset;
     const int output = data->outputChannel;
-    // 0 <= input < count and 0 <= output < count - 1, as unsigned compares
-    // (with count at least 2, count - 1 and count are positive).
-    const int channelCount = engine->channelBufferCount;
-    const bool channelsValid = engine->channelBuffers != nullptr && channelCount >= 2 &&
-                               static_cast<unsigned>(input) < static_cast<unsigned>(channelCount) &&
-                               static_cast<unsigned>(output) < static_cast<unsigned>(channelCount - 1);
+    const bool channelsValid = channelsExist(*engine, input, output);
     float stepLeft = 0.0f;
     float stepRight = 0.0f;
     if (jump == 1.0f) {
