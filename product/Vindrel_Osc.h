@@ -344,6 +344,12 @@ struct alignas(16) OscVoiceState {
         uint32_t steadyKept;
         float firstNote;
         uint32_t valid;
+        // 1: every ramp's running value is its target to the bit (a full
+        // call ended on them and no target was computed since).
+        uint32_t statesOnTargets;
+        // 1: besides, a call found them all at rest there (no target is
+        // infinite or NaN, so each step is +0): cleared with statesOnTargets.
+        uint32_t rampsRest;
     };
     PreparedOscillators prepared;
     // What the filter lanes' targets of the last call (in prepared.targets)

@@ -450,6 +450,8 @@ void resetVoice(Call& c)
     const float highpassHz = kHighpassHz[std::clamp(c.p.filterHighpass, 0, 2)];
     st.highpassCoefficient = 1.0f / (std::tan(highpassHz * 3.14159274f / (os * c.fs)) + 1.0f);
     st.tuning = &c.p.filterTuning[0][0];
+    st.prepared.statesOnTargets = 0;
+    st.prepared.rampsRest = 0;
 }
 
 // Whether a selector reads a filter output (the ladder runs only then).
@@ -1218,6 +1220,8 @@ void prepareOscillators(Call& c)
     computeOscillators(c);
     kept.inputs = inputs;
     kept.steadyKept = 0;
+    kept.statesOnTargets = 0;
+    kept.rampsRest = 0;
     kept.valid = 1;
 }
 
@@ -1266,6 +1270,8 @@ void prepareFilters(Call& c)
             return;
     }
     computeFilters<kDirect>(c, fmRows);
+    c.st.prepared.statesOnTargets = 0;
+    c.st.prepared.rampsRest = 0;
     kept.paramsVersion = c.paramsVersion;
     std::memcpy(kept.key, c.key, sizeof(kept.key));
     std::memcpy(kept.fmRows, fmRows, sizeof(kept.fmRows));
@@ -2632,6 +2638,8 @@ private:
     // fetched PM, FM and filter FM values and the recorded filter state.
     [[gnu::always_inline]] void storeSilentState()
     {
+        st.prepared.statesOnTargets = 0;
+        st.prepared.rampsRest = 0;
         for (int r = 0; r < kRampCount; ++r) {
             if (keptRamp(r))
                 rampState(st, r) = c.targets[r];
@@ -2661,6 +2669,16 @@ private:
             }
         }
         static_assert(kRampCount == 15);
+        if (!kSilent && !c.reset && st.prepared.rampsRest != 0) {
+            // Every ramp rests on its target (finite): its step is +0.
+#pragma GCC unroll 15
+            for (int r = 0; r < kRampCount; ++r) {
+                value[r] = load(c.targets[r]);
+                step[r] = _mm_setzero_ps();
+            }
+            ramping = false;
+            return;
+        }
 #pragma GCC unroll 15
         for (int r = 0; r < kRampCount; ++r) {
             if (kSilent && !keptRamp(r)) {
@@ -2673,6 +2691,8 @@ private:
             moving = _mm_or_ps(moving, _mm_cmpneq_ps(step[r], _mm_setzero_ps()));
         }
         ramping = _mm_movemask_ps(moving) != 0;
+        if (!kSilent && !c.reset && !ramping && st.prepared.statesOnTargets != 0)
+            st.prepared.rampsRest = 1;
     }
 
     // With no PD source and the PD amount's ramp at rest, the oscillators'
@@ -3251,6 +3271,7 @@ private:
     {
         for (int r = 0; r < kRampCount; ++r)
             rampState(st, r) = c.targets[r];
+        st.prepared.statesOnTargets = 1;
         store(st.phase, phase);
         store(st.pmSourceValue, pmPrevious);
         store(st.pdSourceValue, pdNow);
@@ -3420,7 +3441,7 @@ void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
 // some ramps.
 bool rampsMove(const Call& c, bool silent) noexcept
 {
-    if (c.reset)
+    if (c.reset || c.st.prepared.statesOnTargets != 0)
         return false;
     for (int r = 0; r < kRampCount; ++r) {
         if ((!silent || keptRamp(r)) && std::memcmp(&rampState(c.st, r), &c.targets[r], sizeof(AM_Float4)) != 0)
