@@ -289,12 +289,7 @@ Morph morphAt(double position) noexcept
     return {whole & 7, (whole + 1) & 7, static_cast<float>(position - whole)};
 }
 
-struct SequencerLane {
-    int bus;        // "Seq4" .. "Seq16"
-    int start;      // first step
-    int length;     // steps
-    double speed;   // 1 / multiplier
-};
+using SequencerLane = OscVoiceState::SequencerPlan::Lane;
 
 // The ramped values of a call, in this order: the oscillator's running values
 // (Kernels::Running), the multiple gains, the filter values.
@@ -346,7 +341,7 @@ struct Call {
     Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
          ControlRows controlRows) noexcept
         : st(state), p(params), osc(module), engine(data), rows(controlRows), firstNote(state.prepared.firstNote),
-          firstCutoff(state.preparedFilters.firstCutoff), setup(state.prepared.setup), targets(state.prepared.targets),
+          firstCutoff(state.preparedFilters.firstCutoff), seq(state.sequencer), setup(state.prepared.setup), targets(state.prepared.targets),
           ringSelector(state.prepared.ringSelector), ringOrOneSelector(state.prepared.ringOrOneSelector),
           fractalSelector(state.prepared.fractalSelector), lagSelector(state.prepared.lagSelector),
           lagRise(state.prepared.lagRise), lagFall(state.prepared.lagFall)
@@ -386,11 +381,8 @@ struct Call {
     float& firstNote;
     float& firstCutoff;
 
-    SequencerLane lanes[4];
-    int laneCount = 0;
-    double clock = 0.0;         // sequencer steps per chunk before the lane speed
-    double morphDepth = 0.0;
-    double morphIncrement = 0.0;
+    // The voice's kept sequencer plan (prepareSequencer computes it or takes it as kept).
+    OscVoiceState::SequencerPlan& seq;
 
     // The voice's kept settings themselves (OscVoiceState::PreparedOscillators):
     // the call computes them there (clearing them first) or takes them as kept.
@@ -874,44 +866,65 @@ SilentPlan planSilentCall(const Call& c, bool phases, bool cvHeard) noexcept
     return plan;
 }
 
-// Lanes by the sequencer outputs in use, clock, snapshot morph and the note-start positions.
-void prepareSequencer(Call& c)
+// The lanes by the sequencer outputs in use, the clock and the snapshot
+// morph steps: computed into the voice's plan where its inputs changed.
+void planSequencer(Call& c)
 {
     const Vindrel_OscParams& p = c.p;
-    OscVoiceState& st = c.st;
+    OscVoiceState::SequencerPlan& plan = c.seq;
+    const uint64_t periodBits = std::bit_cast<uint64_t>(c.period);
+    const uint64_t bpmBits = std::bit_cast<uint64_t>(c.bpm);
+    if (plan.valid != 0 && plan.paramsVersion == c.paramsVersion && plan.periodBits == periodBits &&
+        plan.bpmBits == bpmBits)
+        return;
+    plan.laneCount = 0;
     int laneStart = 0;
     for (int kind = 0; kind < 4; ++kind) {
         if (kind < 3 && c.uses[kBusSeq + kind] == 0)
             continue;
         const int end = 4 * (kind + 1);
         const int multiplier = std::clamp(p.laneMultiply[kind], 1, 16);
-        c.lanes[c.laneCount++] = {kBusSeq + kind, laneStart, end - laneStart, 1.0 / multiplier};
+        plan.lanes[plan.laneCount++] = {kBusSeq + kind, laneStart, end - laneStart, 1.0 / multiplier};
         laneStart = end;
     }
     const double divide = p.sequencerDivide;
     switch (p.sequencerTime) {
-    case 1: c.clock = divide * 4.0 * c.period * c.bpm / 60.0; break;
-    case 2: c.clock = divide * 4.0 * c.period * 4.0; break;
-    default: c.clock = divide * 4.0 * c.period * 16.0 * c.bpm / 60.0; break;
+    case 1: plan.clock = divide * 4.0 * c.period * c.bpm / 60.0; break;
+    case 2: plan.clock = divide * 4.0 * c.period * 4.0; break;
+    default: plan.clock = divide * 4.0 * c.period * 16.0 * c.bpm / 60.0; break;
     }
-    if (c.sel[kWordSnapshot] != kBusNone) {
-        c.morphDepth = p.snapshotModDepth;
+    plan.morphDepth = 0.0;
+    plan.morphIncrement = 0.0;
+    if (c.sel[kWordSnapshot] != kBusNone)
+        plan.morphDepth = p.snapshotModDepth;
+    else
+        plan.morphIncrement = c.period * 16.0 * c.bpm * p.snapshotModDepth / 480.0;
+    plan.paramsVersion = c.paramsVersion;
+    plan.periodBits = periodBits;
+    plan.bpmBits = bpmBits;
+    plan.valid = 1;
+}
+
+// The sequencer's plan, the snapshot morph's start and the note-start positions.
+void prepareSequencer(Call& c)
+{
+    const Vindrel_OscParams& p = c.p;
+    OscVoiceState& st = c.st;
+    planSequencer(c);
+    if (c.sel[kWordSnapshot] != kBusNone)
         st.morphPhase = 0.0;
-    } else {
-        c.morphIncrement = c.period * 16.0 * c.bpm * p.snapshotModDepth / 480.0;
-    }
     if (!c.reset)
         return;
     if (p.sequencerGate == 2 || p.sequencerGate == 1)
         st.morphPhase = 0.0;
-    for (int j = 0; j < c.laneCount; ++j) {
+    for (int j = 0; j < c.seq.laneCount; ++j) {
         if (p.sequencerGate == 2) {
             st.lanePosition[j] = 0.0;
         } else if (p.sequencerGate == 1) {
             // The lane stands where it would be had it run from song position 0.
-            const double beatsPerChunk = c.period * 16.0 * c.bpm / 60.0 * c.lanes[j].length;
-            const double x = c.lanes[j].speed * c.clock * c.engine.songPosition / beatsPerChunk;
-            st.lanePosition[j] = std::isfinite(x) ? (x - std::floor(x)) * c.lanes[j].length : 0.0;
+            const double beatsPerChunk = c.period * 16.0 * c.bpm / 60.0 * c.seq.lanes[j].length;
+            const double x = c.seq.lanes[j].speed * c.seq.clock * c.engine.songPosition / beatsPerChunk;
+            st.lanePosition[j] = std::isfinite(x) ? (x - std::floor(x)) * c.seq.lanes[j].length : 0.0;
         }
     }
     for (int j = 0; j < 4; ++j) {
@@ -1283,16 +1296,16 @@ void stepSequencer(Call& c)
 {
     OscVoiceState& st = c.st;
     float* bus = st.sourceBus;
-    st.morphPhase += c.morphIncrement;
+    st.morphPhase += c.seq.morphIncrement;
     if (st.morphPhase > 8.0)
         st.morphPhase -= 8.0;
     if (st.morphPhase < 0.0)
         st.morphPhase += 8.0;
-    const Morph morph = morphAt(bus[c.sel[kWordSnapshot]] * c.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
+    const Morph morph = morphAt(bus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
     const Vindrel_SequencerStore& sequencer = c.osc.getSequencerStore();
-    for (int j = 0; j < c.laneCount; ++j) {
-        const SequencerLane& lane = c.lanes[j];
-        double position = st.lanePosition[j] + lane.speed * c.clock;
+    for (int j = 0; j < c.seq.laneCount; ++j) {
+        const SequencerLane& lane = c.seq.lanes[j];
+        double position = st.lanePosition[j] + lane.speed * c.seq.clock;
         if (position >= lane.length) {
             position -= lane.length;
             if (position >= lane.length)
@@ -1335,7 +1348,7 @@ void updateDisplay(Call& c)
     Vindrel_SequencerStore& meters = c.osc.getSequencerStore();
     meters.displayMark = c.engine.totalChunks + c.first + c.n - 1;
     const Morph morph =
-        morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
+        morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
     for (int s = 0; s < Vindrel_SequencerStore::kSteps; ++s) {
         const float sa = meters.snapshots[morph.a][s];
         const float sb = meters.snapshots[morph.b][s];
@@ -1344,10 +1357,10 @@ void updateDisplay(Call& c)
         meters.stepMeters[s] = display;
         meters.stepFlags[s] = 0.0f;
     }
-    for (int j = 0; j < c.laneCount; ++j) {
+    for (int j = 0; j < c.seq.laneCount; ++j) {
         // A lane's position is never below 0 (stepSequencer and
         // prepareSequencer keep it in [0, length)): truncation is its floor.
-        const int at = std::clamp(static_cast<int>(st.lanePosition[j]) + c.lanes[j].start, 0,
+        const int at = std::clamp(static_cast<int>(st.lanePosition[j]) + c.seq.lanes[j].start, 0,
                                   Vindrel_SequencerStore::kSteps - 1);
         meters.stepFlags[at] = 1.0f;
     }
