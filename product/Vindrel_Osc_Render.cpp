@@ -252,7 +252,8 @@ bool anySelected(const int32_t* selector, int count) noexcept
 
 bool anyNonZero(const AM_Float4& v) noexcept
 {
-    return v.lane[0] != 0.0f || v.lane[1] != 0.0f || v.lane[2] != 0.0f || v.lane[3] != 0.0f;
+    // One compare of the four lanes (unordered: a NaN lane counts as nonzero, as != does).
+    return _mm_movemask_ps(_mm_cmpneq_ps(_mm_load_ps(v.lane), _mm_setzero_ps())) != 0;
 }
 
 // Catmull-Rom value of the calibration's corrected notes at cutoff note x (6 < x <= 168).
@@ -1218,16 +1219,13 @@ bool differs(const T& a, const T& b) noexcept
     return std::memcmp(&a, &b, sizeof(T)) != 0;
 }
 
-// computeOscillators, or its kept results while none of its inputs changed
-// since the voice's last full call (the same values, so the same samples).
-// The call works on the kept settings in place, so keeping them copies nothing.
+// computeOscillators into the voice's kept settings, and what they are
+// computed from. Out of line: the kept path of prepareOscillators keeps a
+// small frame.
 static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_Float4) * kRampCount);
-void prepareOscillators(Call& c)
+[[gnu::noinline]] void computeKeptOscillators(Call& c, const OscVoiceState::PreparedInputs& inputs)
 {
     OscVoiceState::PreparedOscillators& kept = c.st.prepared;
-    const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
-    if (kept.valid != 0 && !c.reset && !differs(inputs, kept.inputs))
-        return;
     c.setup = Kernels::OscillatorSetup{};
     std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
     computeOscillators(c);
@@ -1236,6 +1234,18 @@ void prepareOscillators(Call& c)
     kept.statesOnTargets = 0;
     kept.rampsRest = 0;
     kept.valid = 1;
+}
+
+// computeOscillators, or its kept results while none of its inputs changed
+// since the voice's last full call (the same values, so the same samples).
+// The call works on the kept settings in place, so keeping them copies nothing.
+void prepareOscillators(Call& c)
+{
+    const OscVoiceState::PreparedOscillators& kept = c.st.prepared;
+    const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
+    if (kept.valid != 0 && !c.reset && !differs(inputs, kept.inputs))
+        return;
+    computeKeptOscillators(c, inputs);
 }
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
