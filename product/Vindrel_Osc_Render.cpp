@@ -730,6 +730,8 @@ void renderReadNoise(Call& c)
 {
     if (c.runCalls > 1)
         renderRunNoise(c, c.uses[kBusPink] > 0, c.uses[kBusWhite] > 0 || filterOutputsRead(c.uses));
+    else if ((c.reads & kReadsNoise) == 0)  // neither noise nor the ladder: the check's bit says so at once
+        skipNoise(c);
     else if (c.uses[kBusPink] > 0)
         renderNoise(c);
     else if (c.uses[kBusWhite] > 0 || filterOutputsRead(c.uses))
