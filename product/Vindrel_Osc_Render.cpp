@@ -342,7 +342,8 @@ struct Call {
     Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
          ControlRows controlRows) noexcept
         : st(state), p(params), osc(module), engine(data), rows(controlRows), firstNote(state.prepared.firstNote),
-          firstCutoff(state.preparedFilters.firstCutoff), seq(state.sequencer), setup(state.prepared.setup), targets(state.prepared.targets),
+          firstCutoff(state.preparedFilters.firstCutoff), seq(state.sequencer), setup(state.prepared.setup),
+          targets(state.prepared.targets),
           ringSelector(state.prepared.ringSelector), ringOrOneSelector(state.prepared.ringOrOneSelector),
           fractalSelector(state.prepared.fractalSelector), lagSelector(state.prepared.lagSelector),
           lagRise(state.prepared.lagRise), lagFall(state.prepared.lagFall)
@@ -1313,7 +1314,8 @@ void stepSequencer(Call& c)
         st.morphPhase -= 8.0;
     if (st.morphPhase < 0.0)
         st.morphPhase += 8.0;
-    const Morph morph = morphAt(bus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
+    const Morph morph =
+        morphAt(bus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
     const Vindrel_SequencerStore& sequencer = c.osc.getSequencerStore();
     for (int j = 0; j < c.seq.laneCount; ++j) {
         const SequencerLane& lane = c.seq.lanes[j];
