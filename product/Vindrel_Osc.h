@@ -344,6 +344,12 @@ struct alignas(16) OscVoiceState {
         uint32_t steadyKept;
         float firstNote;
         uint32_t valid;
+        // 1: every ramp's running value is its target to the bit (a full
+        // call ended on them and no target was computed since).
+        uint32_t statesOnTargets;
+        // 1: besides, a call found them all at rest there (no target is
+        // infinite or NaN, so each step is +0): cleared with statesOnTargets.
+        uint32_t rampsRest;
     };
     PreparedOscillators prepared;
     // What the filter lanes' targets of the last call (in prepared.targets)
@@ -370,6 +376,28 @@ struct alignas(16) OscVoiceState {
         const float* filterFm[4];    // FM 1 and 2 of filter lane 3, then of lane 4
     };
     KeptRows rows;
+    // The sequencer's lanes, clock and morph steps of the last call, and
+    // what they were computed from (the block's version, the sample period
+    // and the tempo, compared bit for bit): a call with the same inputs
+    // takes them as they are.
+    struct SequencerPlan {
+        struct Lane {
+            int32_t bus;             // "Seq4" .. "Seq16"
+            int32_t start;           // first step
+            int32_t length;          // steps
+            double speed;            // 1 / multiplier
+        };
+        Lane lanes[4];
+        int32_t laneCount;
+        double clock;                // sequencer steps per chunk before the lane speed
+        double morphDepth;
+        double morphIncrement;
+        uint64_t paramsVersion;
+        uint64_t periodBits;
+        uint64_t bpmBits;
+        uint32_t valid;
+    };
+    SequencerPlan sequencer;
 };
 static_assert(offsetof(OscVoiceState, oversampled) % 16 == 0, "the decimators read aligned vectors");
 

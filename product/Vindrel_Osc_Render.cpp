@@ -252,7 +252,8 @@ bool anySelected(const int32_t* selector, int count) noexcept
 
 bool anyNonZero(const AM_Float4& v) noexcept
 {
-    return v.lane[0] != 0.0f || v.lane[1] != 0.0f || v.lane[2] != 0.0f || v.lane[3] != 0.0f;
+    // One compare of the four lanes (unordered: a NaN lane counts as nonzero, as != does).
+    return _mm_movemask_ps(_mm_cmpneq_ps(_mm_load_ps(v.lane), _mm_setzero_ps())) != 0;
 }
 
 // Catmull-Rom value of the calibration's corrected notes at cutoff note x (6 < x <= 168).
@@ -289,12 +290,7 @@ Morph morphAt(double position) noexcept
     return {whole & 7, (whole + 1) & 7, static_cast<float>(position - whole)};
 }
 
-struct SequencerLane {
-    int bus;        // "Seq4" .. "Seq16"
-    int start;      // first step
-    int length;     // steps
-    double speed;   // 1 / multiplier
-};
+using SequencerLane = OscVoiceState::SequencerPlan::Lane;
 
 // The ramped values of a call, in this order: the oscillator's running values
 // (Kernels::Running), the multiple gains, the filter values.
@@ -346,7 +342,8 @@ struct Call {
     Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
          ControlRows controlRows) noexcept
         : st(state), p(params), osc(module), engine(data), rows(controlRows), firstNote(state.prepared.firstNote),
-          firstCutoff(state.preparedFilters.firstCutoff), setup(state.prepared.setup), targets(state.prepared.targets),
+          firstCutoff(state.preparedFilters.firstCutoff), seq(state.sequencer), setup(state.prepared.setup),
+          targets(state.prepared.targets),
           ringSelector(state.prepared.ringSelector), ringOrOneSelector(state.prepared.ringOrOneSelector),
           fractalSelector(state.prepared.fractalSelector), lagSelector(state.prepared.lagSelector),
           lagRise(state.prepared.lagRise), lagFall(state.prepared.lagFall)
@@ -386,11 +383,8 @@ struct Call {
     float& firstNote;
     float& firstCutoff;
 
-    SequencerLane lanes[4];
-    int laneCount = 0;
-    double clock = 0.0;         // sequencer steps per chunk before the lane speed
-    double morphDepth = 0.0;
-    double morphIncrement = 0.0;
+    // The voice's kept sequencer plan (prepareSequencer computes it or takes it as kept).
+    OscVoiceState::SequencerPlan& seq;
 
     // The voice's kept settings themselves (OscVoiceState::PreparedOscillators):
     // the call computes them there (clearing them first) or takes them as kept.
@@ -450,6 +444,8 @@ void resetVoice(Call& c)
     const float highpassHz = kHighpassHz[std::clamp(c.p.filterHighpass, 0, 2)];
     st.highpassCoefficient = 1.0f / (std::tan(highpassHz * 3.14159274f / (os * c.fs)) + 1.0f);
     st.tuning = &c.p.filterTuning[0][0];
+    st.prepared.statesOnTargets = 0;
+    st.prepared.rampsRest = 0;
 }
 
 // Whether a selector reads a filter output (the ladder runs only then).
@@ -735,6 +731,8 @@ void renderReadNoise(Call& c)
 {
     if (c.runCalls > 1)
         renderRunNoise(c, c.uses[kBusPink] > 0, c.uses[kBusWhite] > 0 || filterOutputsRead(c.uses));
+    else if ((c.reads & kReadsNoise) == 0)  // neither noise nor the ladder: the check's bit says so at once
+        skipNoise(c);
     else if (c.uses[kBusPink] > 0)
         renderNoise(c);
     else if (c.uses[kBusWhite] > 0 || filterOutputsRead(c.uses))
@@ -872,44 +870,65 @@ SilentPlan planSilentCall(const Call& c, bool phases, bool cvHeard) noexcept
     return plan;
 }
 
-// Lanes by the sequencer outputs in use, clock, snapshot morph and the note-start positions.
-void prepareSequencer(Call& c)
+// The lanes by the sequencer outputs in use, the clock and the snapshot
+// morph steps: computed into the voice's plan where its inputs changed.
+void planSequencer(Call& c)
 {
     const Vindrel_OscParams& p = c.p;
-    OscVoiceState& st = c.st;
+    OscVoiceState::SequencerPlan& plan = c.seq;
+    const uint64_t periodBits = std::bit_cast<uint64_t>(c.period);
+    const uint64_t bpmBits = std::bit_cast<uint64_t>(c.bpm);
+    if (plan.valid != 0 && plan.paramsVersion == c.paramsVersion && plan.periodBits == periodBits &&
+        plan.bpmBits == bpmBits)
+        return;
+    plan.laneCount = 0;
     int laneStart = 0;
     for (int kind = 0; kind < 4; ++kind) {
         if (kind < 3 && c.uses[kBusSeq + kind] == 0)
             continue;
         const int end = 4 * (kind + 1);
         const int multiplier = std::clamp(p.laneMultiply[kind], 1, 16);
-        c.lanes[c.laneCount++] = {kBusSeq + kind, laneStart, end - laneStart, 1.0 / multiplier};
+        plan.lanes[plan.laneCount++] = {kBusSeq + kind, laneStart, end - laneStart, 1.0 / multiplier};
         laneStart = end;
     }
     const double divide = p.sequencerDivide;
     switch (p.sequencerTime) {
-    case 1: c.clock = divide * 4.0 * c.period * c.bpm / 60.0; break;
-    case 2: c.clock = divide * 4.0 * c.period * 4.0; break;
-    default: c.clock = divide * 4.0 * c.period * 16.0 * c.bpm / 60.0; break;
+    case 1: plan.clock = divide * 4.0 * c.period * c.bpm / 60.0; break;
+    case 2: plan.clock = divide * 4.0 * c.period * 4.0; break;
+    default: plan.clock = divide * 4.0 * c.period * 16.0 * c.bpm / 60.0; break;
     }
-    if (c.sel[kWordSnapshot] != kBusNone) {
-        c.morphDepth = p.snapshotModDepth;
+    plan.morphDepth = 0.0;
+    plan.morphIncrement = 0.0;
+    if (c.sel[kWordSnapshot] != kBusNone)
+        plan.morphDepth = p.snapshotModDepth;
+    else
+        plan.morphIncrement = c.period * 16.0 * c.bpm * p.snapshotModDepth / 480.0;
+    plan.paramsVersion = c.paramsVersion;
+    plan.periodBits = periodBits;
+    plan.bpmBits = bpmBits;
+    plan.valid = 1;
+}
+
+// The sequencer's plan, the snapshot morph's start and the note-start positions.
+void prepareSequencer(Call& c)
+{
+    const Vindrel_OscParams& p = c.p;
+    OscVoiceState& st = c.st;
+    planSequencer(c);
+    if (c.sel[kWordSnapshot] != kBusNone)
         st.morphPhase = 0.0;
-    } else {
-        c.morphIncrement = c.period * 16.0 * c.bpm * p.snapshotModDepth / 480.0;
-    }
     if (!c.reset)
         return;
     if (p.sequencerGate == 2 || p.sequencerGate == 1)
         st.morphPhase = 0.0;
-    for (int j = 0; j < c.laneCount; ++j) {
+    for (int j = 0; j < c.seq.laneCount; ++j) {
         if (p.sequencerGate == 2) {
             st.lanePosition[j] = 0.0;
         } else if (p.sequencerGate == 1) {
             // The lane stands where it would be had it run from song position 0.
-            const double beatsPerChunk = c.period * 16.0 * c.bpm / 60.0 * c.lanes[j].length;
-            const double x = c.lanes[j].speed * c.clock * c.engine.songPosition / beatsPerChunk;
-            st.lanePosition[j] = std::isfinite(x) ? (x - std::floor(x)) * c.lanes[j].length : 0.0;
+            const double beatsPerChunk = c.period * 16.0 * c.bpm / 60.0 * c.seq.lanes[j].length;
+            const double x = c.seq.lanes[j].speed * c.seq.clock * c.engine.songPosition / beatsPerChunk;
+            st.lanePosition[j] = std::isfinite(x) ? (x - std::floor(x)) * c.seq.lanes[j].length : 0.0;
         }
     }
     for (int j = 0; j < 4; ++j) {
@@ -1203,22 +1222,33 @@ bool differs(const T& a, const T& b) noexcept
     return std::memcmp(&a, &b, sizeof(T)) != 0;
 }
 
-// computeOscillators, or its kept results while none of its inputs changed
-// since the voice's last full call (the same values, so the same samples).
-// The call works on the kept settings in place, so keeping them copies nothing.
+// computeOscillators into the voice's kept settings, and what they are
+// computed from. Out of line: the kept path of prepareOscillators keeps a
+// small frame.
 static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_Float4) * kRampCount);
-void prepareOscillators(Call& c)
+[[gnu::noinline]] void computeKeptOscillators(Call& c, const OscVoiceState::PreparedInputs& inputs)
 {
     OscVoiceState::PreparedOscillators& kept = c.st.prepared;
-    const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
-    if (kept.valid != 0 && !c.reset && !differs(inputs, kept.inputs))
-        return;
     c.setup = Kernels::OscillatorSetup{};
     std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
     computeOscillators(c);
     kept.inputs = inputs;
     kept.steadyKept = 0;
+    kept.statesOnTargets = 0;
+    kept.rampsRest = 0;
     kept.valid = 1;
+}
+
+// computeOscillators, or its kept results while none of its inputs changed
+// since the voice's last full call (the same values, so the same samples).
+// The call works on the kept settings in place, so keeping them copies nothing.
+void prepareOscillators(Call& c)
+{
+    const OscVoiceState::PreparedOscillators& kept = c.st.prepared;
+    const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
+    if (kept.valid != 0 && !c.reset && !differs(inputs, kept.inputs))
+        return;
+    computeKeptOscillators(c, inputs);
 }
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
@@ -1266,6 +1296,8 @@ void prepareFilters(Call& c)
             return;
     }
     computeFilters<kDirect>(c, fmRows);
+    c.st.prepared.statesOnTargets = 0;
+    c.st.prepared.rampsRest = 0;
     kept.paramsVersion = c.paramsVersion;
     std::memcpy(kept.key, c.key, sizeof(kept.key));
     std::memcpy(kept.fmRows, fmRows, sizeof(kept.fmRows));
@@ -1277,16 +1309,17 @@ void stepSequencer(Call& c)
 {
     OscVoiceState& st = c.st;
     float* bus = st.sourceBus;
-    st.morphPhase += c.morphIncrement;
+    st.morphPhase += c.seq.morphIncrement;
     if (st.morphPhase > 8.0)
         st.morphPhase -= 8.0;
     if (st.morphPhase < 0.0)
         st.morphPhase += 8.0;
-    const Morph morph = morphAt(bus[c.sel[kWordSnapshot]] * c.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
+    const Morph morph =
+        morphAt(bus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
     const Vindrel_SequencerStore& sequencer = c.osc.getSequencerStore();
-    for (int j = 0; j < c.laneCount; ++j) {
-        const SequencerLane& lane = c.lanes[j];
-        double position = st.lanePosition[j] + lane.speed * c.clock;
+    for (int j = 0; j < c.seq.laneCount; ++j) {
+        const SequencerLane& lane = c.seq.lanes[j];
+        double position = st.lanePosition[j] + lane.speed * c.seq.clock;
         if (position >= lane.length) {
             position -= lane.length;
             if (position >= lane.length)
@@ -1329,7 +1362,7 @@ void updateDisplay(Call& c)
     Vindrel_SequencerStore& meters = c.osc.getSequencerStore();
     meters.displayMark = c.engine.totalChunks + c.first + c.n - 1;
     const Morph morph =
-        morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
+        morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
     for (int s = 0; s < Vindrel_SequencerStore::kSteps; ++s) {
         const float sa = meters.snapshots[morph.a][s];
         const float sb = meters.snapshots[morph.b][s];
@@ -1338,10 +1371,10 @@ void updateDisplay(Call& c)
         meters.stepMeters[s] = display;
         meters.stepFlags[s] = 0.0f;
     }
-    for (int j = 0; j < c.laneCount; ++j) {
+    for (int j = 0; j < c.seq.laneCount; ++j) {
         // A lane's position is never below 0 (stepSequencer and
         // prepareSequencer keep it in [0, length)): truncation is its floor.
-        const int at = std::clamp(static_cast<int>(st.lanePosition[j]) + c.lanes[j].start, 0,
+        const int at = std::clamp(static_cast<int>(st.lanePosition[j]) + c.seq.lanes[j].start, 0,
                                   Vindrel_SequencerStore::kSteps - 1);
         meters.stepFlags[at] = 1.0f;
     }
@@ -2632,6 +2665,8 @@ private:
     // fetched PM, FM and filter FM values and the recorded filter state.
     [[gnu::always_inline]] void storeSilentState()
     {
+        st.prepared.statesOnTargets = 0;
+        st.prepared.rampsRest = 0;
         for (int r = 0; r < kRampCount; ++r) {
             if (keptRamp(r))
                 rampState(st, r) = c.targets[r];
@@ -2661,6 +2696,16 @@ private:
             }
         }
         static_assert(kRampCount == 15);
+        if (!kSilent && !c.reset && st.prepared.rampsRest != 0) {
+            // Every ramp rests on its target (finite): its step is +0.
+#pragma GCC unroll 15
+            for (int r = 0; r < kRampCount; ++r) {
+                value[r] = load(c.targets[r]);
+                step[r] = _mm_setzero_ps();
+            }
+            ramping = false;
+            return;
+        }
 #pragma GCC unroll 15
         for (int r = 0; r < kRampCount; ++r) {
             if (kSilent && !keptRamp(r)) {
@@ -2673,6 +2718,8 @@ private:
             moving = _mm_or_ps(moving, _mm_cmpneq_ps(step[r], _mm_setzero_ps()));
         }
         ramping = _mm_movemask_ps(moving) != 0;
+        if (!kSilent && !c.reset && !ramping && st.prepared.statesOnTargets != 0)
+            st.prepared.rampsRest = 1;
     }
 
     // With no PD source and the PD amount's ramp at rest, the oscillators'
@@ -3251,6 +3298,7 @@ private:
     {
         for (int r = 0; r < kRampCount; ++r)
             rampState(st, r) = c.targets[r];
+        st.prepared.statesOnTargets = 1;
         store(st.phase, phase);
         store(st.pmSourceValue, pmPrevious);
         store(st.pdSourceValue, pdNow);
@@ -3420,7 +3468,7 @@ void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
 // some ramps.
 bool rampsMove(const Call& c, bool silent) noexcept
 {
-    if (c.reset)
+    if (c.reset || c.st.prepared.statesOnTargets != 0)
         return false;
     for (int r = 0; r < kRampCount; ++r) {
         if ((!silent || keptRamp(r)) && std::memcmp(&rampState(c.st, r), &c.targets[r], sizeof(AM_Float4)) != 0)

@@ -20,6 +20,7 @@
 #include <complex>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -401,6 +402,32 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
              r.setRow(kFmRow + 1, -0.25f);
              r.params().filterFmSource1[2] = call >= 3 ? kFmRow + 1 : kFmRow;
          }},
+        // The ramps that rest on their targets, a target that moves and
+        // one that is infinite (its step is NaN: it never rests).
+        {"volume", [](RenderRig& r, int call) { r.params().volume[0] = call >= 3 && call < 5 ? 40.0f : 80.0f; }},
+        {"infinite depth", [](RenderRig& r, int call) {
+             r.params().volumeModDepth[1] = call >= 2 && call < 5 ? std::numeric_limits<float>::infinity() : 10.0f;
+         }},
+        // The sequencer plan: its lanes, clock and morph steps.
+        {"sequencer divide", [](RenderRig& r, int call) {
+             r.params().sequencerDivide = call >= 3 ? 3.0f : 1.0f;
+         }},
+        {"sequencer lanes", [](RenderRig& r, int call) {
+             r.params().sequencerDivide = 2.0f;
+             r.params().fmDepth[0] = 20.0f;
+             r.params().fmSource[0] = call >= 3 && call < 6 ? 29 : 0;  // "Seq8"
+             r.params().laneMultiply[1] = call >= 5 ? 3 : 1;
+         }},
+        {"sample period", [](RenderRig& r, int call) {
+             r.params().sequencerDivide = 2.0f;
+             r.rig.engine.data.secondsPerSample = call >= 4 ? 1.0 / 44100.0 : 1.0 / 48000.0;
+         }},
+        {"snapshot source", [](RenderRig& r, int call) {
+             r.params().sequencerDivide = 2.0f;
+             r.params().snapshotModDepth = 50.0f;
+             r.setRow(RenderRig::kRandomRow, 0.5f);
+             r.params().snapshotModSource = call >= 3 && call < 6 ? 72 : 0;  // "Random"
+         }},
         {"control bus", [](RenderRig& r, int call) {
              r.params().fmDepth[0] = 40.0f;
              r.params().fmSource[0] = 66;
@@ -419,10 +446,17 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
     for (const bool silent : {false, true}) {
         for (const auto& [name, edit] : edits) {
             SCOPED_TRACE(::testing::Message() << name << (silent ? ", silent calls" : ""));
-            std::vector<float> out[2];
+            // Bit patterns: an infinite target leaves NaN steps behind.
+            std::vector<uint32_t> out[2];
+            const auto append = [&out](int which, const float* values, int count) {
+                for (int i = 0; i < count; ++i)
+                    out[which].push_back(std::bit_cast<uint32_t>(values[i]));
+            };
             for (int fresh = 0; fresh < 2; ++fresh) {
                 RenderRig rig;
                 hearFilter(rig);
+                for (int step = 0; step < 16; ++step)
+                    rig.rig.osc->getSequencerStore().snapshots[1][step] = static_cast<float>(10 * step - 70);
                 rig.params().phaseReset[0] = 3;  // the phases move through silent calls
                 rig.params().phaseReset[1] = 3;
                 for (int call = 0; call < 8; ++call) {
@@ -432,16 +466,27 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
                         rig.state().prepared.steadyKept = 0;
                         rig.state().preparedFilters.valid = 0;
                         rig.state().rows.valid = 0;
+                        rig.state().prepared.statesOnTargets = 0;
+                        rig.state().prepared.rampsRest = 0;
+                        rig.state().sequencer.valid = 0;
                         rig.rig.osc->selectorCheck().filled = false;
                     }
                     const bool silentCall = silent && call >= 2 && call < 6;
                     rig.render(0, 0, 4, silentCall ? CircuitChainEntry::kSilentFocus : 0);
-                    const float* left = rig.rig.engine.channel(0);
-                    out[fresh].insert(out[fresh].end(), left, left + EngineData::kSamplesPerBuffer);
-                    const AM_Float4& cutoffs = rig.state().filterCutoffNote;
-                    out[fresh].insert(out[fresh].end(), cutoffs.lane, cutoffs.lane + 4);
+                    const OscVoiceState& st = rig.state();
+                    append(fresh, rig.rig.engine.channel(0), EngineData::kSamplesPerBuffer);
+                    append(fresh, st.filterCutoffNote.lane, 4);
                     // The phases of the lanes that can be heard.
-                    out[fresh].insert(out[fresh].end(), rig.state().phase.lane, rig.state().phase.lane + 2);
+                    append(fresh, st.phase.lane, 2);
+                    // The running values of the ramps and the sequencer's lanes and morph.
+                    for (const AM_Float4* ramp = &st.pdAmount; ramp <= &st.volumeModDepth; ++ramp)
+                        append(fresh, ramp->lane, 4);
+                    for (int j = 0; j < 4; ++j) {
+                        const float lane[2] = {static_cast<float>(st.lanePosition[j]), st.lastStepValue[j]};
+                        append(fresh, lane, 2);
+                    }
+                    const float morph = static_cast<float>(st.morphPhase);
+                    append(fresh, &morph, 1);
                     rig.rig.engine.data.totalChunks += 4;
                 }
                 if (silent) {
@@ -451,6 +496,46 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
             EXPECT_EQ(out[0], out[1]);
         }
     }
+}
+
+// Calls whose inputs stand take the kept ramps and sequencer plan; an input
+// that changes computes them again.
+TEST(VindrelOscRender, StandingCallsTakeTheKeptRampsAndSequencerPlan)
+{
+    RenderRig rig;
+    rig.params().sequencerDivide = 2.0f;
+    OscVoiceState& st = rig.state();
+    const auto call = [&rig] {
+        rig.render(0, 0, 4);
+        rig.rig.engine.data.totalChunks += 4;
+    };
+    for (int i = 0; i < 3; ++i)
+        call();
+    EXPECT_EQ(st.prepared.statesOnTargets, 1u);
+    EXPECT_EQ(st.prepared.rampsRest, 1u);
+    ASSERT_EQ(st.sequencer.valid, 1u);
+    // A kept plan is taken as it stands: with its lanes taken away the
+    // sequencer stands still until the tempo computes them again.
+    const double position = st.lanePosition[0];
+    st.sequencer.laneCount = 0;
+    call();
+    EXPECT_EQ(st.lanePosition[0], position);
+    rig.rig.engine.data.tempo += 1.0;
+    call();
+    EXPECT_NE(st.lanePosition[0], position);
+    // A moving target leaves the rest until a call finds its ramp at rest again.
+    // (In calls of one chunk: a call of several whose ramps move renders
+    // chunk by chunk, and its later chunks find the ramps at rest.)
+    rig.params().volume[0] = 30.0f;
+    rig.render(0, 0, 1);
+    EXPECT_EQ(st.prepared.rampsRest, 0u);
+    rig.render(0, 1, 1);
+    EXPECT_EQ(st.prepared.rampsRest, 1u);
+    // A silent call keeps only some ramps: no rest after it.
+    rig.render(0, 0, 4, CircuitChainEntry::kSilentFocus);
+    EXPECT_EQ(rig.rig.osc->getSilentFocusCalls(), 1u);
+    EXPECT_EQ(st.prepared.statesOnTargets, 0u);
+    EXPECT_EQ(st.prepared.rampsRest, 0u);
 }
 
 // The version the kept settings follow moves with every bit of the parameter
