@@ -1955,6 +1955,7 @@ private:
         ringStands = ringInputs && sourcesStand(c.ringSelector) && sourcesStand(c.ringOrOneSelector);
         ringFetched = false;
         multipleRoute = multipleLanes + (multipleLanes > 0 && (ringStands || multipleInputsShared) ? 2 : 0);
+        loopModifierCase = loopModifierCaseOf();
         if (oscillatorsAhead)
             renderChunkOscillators();
         // The raw waves no selector reads reach the bus once, as the
@@ -1983,7 +1984,7 @@ private:
             takeOscillators(l.chunkFrame++);
         else
             runOscillators();
-        runModifiers();
+        runLoopModifiers();
     }
 
     // runFilter's steps before the ladder for a heard filter: its input and,
@@ -2157,7 +2158,7 @@ private:
         if (n % 2 != 0)
             r[n - 1]->runOscillators();
         for (int i = 0; i < n; ++i)
-            r[i]->runModifiers();
+            r[i]->runLoopModifiers();
     }
 
     // Whether calls a and b can run their oscillators in one vector: both
@@ -3075,6 +3076,60 @@ private:
         else if (multipleRoute == 1)
             runMultiples<false>(gatherHeard1);
     }
+
+    // [audio] runModifiers for the packed loops: the stages of the chunk's
+    // case (loopModifierCaseOf) in runModifiers' order, after one test
+    // instead of one per stage (the calls of a group each test theirs at
+    // every sample).
+    [[gnu::always_inline]] void runLoopModifiers()
+    {
+        switch (loopModifierCase) {
+        case 0: return;
+        case 1: return loopStages<1, false>();
+        case 2: return loopStages<2, false>();
+        case 3: return loopStages<3, false>();
+        case 4: return loopStages<4, false>();
+        case kLoopInverter1: return loopStages<0, true>();
+        case kLoopInverter1 + 1: return loopStages<1, true>();
+        case kLoopInverter1 + 2: return loopStages<2, true>();
+        case kLoopInverter1 + 3: return loopStages<3, true>();
+        case kLoopInverter1 + 4: return loopStages<4, true>();
+        default: return runModifiers();
+        }
+    }
+    // [audio] One case of runLoopModifiers: the first inverter (kInverter1),
+    // then the multiples by route kRoute (as runModifiers takes them).
+    template <int kRoute, bool kInverter1>
+    [[gnu::always_inline]] void loopStages()
+    {
+        if constexpr (kInverter1)
+            bus[kBusInverter1] = -bus[sel[kWordInverter1]];
+        if constexpr (kRoute == 4)
+            runMultiples<true>(gatherHeard2);
+        else if constexpr (kRoute == 3)
+            runMultiples<true>(gatherHeard1);
+        else if constexpr (kRoute == 2)
+            runMultiples<false>(gatherHeard2);
+        else if constexpr (kRoute == 1)
+            runMultiples<false>(gatherHeard1);
+    }
+
+    // [audio] runLoopModifiers' case of this chunk: the multiple route, plus
+    // kLoopInverter1 where of the other stages only the first inverter
+    // runs; kLoopEveryStage where a sample-and-hold, the quantiser, the
+    // second inverter or a rectifier runs.
+    static constexpr int kLoopInverter1 = 5;
+    static constexpr int kLoopEveryStage = -1;
+    [[gnu::always_inline]] int loopModifierCaseOf() const
+    {
+        constexpr uint32_t kOthers = kReadsInverter2 | kReadsRectifier1 | kReadsRectifier2;
+        if (sampleHoldTriggered || quantiserHeard || (invertersHeard && (modifierReads & kOthers) != 0))
+            return kLoopEveryStage;
+        const bool inverter1 = invertersHeard && (modifierReads & kReadsInverter1) != 0;
+        return multipleRoute + (inverter1 ? kLoopInverter1 : 0);
+    }
+    // The chunk's runLoopModifiers case (set by beginLoopChunk).
+    int loopModifierCase = kLoopEveryStage;
 
     // The multiples from inputs fetched by `fetch` (lanes not fetched read 0;
     // each lane is computed apart, so the fetched lanes keep their bits).
