@@ -2091,6 +2091,8 @@ private:
         typename Lanes::Vector coefficients{};
         StandingTerms<Lanes> standing =
             !kLadder || steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
+        if (standing.standing)
+            Lanes::standingConstants(standing.terms, constants);
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         const typename Lanes::Vector bandTapMask = bandTapMaskOf<Lanes>(r, n);
@@ -2297,9 +2299,9 @@ private:
         bool standing = false;
         bool chunkStands = false;
         bool formed = false;
-        typename Lanes::Vector resonance{};
-        typename Lanes::Vector gain{};
-        typename Lanes::Vector highpass{};
+        // The ladder terms of the packed resonances, gains and highpass
+        // coefficients, formed once.
+        typename Lanes::Standing terms{};
     };
 
     // The group's filter inputs, one call per lane, and for a moving filter
@@ -2376,9 +2378,7 @@ private:
             highpass[i] = call.highpass;
         }
         terms.standing = true;
-        terms.resonance = Lanes::pack(resonance);
-        terms.gain = Lanes::pack(gain);
-        terms.highpass = Lanes::pack(highpass);
+        terms.terms = Lanes::standingOf(Lanes::pack(resonance), Lanes::pack(gain), Lanes::pack(highpass));
         return terms;
     }
 
@@ -2416,7 +2416,7 @@ private:
             coefficients = packedCoefficientOf<Lanes>(*r[0], packed);
             packed = coefficients;
         }
-        constants = Lanes::constantsOfVectors(packed, standing.resonance, standing.gain, standing.highpass);
+        Lanes::coefficientConstants(packed, standing.terms, constants);
         standing.formed = standing.chunkStands;
         return Lanes::pack(input);
     }
