@@ -371,6 +371,28 @@ struct Vindrel_OscKernels {
     };
     // [audio] The constants of ladder4 for (coefficient, resonance, gain, highpass).
     static LadderConstants ladderConstants(__m128 coefficient, __m128 resonance, __m128 gain, __m128 highpass) noexcept;
+    // The terms of ladderConstants that do not depend on the coefficient, for
+    // a resonance, gain and highpass coefficient that stand while the
+    // coefficient moves: ladderConstantsOf forms the rest by the same
+    // operations, so the two together give ladderConstants' bits.
+    struct LadderStandingTerms {
+        __m128 resonance;           // r
+        __m128 inputScale;          // (1 + r) k
+        __m128 fourResonance;       // 4r
+        __m128 highpass;            // H
+        __m128 highpassSquare;      // H^2
+        __m128 highpassGain, highpassPole, lowpassGain, level, bandScale;  // as in LadderConstants
+    };
+    // [audio] The standing terms of (resonance, gain, highpass).
+    static LadderStandingTerms ladderStandingTerms(__m128 resonance, __m128 gain, __m128 highpass) noexcept;
+    // [audio] ladderConstants of (coefficient, the standing terms' inputs):
+    // the standing terms' fields (ladderStandingConstants) and those of the
+    // coefficient (ladderCoefficientTerms), which a loop whose coefficient
+    // moves alone forms at every sample into constants it keeps.
+    static LadderConstants ladderConstantsOf(__m128 coefficient, const LadderStandingTerms& standing) noexcept;
+    static void ladderStandingConstants(const LadderStandingTerms& standing, LadderConstants& to) noexcept;
+    static void ladderCoefficientTerms(__m128 coefficient, const LadderStandingTerms& standing,
+                                       LadderConstants& to) noexcept;
     // [audio] ladder4 with its constant terms taken from `k`: the same bits.
     // The chain of dependent steps from one sample's feedback to the next
     // is kept short (see the ladder's note in ladderSteady4).
@@ -705,25 +727,70 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladder4(__m128* s
 inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstants(__m128 g, __m128 r, __m128 k,
                                                                                __m128 highpass) noexcept
 {
+    return ladderConstantsOf(g, ladderStandingTerms(r, k, highpass));
+}
+
+inline Vindrel_OscKernels::LadderStandingTerms Vindrel_OscKernels::ladderStandingTerms(__m128 r, __m128 k,
+                                                                                       __m128 highpass) noexcept
+{
     using namespace Vindrel_OscKernelsDetail;
     const __m128 one = splat(1.0f);
     const __m128 two = splat(2.0f);
     const __m128& H = highpass;
+    LadderStandingTerms t;
+    t.resonance = r;
+    t.inputScale = _mm_mul_ps(_mm_add_ps(one, r), k);
+    t.fourResonance = _mm_mul_ps(splat(4.0f), r);
+    t.highpass = H;
+    t.highpassSquare = _mm_mul_ps(H, H);
+    const __m128 oneLessH = _mm_sub_ps(one, H);
+    t.highpassGain = _mm_mul_ps(two, oneLessH);
+    t.highpassPole = _mm_sub_ps(_mm_mul_ps(two, H), one);
+    t.lowpassGain = _mm_mul_ps(H, t.highpassGain);
+    t.level = inverseQuarterPower4(k);
+    t.bandScale = _mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f)));
+    return t;
+}
+
+inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstantsOf(__m128 g,
+                                                                                 const LadderStandingTerms& t) noexcept
+{
     LadderConstants c;
+    ladderCoefficientTerms(g, t, c);
+    ladderStandingConstants(t, c);
+    return c;
+}
+
+inline void Vindrel_OscKernels::ladderStandingConstants(const LadderStandingTerms& t, LadderConstants& c) noexcept
+{
+    c.inputScale = t.inputScale;
+    c.resonance = t.resonance;
+    c.highpassGain = t.highpassGain;
+    c.highpassPole = t.highpassPole;
+    c.lowpassGain = t.lowpassGain;
+    c.level = t.level;
+    c.bandScale = t.bandScale;
+}
+
+inline void Vindrel_OscKernels::ladderCoefficientTerms(__m128 g, const LadderStandingTerms& t,
+                                                       LadderConstants& c) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    const __m128 one = splat(1.0f);
+    const __m128 two = splat(2.0f);
+    const __m128& H = t.highpass;
     c.g = g;
     c.rr = _mm_div_ps(one, _mm_add_ps(g, one));
     c.gr = _mm_mul_ps(g, c.rr);
     c.g3 = _mm_mul_ps(splat(3.0f), g);
     c.g4 = _mm_mul_ps(splat(4.0f), g);
-    c.inputScale = _mm_mul_ps(_mm_add_ps(one, r), k);
-    c.resonance = r;
     c.rrThird = _mm_mul_ps(c.rr, splat(0.333333343f));
     c.rrHalf = _mm_mul_ps(c.rr, splat(0.5f));
     c.uThirdScale = _mm_mul_ps(c.g4, c.rrThird);
     c.vHalfScale = _mm_mul_ps(c.g3, c.rrHalf);
     c.wScale = _mm_mul_ps(_mm_mul_ps(two, g), c.rr);
     const __m128 gr2 = _mm_mul_ps(c.gr, c.gr);
-    const __m128 loop = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(splat(4.0f), r), _mm_mul_ps(gr2, gr2)), _mm_mul_ps(H, H));
+    const __m128 loop = _mm_mul_ps(_mm_mul_ps(t.fourResonance, _mm_mul_ps(gr2, gr2)), t.highpassSquare);
     // The feedback's one division, by 1 - loop, becomes a product with its
     // exactly rounded reciprocal, formed here.
     const __m128 inverse = _mm_div_ps(one, _mm_sub_ps(one, loop));
@@ -731,13 +798,6 @@ inline Vindrel_OscKernels::LadderConstants Vindrel_OscKernels::ladderConstants(_
     c.feedbackScale = _mm_mul_ps(H, c.s6Scale);
     c.s4Scale = _mm_mul_ps(c.rr, c.feedbackScale);
     c.estimateScale = _mm_mul_ps(c.gr, c.s4Scale);
-    const __m128 oneLessH = _mm_sub_ps(one, H);
-    c.highpassGain = _mm_mul_ps(two, oneLessH);
-    c.highpassPole = _mm_sub_ps(_mm_mul_ps(two, H), one);
-    c.lowpassGain = _mm_mul_ps(H, c.highpassGain);
-    c.level = inverseQuarterPower4(k);
-    c.bandScale = _mm_sub_ps(one, _mm_mul_ps(r, splat(0.25f)));
-    return c;
 }
 
 __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m128* st, __m128 x, __m128 white,

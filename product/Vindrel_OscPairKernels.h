@@ -249,10 +249,23 @@ struct HeardLanes4 {
     {
         return Kernels::ladderConstants(g, pack(r), pack(k), pack(h));
     }
-    // constantsOf with every input packed.
-    [[gnu::always_inline]] static inline Constants constantsOfVectors(__m128 g, __m128 r, __m128 k, __m128 h) noexcept
+    // The constants' terms that stand while the coefficients move
+    // (Kernels::ladderStandingTerms), written into the constants once, and
+    // the fields of packed coefficients with them, at every sample: together
+    // Kernels::ladderConstants' bits.
+    using Standing = Kernels::LadderStandingTerms;
+    [[gnu::always_inline]] static inline Standing standingOf(__m128 r, __m128 k, __m128 h) noexcept
     {
-        return Kernels::ladderConstants(g, r, k, h);
+        return Kernels::ladderStandingTerms(r, k, h);
+    }
+    [[gnu::always_inline]] static inline void standingConstants(const Standing& standing, Constants& to) noexcept
+    {
+        Kernels::ladderStandingConstants(standing, to);
+    }
+    [[gnu::always_inline]] static inline void coefficientConstants(__m128 g, const Standing& standing,
+                                                                   Constants& to) noexcept
+    {
+        Kernels::ladderCoefficientTerms(g, standing, to);
     }
     // A four-lane routine on the vector.
     template <class F>
@@ -304,13 +317,53 @@ struct HeardLanes8 {
         return Pair::joinConstants(HeardLanes4::constantsOfPacked(Pair::low(g), r, k, h),
                                    HeardLanes4::constantsOfPacked(Pair::high(g), r + 4, k + 4, h + 4));
     }
-    [[gnu::target("avx"), gnu::always_inline]] static inline Constants constantsOfVectors(__m256 g, __m256 r, __m256 k,
-                                                                                         __m256 h) noexcept
+    // HeardLanes4's standing terms of each half.
+    struct Standing {
+        HeardLanes4::Standing low, high;
+    };
+    [[gnu::target("avx"), gnu::always_inline]] static inline Standing standingOf(__m256 r, __m256 k,
+                                                                                __m256 h) noexcept
     {
-        using Lanes4 = HeardLanes4;
-        return Pair::joinConstants(Lanes4::constantsOfVectors(Pair::low(g), Pair::low(r), Pair::low(k), Pair::low(h)),
-                                   Lanes4::constantsOfVectors(Pair::high(g), Pair::high(r), Pair::high(k),
-                                                              Pair::high(h)));
+        return {HeardLanes4::standingOf(Pair::low(r), Pair::low(k), Pair::low(h)),
+                HeardLanes4::standingOf(Pair::high(r), Pair::high(k), Pair::high(h))};
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline void standingConstants(const Standing& standing,
+                                                                                   Constants& to) noexcept
+    {
+        HeardLanes4::Constants a;
+        HeardLanes4::Constants b;
+        HeardLanes4::standingConstants(standing.low, a);
+        HeardLanes4::standingConstants(standing.high, b);
+        to.inputScale = Pair::join(a.inputScale, b.inputScale);
+        to.resonance = Pair::join(a.resonance, b.resonance);
+        to.highpassGain = Pair::join(a.highpassGain, b.highpassGain);
+        to.highpassPole = Pair::join(a.highpassPole, b.highpassPole);
+        to.lowpassGain = Pair::join(a.lowpassGain, b.lowpassGain);
+        to.level = Pair::join(a.level, b.level);
+        to.bandScale = Pair::join(a.bandScale, b.bandScale);
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline void coefficientConstants(__m256 g,
+                                                                                      const Standing& standing,
+                                                                                      Constants& to) noexcept
+    {
+        HeardLanes4::Constants a;
+        HeardLanes4::Constants b;
+        HeardLanes4::coefficientConstants(Pair::low(g), standing.low, a);
+        HeardLanes4::coefficientConstants(Pair::high(g), standing.high, b);
+        to.g = Pair::join(a.g, b.g);
+        to.rr = Pair::join(a.rr, b.rr);
+        to.gr = Pair::join(a.gr, b.gr);
+        to.g3 = Pair::join(a.g3, b.g3);
+        to.g4 = Pair::join(a.g4, b.g4);
+        to.rrThird = Pair::join(a.rrThird, b.rrThird);
+        to.rrHalf = Pair::join(a.rrHalf, b.rrHalf);
+        to.uThirdScale = Pair::join(a.uThirdScale, b.uThirdScale);
+        to.vHalfScale = Pair::join(a.vHalfScale, b.vHalfScale);
+        to.wScale = Pair::join(a.wScale, b.wScale);
+        to.estimateScale = Pair::join(a.estimateScale, b.estimateScale);
+        to.s4Scale = Pair::join(a.s4Scale, b.s4Scale);
+        to.feedbackScale = Pair::join(a.feedbackScale, b.feedbackScale);
+        to.s6Scale = Pair::join(a.s6Scale, b.s6Scale);
     }
     // A four-lane routine on each half.
     template <class F>

@@ -1988,6 +1988,7 @@ private:
         ringStands = ringInputs && sourcesStand(c.ringSelector) && sourcesStand(c.ringOrOneSelector);
         ringFetched = false;
         multipleRoute = multipleLanes + (multipleLanes > 0 && (ringStands || multipleInputsShared) ? 2 : 0);
+        loopModifierCase = loopModifierCaseOf();
         if (oscillatorsAhead)
             renderChunkOscillators();
         // The raw waves no selector reads reach the bus once, as the
@@ -2016,7 +2017,7 @@ private:
             takeOscillators(l.chunkFrame++);
         else
             runOscillators();
-        runModifiers();
+        runLoopModifiers();
     }
 
     // runFilter's steps before the ladder for a heard filter: its input and,
@@ -2123,6 +2124,8 @@ private:
         typename Lanes::Vector coefficients{};
         StandingTerms<Lanes> standing =
             !kLadder || steady || r[0]->c.n == 0 ? StandingTerms<Lanes>{} : standingTermsOf<Lanes>(r, n);
+        if (standing.standing)
+            Lanes::standingConstants(standing.terms, constants);
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         const typename Lanes::Vector bandTapMask = bandTapMaskOf<Lanes>(r, n);
@@ -2190,7 +2193,7 @@ private:
         if (n % 2 != 0)
             r[n - 1]->runOscillators();
         for (int i = 0; i < n; ++i)
-            r[i]->runModifiers();
+            r[i]->runLoopModifiers();
     }
 
     // Whether calls a and b can run their oscillators in one vector: both
@@ -2329,9 +2332,9 @@ private:
         bool standing = false;
         bool chunkStands = false;
         bool formed = false;
-        typename Lanes::Vector resonance{};
-        typename Lanes::Vector gain{};
-        typename Lanes::Vector highpass{};
+        // The ladder terms of the packed resonances, gains and highpass
+        // coefficients, formed once.
+        typename Lanes::Standing terms{};
     };
 
     // The group's filter inputs, one call per lane, and for a moving filter
@@ -2408,9 +2411,7 @@ private:
             highpass[i] = call.highpass;
         }
         terms.standing = true;
-        terms.resonance = Lanes::pack(resonance);
-        terms.gain = Lanes::pack(gain);
-        terms.highpass = Lanes::pack(highpass);
+        terms.terms = Lanes::standingOf(Lanes::pack(resonance), Lanes::pack(gain), Lanes::pack(highpass));
         return terms;
     }
 
@@ -2448,7 +2449,7 @@ private:
             coefficients = packedCoefficientOf<Lanes>(*r[0], packed);
             packed = coefficients;
         }
-        constants = Lanes::constantsOfVectors(packed, standing.resonance, standing.gain, standing.highpass);
+        Lanes::coefficientConstants(packed, standing.terms, constants);
         standing.formed = standing.chunkStands;
         return Lanes::pack(input);
     }
@@ -3122,6 +3123,60 @@ private:
         else if (multipleRoute == 1)
             runMultiples<false>(gatherHeard1);
     }
+
+    // [audio] runModifiers for the packed loops: the stages of the chunk's
+    // case (loopModifierCaseOf) in runModifiers' order, after one test
+    // instead of one per stage (the calls of a group each test theirs at
+    // every sample).
+    [[gnu::always_inline]] void runLoopModifiers()
+    {
+        switch (loopModifierCase) {
+        case 0: return;
+        case 1: return loopStages<1, false>();
+        case 2: return loopStages<2, false>();
+        case 3: return loopStages<3, false>();
+        case 4: return loopStages<4, false>();
+        case kLoopInverter1: return loopStages<0, true>();
+        case kLoopInverter1 + 1: return loopStages<1, true>();
+        case kLoopInverter1 + 2: return loopStages<2, true>();
+        case kLoopInverter1 + 3: return loopStages<3, true>();
+        case kLoopInverter1 + 4: return loopStages<4, true>();
+        default: return runModifiers();
+        }
+    }
+    // [audio] One case of runLoopModifiers: the first inverter (kInverter1),
+    // then the multiples by route kRoute (as runModifiers takes them).
+    template <int kRoute, bool kInverter1>
+    [[gnu::always_inline]] void loopStages()
+    {
+        if constexpr (kInverter1)
+            bus[kBusInverter1] = -bus[sel[kWordInverter1]];
+        if constexpr (kRoute == 4)
+            runMultiples<true>(gatherHeard2);
+        else if constexpr (kRoute == 3)
+            runMultiples<true>(gatherHeard1);
+        else if constexpr (kRoute == 2)
+            runMultiples<false>(gatherHeard2);
+        else if constexpr (kRoute == 1)
+            runMultiples<false>(gatherHeard1);
+    }
+
+    // [audio] runLoopModifiers' case of this chunk: the multiple route, plus
+    // kLoopInverter1 where of the other stages only the first inverter
+    // runs; kLoopEveryStage where a sample-and-hold, the quantiser, the
+    // second inverter or a rectifier runs.
+    static constexpr int kLoopInverter1 = 5;
+    static constexpr int kLoopEveryStage = -1;
+    [[gnu::always_inline]] int loopModifierCaseOf() const
+    {
+        constexpr uint32_t kOthers = kReadsInverter2 | kReadsRectifier1 | kReadsRectifier2;
+        if (sampleHoldTriggered || quantiserHeard || (invertersHeard && (modifierReads & kOthers) != 0))
+            return kLoopEveryStage;
+        const bool inverter1 = invertersHeard && (modifierReads & kReadsInverter1) != 0;
+        return multipleRoute + (inverter1 ? kLoopInverter1 : 0);
+    }
+    // The chunk's runLoopModifiers case (set by beginLoopChunk).
+    int loopModifierCase = kLoopEveryStage;
 
     // The multiples from inputs fetched by `fetch` (lanes not fetched read 0;
     // each lane is computed apart, so the fetched lanes keep their bits).

@@ -2061,6 +2061,18 @@ void alwaysRead(RenderRig& rig, int) { readModifiers(rig, true); }
 void readLate(RenderRig& rig, int block) { readModifiers(rig, block >= 100); }
 void neverRead(RenderRig& rig, int) { readModifiers(rig, false); }
 
+// patchModifiers' stages heard in turns, so the packed loops take each of
+// their modifier cases: Inverter1 alone, Multiple2 (on the second output)
+// too from block 30, Rectifier1 too from block 60 (every stage's test),
+// from block 90 the multiples alone.
+void turnModifiers(RenderRig& rig, int block)
+{
+    Vindrel_OscParams& p = rig.params();
+    p.outSource2 = block >= 30 ? 17 : 13;                // "Multiple2", filter 1 saturated
+    p.outSource2B = block >= 60 && block < 90 ? 22 : 0;  // "Rectifier1"
+    p.outSource1B = block >= 90 ? 0 : 20;                // "Inverter1"
+}
+
 TEST(VindrelOscRender, AModifierOutputIsCurrentOnceASelectorReadsIt)
 {
     // Rectifier1 and Multiple2 are computed only while a selector reads them:
@@ -2109,7 +2121,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"two_smoothed_sources_gliding", 0, patchPressureAndKeyCutoff, {4, 0, 0, 0}, -1, -1,
                                true, false, movePressureAndKey},
                       PairCase{"shared_multiple_inputs", 0, patchSharedMultipleInputs, {4, 0, 0, 0}, -1, -1, true,
-                               false, splitMultipleInputs}),
+                               false, splitMultipleInputs},
+                      PairCase{"modifier_stages_in_turns", 0, patchModifiers, {4, 0, 0, 0}, -1, -1, true, false,
+                               turnModifiers}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 // --- calls of several chunks ----------------------------------------------------------------------
