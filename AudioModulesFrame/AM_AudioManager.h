@@ -577,6 +577,8 @@ public:
     /// [any] The followers (16 each).
     const float* getInputLevels() const { return inputRms; }
     const float* getOutputLevels() const { return outputRms; }
+    /// [any] Channel meterings that found a silent block since construction.
+    std::uint32_t getSilentMeterChannels() const { return silentMeterChannels; }
     /// [main] The periodic tick of the adapters' editor and idle callbacks:
     /// carries out what the audio thread recorded (in order), reports a
     /// changed latency as the host asked for it and picks up the module
@@ -1086,6 +1088,12 @@ private:
     // block would write the same values), and per side the last block peak
     // whose dB value was worked out, with that value.
     bool inputMetersAtRest = false;
+    // [audio] Channel meterings of silent blocks (their sums skipped),
+    // counted for the tests that see the shortcut taken.
+    std::uint32_t silentMeterChannels = 0;
+    // [audio] Per side, whether the last metered block peaked at 0 (only
+    // then does the next block look for silence before summing).
+    bool silentLastBlock[2] = {false, false};
     float peakDbLinear[2] = {0.0f, 0.0f};
     float peakDbValue[2] = {-100.0f, -100.0f};
     // Per side, the metered channel count of the last block that published
