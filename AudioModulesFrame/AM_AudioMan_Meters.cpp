@@ -138,8 +138,13 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
     // A hint only (a NaN has no peak): the scan decides. The peak only
     // grows from +0, so its bits tell 0 apart.
     silentLastBlock[side == 0 ? 0 : 1] = std::bit_cast<std::uint32_t>(blockPeak) == 0u;
-    for (int c = metered; c < kHostChannels; ++c)
-        followers[c] = -1.0f;
+    // Four at a time: the stores of -1 past the metered channels are most of
+    // a sounding block's bookkeeping.
+    int past = metered;
+    for (; past + 4 <= kHostChannels; past += 4)
+        _mm_storeu_ps(followers + past, _mm_set1_ps(-1.0f));
+    for (; past < kHostChannels; ++past)
+        followers[past] = -1.0f;
     publish(tail == metered ? metered : kHostChannels);
     tail = metered;
     publishDisplayMeters(side, metered, blockPeak, frames);
