@@ -314,8 +314,11 @@ void AM_AudioMan::gatherEvents(std::int32_t lead)
     pendingCount = 0;
 }
 
-bool AM_AudioMan::deliverChunkEvents(std::int32_t& cursor, std::int32_t chunkStart)
+bool AM_AudioMan::deliverEventsFrom(std::int32_t& cursor, std::int32_t chunkStart)
 {
+    // Most chunks hold none of the events left: they leave before the loop's setup.
+    if (blockEvents[cursor].offset >= chunkStart + kChunk)
+        return false;
     AM_MidiEventChain* first = getNextMidiMember();
     const float sampleRate = engineData != nullptr ? engineData->sampleRate : 0.0f;
     const std::int32_t chunkEnd = chunkStart + kChunk;

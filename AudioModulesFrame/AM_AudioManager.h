@@ -898,8 +898,14 @@ private:
     void gatherEvents(std::int32_t lead);
     // Delivers the events of the chunk that starts at chunkStart; true when it
     // stopped after a program change (the rest of the chunk's events follow
-    // with the next call, on the loaded patch).
-    bool deliverChunkEvents(std::int32_t& cursor, std::int32_t chunkStart);
+    // with the next call, on the loaded patch). [audio] Inline for the chunks
+    // after the block's last event (a sleeping block's every chunk).
+    bool deliverChunkEvents(std::int32_t& cursor, std::int32_t chunkStart)
+    {
+        return cursor < blockEventCount && deliverEventsFrom(cursor, chunkStart);
+    }
+    // [audio] deliverChunkEvents with an event left in the block.
+    bool deliverEventsFrom(std::int32_t& cursor, std::int32_t chunkStart);
     void keepEvents(std::int32_t cursor, std::int32_t rendered);
     bool quietForLoad() const noexcept;
     void runProgramChange(std::int32_t bank, std::int32_t program);
