@@ -82,6 +82,14 @@ void copyChunkPart(float* target, const float* source, int count)
 
 void copyOrZero(float* target, const float* source, int count)
 {
+    // A whole chunk (the delay lines' usual refill) inline, not a library call.
+    if (count == kChunk) {
+        if (source != nullptr)
+            std::memcpy(target, source, sizeof(float) * kChunk);
+        else
+            std::fill_n(target, kChunk, 0.0f);
+        return;
+    }
     if (source != nullptr)
         std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(float));
     else
