@@ -433,7 +433,11 @@ float AM_AudioMan::stepGain(float target, float* gains, int frames)
         gainStep = (target - outputGain) / static_cast<float>(kGainRampFrames);
     }
     if (gainStep == 0.0f) {
-        std::fill_n(gains, std::max(frames, 0), outputGain);
+        // A chunk's gains (every call but the direct path's) as four stores.
+        if (frames == kChunk)
+            std::fill_n(gains, kChunk, outputGain);
+        else
+            std::fill_n(gains, std::max(frames, 0), outputGain);
         return outputGain;
     }
     for (int i = 0; i < frames; ++i) {
