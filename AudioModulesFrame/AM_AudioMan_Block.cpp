@@ -82,6 +82,14 @@ void copyChunkPart(float* target, const float* source, int count)
 
 void copyOrZero(float* target, const float* source, int count)
 {
+    // A whole chunk (the delay lines' usual refill) inline, not a library call.
+    if (count == kChunk) {
+        if (source != nullptr)
+            std::memcpy(target, source, sizeof(float) * kChunk);
+        else
+            std::fill_n(target, kChunk, 0.0f);
+        return;
+    }
     if (source != nullptr)
         std::memcpy(target, source, static_cast<std::size_t>(count) * sizeof(float));
     else
@@ -314,8 +322,11 @@ void AM_AudioMan::gatherEvents(std::int32_t lead)
     pendingCount = 0;
 }
 
-bool AM_AudioMan::deliverChunkEvents(std::int32_t& cursor, std::int32_t chunkStart)
+bool AM_AudioMan::deliverEventsFrom(std::int32_t& cursor, std::int32_t chunkStart)
 {
+    // Most chunks hold none of the events left: they leave before the loop's setup.
+    if (blockEvents[cursor].offset >= chunkStart + kChunk)
+        return false;
     AM_MidiEventChain* first = getNextMidiMember();
     const float sampleRate = engineData != nullptr ? engineData->sampleRate : 0.0f;
     const std::int32_t chunkEnd = chunkStart + kChunk;
@@ -422,7 +433,11 @@ float AM_AudioMan::stepGain(float target, float* gains, int frames)
         gainStep = (target - outputGain) / static_cast<float>(kGainRampFrames);
     }
     if (gainStep == 0.0f) {
-        std::fill_n(gains, std::max(frames, 0), outputGain);
+        // A chunk's gains (every call but the direct path's) as four stores.
+        if (frames == kChunk)
+            std::fill_n(gains, kChunk, outputGain);
+        else
+            std::fill_n(gains, std::max(frames, 0), outputGain);
         return outputGain;
     }
     for (int i = 0; i < frames; ++i) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 // ---------------------------------------------------------------------------
@@ -47,6 +48,27 @@ void sumSquaresAndPeaks(const float* samples, std::uint32_t summed, float* sums,
         take(samples + i);
     _mm_store_ps(sums, sum);
     _mm_store_ps(peaks, peak);
+}
+
+// Whether the first `summed` samples (a multiple of 4) are all 0 or -0.
+bool silentSamples(const float* samples, std::uint32_t summed)
+{
+    __m128i bits = _mm_setzero_si128();
+    std::uint32_t i = 0;
+    for (; i + 16 <= summed; i += 16) {
+        const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 4)));
+        const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 8)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i + 12)));
+        bits = _mm_or_si128(bits, _mm_or_si128(a, b));
+        // A sounding block is told by its first 16 samples, a long one every 64 after.
+        if (i % 64 == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_slli_epi32(bits, 1), _mm_setzero_si128())) != 0xffff)
+            return false;
+    }
+    for (; i < summed; i += 4)
+        bits = _mm_or_si128(bits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i)));
+    // The sign bits shifted out: -0 squares to +0 and has no magnitude.
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_slli_epi32(bits, 1), _mm_setzero_si128())) == 0xffff;
 }
 
 } // namespace
@@ -82,6 +104,7 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
     float* const* pointers = side == 0 ? engineData->inputChannels : engineData->outputChannels;
     const int metered = std::clamp(channels, 0, kHostChannels);
     float blockPeak = 0.0f;
+    const bool scanForSilence = silentLastBlock[side == 0 ? 0 : 1];
     for (int c = 0; c < metered; ++c) {
         const float* samples = pointers[c];
         // A channel that had no buffer starts again from silence.
@@ -92,6 +115,14 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
             // Leaky RMS follower: sqrt(0.03 * mean square) + 0.93 * previous;
             // a steady RMS v settles at sqrt(0.03) * v / 0.07.
             const std::uint32_t summed = frames & ~3u;
+            // Over silence every sum and peak is +0 and the square root of
+            // their mean +0: the follower takes the same sum without them.
+            // Only a side whose last block was silent looks for it.
+            if (scanForSilence && silentSamples(samples, summed)) {
+                followers[c] = 0.0f + 0.93f * previous;
+                ++silentMeterChannels;
+                continue;
+            }
             alignas(16) float sums[4];
             alignas(16) float peaks[4];
             sumSquaresAndPeaks(samples, summed, sums, peaks);
@@ -104,8 +135,16 @@ void AM_AudioMan::measureLevels(int side, int channels, std::uint32_t frames)
             followers[c] = 0.93f * previous;
         }
     }
-    for (int c = metered; c < kHostChannels; ++c)
-        followers[c] = -1.0f;
+    // A hint only (a NaN has no peak): the scan decides. The peak only
+    // grows from +0, so its bits tell 0 apart.
+    silentLastBlock[side == 0 ? 0 : 1] = std::bit_cast<std::uint32_t>(blockPeak) == 0u;
+    // Four at a time: the stores of -1 past the metered channels are most of
+    // a sounding block's bookkeeping.
+    int past = metered;
+    for (; past + 4 <= kHostChannels; past += 4)
+        _mm_storeu_ps(followers + past, _mm_set1_ps(-1.0f));
+    for (; past < kHostChannels; ++past)
+        followers[past] = -1.0f;
     publish(tail == metered ? metered : kHostChannels);
     tail = metered;
     publishDisplayMeters(side, metered, blockPeak, frames);

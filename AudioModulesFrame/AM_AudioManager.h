@@ -577,6 +577,8 @@ public:
     /// [any] The followers (16 each).
     const float* getInputLevels() const { return inputRms; }
     const float* getOutputLevels() const { return outputRms; }
+    /// [any] Channel meterings that found a silent block since construction.
+    std::uint32_t getSilentMeterChannels() const { return silentMeterChannels; }
     /// [main] The periodic tick of the adapters' editor and idle callbacks:
     /// carries out what the audio thread recorded (in order), reports a
     /// changed latency as the host asked for it and picks up the module
@@ -896,8 +898,14 @@ private:
     void gatherEvents(std::int32_t lead);
     // Delivers the events of the chunk that starts at chunkStart; true when it
     // stopped after a program change (the rest of the chunk's events follow
-    // with the next call, on the loaded patch).
-    bool deliverChunkEvents(std::int32_t& cursor, std::int32_t chunkStart);
+    // with the next call, on the loaded patch). [audio] Inline for the chunks
+    // after the block's last event (a sleeping block's every chunk).
+    bool deliverChunkEvents(std::int32_t& cursor, std::int32_t chunkStart)
+    {
+        return cursor < blockEventCount && deliverEventsFrom(cursor, chunkStart);
+    }
+    // [audio] deliverChunkEvents with an event left in the block.
+    bool deliverEventsFrom(std::int32_t& cursor, std::int32_t chunkStart);
     void keepEvents(std::int32_t cursor, std::int32_t rendered);
     bool quietForLoad() const noexcept;
     void runProgramChange(std::int32_t bank, std::int32_t program);
@@ -1086,6 +1094,12 @@ private:
     // block would write the same values), and per side the last block peak
     // whose dB value was worked out, with that value.
     bool inputMetersAtRest = false;
+    // [audio] Channel meterings of silent blocks (their sums skipped),
+    // counted for the tests that see the shortcut taken.
+    std::uint32_t silentMeterChannels = 0;
+    // [audio] Per side, whether the last metered block peaked at 0 (only
+    // then does the next block look for silence before summing).
+    bool silentLastBlock[2] = {false, false};
     float peakDbLinear[2] = {0.0f, 0.0f};
     float peakDbValue[2] = {-100.0f, -100.0f};
     // Per side, the metered channel count of the last block that published

@@ -759,6 +759,59 @@ TEST_F(BlockRoutine, LevelFollowers)
         EXPECT_EQ(rig->getInputLevels()[c], 0.0f);
 }
 
+// A silent block (every sample 0 or -0) after a silent one takes the
+// follower's sum without reading squares; one sample that is not silent,
+// wherever it lies in the frames read, takes the full sum. Exact values: one non-zero sample sums
+// to its square alone.
+TEST_F(BlockRoutine, SilentBlocksMeterAsTheFullSumWithoutIt)
+{
+    EngineData& data = engine();
+    data.outputChannels[1] = nullptr;
+    const float tiny = std::bit_cast<float>(0x80000001u);  // the smallest negative subnormal
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct Case {
+        std::uint32_t frames;
+        int at;  // -1: none
+        float value;
+        bool silent;
+    } cases[] = {
+        {64, -1, 0.0f, true},    {64, 10, -0.0f, true},  {512, 300, -0.0f, true}, {6, 5, 1.0f, true},  // past the 4 read
+        {64, 0, 0.5f, false},    {64, 63, -0.25f, false}, {100, 99, 0.125f, false}, {512, 511, 0.5f, false},
+        {512, 47, 0.5f, false},  {512, 200, tiny, false}, {68, 64, 1.0f, false},    {64, 7, nan, false},
+    };
+    for (const Case& c : cases) {
+        // A level to decay from, then a silent block: only after one does a block look for silence.
+        std::vector<float> loud(64, 0.5f);
+        data.outputChannels[0] = loud.data();
+        rig->measureLevels(1, 1, 64);
+        std::vector<float> quiet(64, 0.0f);
+        data.outputChannels[0] = quiet.data();
+        const std::uint32_t first = rig->getSilentMeterChannels();
+        rig->measureLevels(1, 1, 64);
+        EXPECT_EQ(rig->getSilentMeterChannels(), first) << "the first silent block after sound sums in full";
+        const float previous = rig->getOutputLevels()[0];
+
+        std::vector<float> samples(c.frames, 0.0f);
+        if (c.at >= 0)
+            samples[static_cast<std::size_t>(c.at)] = c.value;
+        data.outputChannels[0] = samples.data();
+        const std::uint32_t before = rig->getSilentMeterChannels();
+        rig->measureLevels(1, 1, c.frames);
+        const std::uint32_t summed = c.frames & ~3u;
+        const float x = c.at >= 0 && static_cast<std::uint32_t>(c.at) < summed ? c.value : 0.0f;
+        const float expected = std::sqrt(0.03f * (x * x) / static_cast<float>(summed)) + 0.93f * previous;
+        const float follower = rig->getOutputLevels()[0];
+        SCOPED_TRACE(testing::Message() << c.frames << " frames, sample " << c.at);
+        EXPECT_EQ(rig->getSilentMeterChannels() - before, c.silent ? 1u : 0u);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(follower));
+        else
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(follower), std::bit_cast<std::uint32_t>(expected));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(rig->getMeterFields()->channelLevels[1][0]),
+                  std::bit_cast<std::uint32_t>(follower));
+    }
+}
+
 // The held output peak after every block is the plain sum of its parts
 // (the last held value fallen by 20 dB/s, raised by the block's peak in dB),
 // whether or not the block's logarithm was kept from an earlier one; the
