@@ -1428,10 +1428,11 @@ public:
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
+            const bool onlyOscillatorsMove = oscillatorsOnly && !smoothingMoves && !ramping;
             if (oscillatorsAhead)
-                renderChunkOscillators<true>();
+                renderChunkOscillators<true>(onlyOscillatorsMove);
             int chunkFrame = 0;
-            if (oscillatorsOnly && !smoothingMoves && !ramping) {
+            if (onlyOscillatorsMove) {
                 // Nothing but the oscillators moves in this chunk, and they
                 // were rendered ahead: the loop's other steps would do
                 // nothing. The raw waves no selector reads reach the bus
@@ -2949,9 +2950,22 @@ private:
     //
     // With a steady shape, AVX takes four samples of the two oscillators
     // that can be heard in each eight-lane pass (lanes 3 and 4 read 0).
+    //
+    // `lastRawOnly`: the chunk reads only its last raw wave (the volume then
+    // stands).
     template <bool kBlocks = false>
-    [[gnu::always_inline]] void renderChunkOscillators()
+    [[gnu::always_inline]] void renderChunkOscillators(bool lastRawOnly = false)
     {
+        if (kBlocks && !ramping && setup.steadyShape && Kernels::pairedOscillators()) {
+            // The volume stands: the kernel advances the phases itself, and
+            // the chunk's arrays of phases and volumes are never formed.
+            __m128 running = phase;
+            Kernels::steadyHeardStanding(setup, st.stepResiduals, running, value[Kernels::kVolume], 4 * os,
+                                         lastRawOnly, chunkRaw, chunkOutput);
+            phase = running;
+            pmPrevious = _mm_setzero_ps();
+            return;
+        }
         if (setup.steadyShape && Kernels::pairedOscillators()) {
             __m128 phases[16 * 4];
             __m128 volumes[16 * 4];
