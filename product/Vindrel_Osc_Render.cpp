@@ -1418,8 +1418,10 @@ public:
         // The states carried from sample to sample live in locals for the
         // loop: as members they went through memory at every sample, since
         // the bus stores may alias them.
+        // An unheard filter runs once, after the loop, on the members.
         __m128 ladderNow[10];
-        std::copy_n(ladder, 10, ladderNow);
+        if (filterHeard)
+            std::copy_n(ladder, 10, ladderNow);
         __m128 dcIn = dcInput;
         __m128 dcOut = dcOutput;
         __m128 entries = outputEntries;
@@ -1464,9 +1466,10 @@ public:
             // into calls anywhere renders the same samples as in one call.
             phase = Kernels::frac4(phase);
         }
-        if (!filterHeard)
-            runFilter(_mm_setzero_ps(), ladderNow);
-        std::copy_n(ladderNow, 10, ladder);
+        if (filterHeard)
+            std::copy_n(ladderNow, 10, ladder);
+        else
+            runFilter(_mm_setzero_ps(), ladder);
         dcInput = dcIn;
         dcOutput = dcOut;
         storeState();
