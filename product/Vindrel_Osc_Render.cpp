@@ -1539,21 +1539,30 @@ public:
         const auto operand = [&](int k, int i) {
             return (kMoving >> k & 1) != 0 ? _mm_load_ss(from[k] + 4 * i) : standing[k];
         };
-        __m128 x = in;
-        __m128 yNow = y;
-        // Two samples a pass (count is 16 * os): the blocker's states swap
-        // registers instead of being copied back.
-#pragma GCC unroll 2
-        for (int i = 0; i < count; ++i) {
+        // The blocker's step (Kernels::dcBlock4 between the flushes) on the
+        // sums of sample i, lanes 3 and 4 of `entries` beside them (the
+        // entries as last stored: the previous output after the first).
+        const auto blocked = [&](int i, __m128 input, __m128& x, __m128 yLast, __m128 entries) {
             const __m128 sum1 = _mm_add_ss(operand(0, i), operand(1, i));
             const __m128 sum2 = _mm_add_ss(operand(2, i), operand(3, i));
-            const __m128 blockerInput = _mm_shuffle_ps(_mm_unpacklo_ps(sum1, sum2), previous, _MM_SHUFFLE(3, 2, 1, 0));
-            yNow = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), x, yNow, coefficient));
-            previous = yNow;
-            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNow);
+            const __m128 blockerInput = _mm_shuffle_ps(_mm_unpacklo_ps(sum1, sum2), entries, _MM_SHUFFLE(3, 2, 1, 0));
+            x = Kernels::flush4(blockerInput);
+            const __m128 yNext =
+                Kernels::flush4(_mm_add_ps(_mm_sub_ps(x, input), _mm_mul_ps(coefficient, yLast)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNext);
+            return yNext;
+        };
+        // Two samples a pass (count is 16 * os), the states in two pairs
+        // of registers that take turns: nothing is copied.
+        __m128 x0 = in;
+        __m128 x1;
+        __m128 y0 = y;
+        for (int i = 0; i < count; i += 2) {
+            const __m128 y1 = blocked(i, x0, x1, y0, i == 0 ? previous : y0);
+            y0 = blocked(i + 1, x1, x0, y1, y1);
         }
-        in = x;
-        y = yNow;
+        in = x0;
+        y = y0;
     }
 
     // Whether two calls of the same length and oversampling can run their
