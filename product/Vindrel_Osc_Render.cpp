@@ -2968,7 +2968,7 @@ private:
     template <bool kBlocks = false>
     [[gnu::always_inline]] void renderChunkOscillators(bool lastRawOnly = false)
     {
-        if (kBlocks && !ramping && setup.steadyShape && Kernels::pairedOscillators()) {
+        if (!ramping && setup.steadyShape && Kernels::pairedOscillators()) {
             // The volume stands: the kernel advances the phases itself, and
             // the chunk's arrays of phases and volumes are never formed.
             __m128 running = phase;
