@@ -1924,26 +1924,42 @@ private:
         for (int k = 0; k < 4; ++k)
             standing[k] = Pair::join(_mm_load_ss(a[k]), _mm_load_ss(b[k]));
         const __m256 coefficient = constant[0];
-        __m256 previous = constant[1];
-        __m256 x = state[0];
-        __m256 yNow = state[1];
-        for (int i = 0; i < count; ++i) {
-            __m256 operand[4];
-            for (int k = 0; k < 4; ++k) {
-                operand[k] = (kMoving >> k & 1) != 0
-                                 ? Pair::join(_mm_load_ss(a[k] + 4 * i), _mm_load_ss(b[k] + 4 * i))
-                                 : standing[k];
-            }
-            const __m256 sums =
-                _mm256_unpacklo_ps(_mm256_add_ps(operand[0], operand[1]), _mm256_add_ps(operand[2], operand[3]));
-            const __m256 blockerInput = _mm256_blend_ps(previous, sums, 0x33);
-            yNow = Pair::flush8(Pair::dcBlock8(Pair::flush8(blockerInput), x, yNow, coefficient));
-            previous = yNow;
-            _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * i), Pair::low(yNow));
-            _mm_storel_pi(reinterpret_cast<__m64*>(outB + 2 * i), Pair::high(yNow));
+        const __m256 previous = constant[1];
+        // Two samples a pass (count is 16 * os), the states in two pairs of
+        // registers that take turns, as in chunkOutputLoop.
+        __m256 x0 = state[0];
+        __m256 x1;
+        __m256 y0 = state[1];
+        for (int i = 0; i < count; i += 2) {
+            const __m256 y1 =
+                pairBlocked<kMoving>(a, b, standing, i, x0, x1, y0, i == 0 ? previous : y0, coefficient, outA, outB);
+            y0 = pairBlocked<kMoving>(a, b, standing, i + 1, x1, x0, y1, y1, coefficient, outA, outB);
         }
-        state[0] = x;
-        state[1] = yNow;
+        state[0] = x0;
+        state[1] = y0;
+    }
+    // pairChunkOutputs' step of sample i: Pair::dcBlock8 between the
+    // flushes, lanes 3 and 4 of each half from `entries` (the previous
+    // output after the first sample); `input` is the previous blocker input,
+    // x takes this one.
+    template <int kMoving>
+    [[gnu::target("avx"), gnu::always_inline]] static __m256
+    pairBlocked(const float* const* a, const float* const* b, const __m256* standing, int i, __m256 input, __m256& x,
+                __m256 yLast, __m256 entries, __m256 coefficient, float* outA, float* outB)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        __m256 operand[4];
+        for (int k = 0; k < 4; ++k) {
+            operand[k] = (kMoving >> k & 1) != 0 ? Pair::join(_mm_load_ss(a[k] + 4 * i), _mm_load_ss(b[k] + 4 * i))
+                                                 : standing[k];
+        }
+        const __m256 sums =
+            _mm256_unpacklo_ps(_mm256_add_ps(operand[0], operand[1]), _mm256_add_ps(operand[2], operand[3]));
+        x = Pair::flush8(_mm256_blend_ps(entries, sums, 0x33));
+        const __m256 yNext = Pair::flush8(_mm256_add_ps(_mm256_sub_ps(x, input), _mm256_mul_ps(coefficient, yLast)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * i), Pair::low(yNext));
+        _mm_storel_pi(reinterpret_cast<__m64*>(outB + 2 * i), Pair::high(yNext));
+        return yNext;
     }
 
 
