@@ -1984,11 +1984,11 @@ private:
         ringStands = ringInputs && sourcesStand(c.ringSelector) && sourcesStand(c.ringOrOneSelector);
         ringFetched = false;
         multipleRoute = multipleLanes + (multipleLanes > 0 && (ringStands || multipleInputsShared) ? 2 : 0);
-        if (oscillatorsAhead)
-            renderChunkOscillators();
-        // The raw waves no selector reads reach the bus once, as the
-        // chunk's last values.
+        // At rest, loopSources reads no raw wave: the raw waves no selector
+        // reads reach the bus once, as the chunk's last values.
         l.sourcesAtRest = oscillatorsAtRest && !smoothingMoves && !ramping;
+        if (oscillatorsAhead)
+            renderChunkOscillators(l.sourcesAtRest);
         if (l.sourcesAtRest)
             _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
     }
