@@ -1188,39 +1188,86 @@ struct NearPasses {
     __m256 second[kBlockPasses];
 };
 
-// A pass's eight lanes (see both()) as its samples' raw waves and outputs;
-// with kSamples 4, lanes 3 and 4 are 0.
-template <int kSamples>
-[[gnu::target("avx")]] [[gnu::always_inline]] inline void storePass(__m256 wave, const __m128* volume, __m128* raw,
-                                                                    __m128* output) noexcept
-{
-    const __m128 low = _mm256_castps256_ps128(wave);
-    const __m128 high = _mm256_extractf128_ps(wave, 1);
-    __m128 waves[kSamples];
-    if constexpr (kSamples == 2) {
-        waves[0] = low;
-        waves[1] = high;
-    } else {
-        const __m128 zero4 = _mm_setzero_ps();
-        waves[0] = _mm_movelh_ps(low, zero4);
-        waves[1] = _mm_movehl_ps(zero4, low);
-        waves[2] = _mm_movelh_ps(high, zero4);
-        waves[3] = _mm_movehl_ps(zero4, high);
+// How steadyLoop takes its phases and volumes and leaves its raw waves
+// (kSamples 4 only for the last two).
+enum SteadyForm : int {
+    kFromArrays = 0,      // phases[i] and volume[i] of every sample
+    kStandingVolume = 1,  // the phases advance from a running phase; volume[0] stands for every sample
+    kLastRawOnly = 3,     // kStandingVolume, and only the last sample's raw wave is written
+};
+
+// Where a pass's eight lanes (see both()) go: its samples' raw waves and
+// outputs; with kSamples 4, lanes 3 and 4 are 0.
+template <int kSamples, int kForm>
+struct PassStore {
+    static_assert(kForm == kFromArrays || kSamples == 4);
+    const __m128* volume;
+    __m128* raw;
+    __m128* output;
+    int lastPass;        // kLastRawOnly: the one pass whose raw waves are written
+    __m256 heardVolume;  // kStandingVolume: max(volume, 0), lanes 1 and 2 of each sample
+    __m128 quietLanes;   // kStandingVolume: max(volume, 0) * 0, lanes 3 and 4 of each output
+
+    [[gnu::target("avx")]] PassStore(const __m128* v, __m128* r, __m128* o, int passes) noexcept
+        : volume(v), raw(r), output(o), lastPass(passes - 1)
+    {
+        if constexpr (kForm != kFromArrays) {
+            const __m128 positive = _mm_max_ps(v[0], _mm_setzero_ps());
+            heardVolume = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_movelh_ps(positive, positive)),
+                                               _mm_movelh_ps(positive, positive), 1);
+            quietLanes = _mm_mul_ps(positive, _mm_setzero_ps());
+        } else {
+            heardVolume = _mm256_setzero_ps();
+            quietLanes = _mm_setzero_ps();
+        }
     }
-    for (int h = 0; h < kSamples; ++h) {
-        raw[h] = waves[h];
-        output[h] = _mm_mul_ps(_mm_max_ps(volume[h], _mm_setzero_ps()), waves[h]);
+
+    // Pass `pass`'s samples.
+    [[gnu::target("avx")]] [[gnu::always_inline]] void operator()(__m256 wave, int pass) const noexcept
+    {
+        const int first = kSamples * pass;
+        const __m128 low = _mm256_castps256_ps128(wave);
+        const __m128 high = _mm256_extractf128_ps(wave, 1);
+        if constexpr (kForm != kFromArrays) {
+            // Each output lane the product of the standing volume and the
+            // wave, as in the per-sample form, four samples in one product.
+            const __m256 products = _mm256_mul_ps(heardVolume, wave);
+            const __m128 productsLow = _mm256_castps256_ps128(products);
+            const __m128 productsHigh = _mm256_extractf128_ps(products, 1);
+            output[first] = _mm_blend_ps(productsLow, quietLanes, 0xc);
+            output[first + 1] = _mm_shuffle_ps(productsLow, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
+            output[first + 2] = _mm_blend_ps(productsHigh, quietLanes, 0xc);
+            output[first + 3] = _mm_shuffle_ps(productsHigh, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
+            if (kForm == kLastRawOnly && pass != lastPass)
+                return;
+        }
+        __m128 waves[kSamples];
+        if constexpr (kSamples == 2) {
+            waves[0] = low;
+            waves[1] = high;
+        } else {
+            const __m128 zero4 = _mm_setzero_ps();
+            waves[0] = _mm_movelh_ps(low, zero4);
+            waves[1] = _mm_movehl_ps(zero4, low);
+            waves[2] = _mm_movelh_ps(high, zero4);
+            waves[3] = _mm_movehl_ps(zero4, high);
+        }
+        for (int h = 0; h < kSamples; ++h) {
+            raw[first + h] = waves[h];
+            if constexpr (kForm == kFromArrays)
+                output[first + h] = _mm_mul_ps(_mm_max_ps(volume[first + h], _mm_setzero_ps()), waves[h]);
+        }
     }
-}
+};
 
 // The residuals of a block's near passes (block passes from `blockStart`),
 // queued pass by pass and step kind by kind, then added to the samples that
 // got one. Apart from the main loop, so that its values stay in registers.
-template <int kSamples, bool kSecondWave, bool kPlainWindows>
+template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
 [[gnu::target("avx")]] void addBlockResiduals(const Vindrel_OscKernels::OscillatorSetup& setup,
                                               Vindrel_OscKernels::StepResidualCache& cache, SteadySteps& steps,
                                               ResidualQueue& queue, const NearPasses<kSamples>& near, int blockStart,
-                                              const __m128* volume, __m128* raw, __m128* output) noexcept
+                                              const PassStore<kSamples, kForm> store) noexcept
 {
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
@@ -1248,19 +1295,25 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
         const double* sum = queue.sum + 8 * near.local[n];
         const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(sum))),
                                                  _mm256_cvtpd_ps(_mm256_loadu_pd(sum + 4)), 1);
-        const int first = kSamples * (blockStart + near.local[n]);
-        storePass<kSamples>(_mm256_add_ps(near.wave[n], sums), volume + first, raw + first, output + first);
+        store(_mm256_add_ps(near.wave[n], sums), blockStart + near.local[n]);
     }
 }
 
 // `passes` passes of kSamples samples each (see both()); with kSamples 4,
 // lanes 3 and 4 of raw and output are 0. Specialised for one or two waves
-// and plain windows, with the call's terms loaded once.
-template <int kSamples, bool kSecondWave, bool kPlainWindows>
+// and plain windows, with the call's terms loaded once, and for the form
+// of its phases, volumes and raw waves (SteadyForm): other than from arrays,
+// the phases start at *running and advance by the increment sample by
+// sample, the additions of the caller's loop, and *running is left on the
+// last.
+template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromArrays>
 [[gnu::target("avx")]] void steadyLoop(const Vindrel_OscKernels::OscillatorSetup& setup,
                                        Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
-                                       const __m128* volume, int passes, __m128* raw, __m128* output) noexcept
+                                       const __m128* volume, int passes, __m128* raw, __m128* output,
+                                       __m128* running = nullptr) noexcept
 {
+    const PassStore<kSamples, kForm> store(volume, raw, output, passes);
+    __m128 runningPhase = kForm != kFromArrays ? *running : _mm_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256 zero = _mm256_setzero_ps();
     const bool secondWave = kSecondWave;
@@ -1282,7 +1335,15 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
         steadyNearTest<kSamples>(setup, advance, near);
     for (int j = 0; j < passes; ++j) {
         __m256 phase;
-        if constexpr (kSamples == 2) {
+        if constexpr (kForm != kFromArrays) {
+            __m128 four[4];
+            for (int h = 0; h < 4; ++h) {
+                runningPhase = _mm_add_ps(runningPhase, increment);
+                four[h] = runningPhase;
+            }
+            phase = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_movelh_ps(four[0], four[1])),
+                                         _mm_movelh_ps(four[2], four[3]), 1);
+        } else if constexpr (kSamples == 2) {
             phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
         } else {
             const __m128* four = phases + 4 * j;
@@ -1342,7 +1403,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
                 one);
             wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
         }
-        storePass<kSamples>(wave, volume + kSamples * j, raw + kSamples * j, output + kSamples * j);
+        store(wave, j);
         if (residuals) {
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
                 const int n = nearPasses.count++;
@@ -1356,31 +1417,34 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             }
             if (j + 1 == passes || j + 1 - blockStart == kBlockPasses) {
                 if (nearPasses.count != 0)
-                    addBlockResiduals<kSamples, kSecondWave, kPlainWindows>(setup, cache, steps, queue, nearPasses,
-                                                                            blockStart, volume, raw, output);
+                    addBlockResiduals<kSamples, kSecondWave, kPlainWindows, kForm>(setup, cache, steps, queue,
+                                                                                   nearPasses, blockStart, store);
                 nearPasses.count = 0;
                 blockStart = j + 1;
             }
         }
     }
+    if constexpr (kForm != kFromArrays)
+        *running = runningPhase;
 }
 
 
 // steadyLoop for the call's waves and windows.
-template <int kSamples>
+template <int kSamples, int kForm = kFromArrays>
 [[gnu::target("avx")]] void steadyPasses(const Vindrel_OscKernels::OscillatorSetup& setup,
                                          Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
-                                         const __m128* volume, int passes, __m128* raw, __m128* output) noexcept
+                                         const __m128* volume, int passes, __m128* raw, __m128* output,
+                                         __m128* running = nullptr) noexcept
 {
     const bool secondWave = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     if (secondWave && setup.plainWindows)
-        steadyLoop<kSamples, true, true>(setup, cache, phases, volume, passes, raw, output);
+        steadyLoop<kSamples, true, true, kForm>(setup, cache, phases, volume, passes, raw, output, running);
     else if (secondWave)
-        steadyLoop<kSamples, true, false>(setup, cache, phases, volume, passes, raw, output);
+        steadyLoop<kSamples, true, false, kForm>(setup, cache, phases, volume, passes, raw, output, running);
     else if (setup.plainWindows)
-        steadyLoop<kSamples, false, true>(setup, cache, phases, volume, passes, raw, output);
+        steadyLoop<kSamples, false, true, kForm>(setup, cache, phases, volume, passes, raw, output, running);
     else
-        steadyLoop<kSamples, false, false>(setup, cache, phases, volume, passes, raw, output);
+        steadyLoop<kSamples, false, false, kForm>(setup, cache, phases, volume, passes, raw, output, running);
 }
 
 } // namespace
@@ -1438,6 +1502,17 @@ void Vindrel_OscKernels::steadyHeardOscillators(const OscillatorSetup& setup, St
 {
     assert(pairedOscillators() && setup.steadyShape);
     steadyPasses<4>(setup, cache, phases, volume, quads, raw, output);
+}
+
+void Vindrel_OscKernels::steadyHeardStanding(const OscillatorSetup& setup, StepResidualCache& cache, __m128& phase,
+                                             __m128 volume, int quads, bool lastRawOnly, __m128* raw,
+                                             __m128* output) noexcept
+{
+    assert(pairedOscillators() && setup.steadyShape);
+    if (lastRawOnly)
+        steadyPasses<4, kLastRawOnly>(setup, cache, nullptr, &volume, quads, raw, output, &phase);
+    else
+        steadyPasses<4, kStandingVolume>(setup, cache, nullptr, &volume, quads, raw, output, &phase);
 }
 
 void Vindrel_OscKernels::prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmount) noexcept

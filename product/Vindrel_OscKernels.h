@@ -185,6 +185,14 @@ struct Vindrel_OscKernels {
     // lanes 3 and 4 are 0. Only where pairedOscillators() holds.
     static void steadyHeardOscillators(const OscillatorSetup& setup, StepResidualCache& cache, const __m128* phases,
                                        const __m128* volume, int quads, __m128* raw, __m128* output) noexcept;
+    // [audio] steadyHeardOscillators for samples whose volume stands at
+    // `volume`: the phases advance from `phase` by setup.increment, one
+    // addition a sample, and `phase` is left on the last. Where
+    // `lastRawOnly`, raw[i] is written only for the last sample (the caller
+    // reads no other). The same bits as steadyHeardOscillators given the
+    // arrays of those phases and volumes.
+    static void steadyHeardStanding(const OscillatorSetup& setup, StepResidualCache& cache, __m128& phase,
+                                    __m128 volume, int quads, bool lastRawOnly, __m128* raw, __m128* output) noexcept;
     // [any] Whether the processor runs steadyOscillatorPairs (AVX), and the
     // environment's AM_CPU_PATH, read once at load, does not ask for "sse2".
     static bool pairedOscillators() noexcept;

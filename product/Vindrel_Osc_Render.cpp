@@ -1451,8 +1451,10 @@ public:
         // The states carried from sample to sample live in locals for the
         // loop: as members they went through memory at every sample, since
         // the bus stores may alias them.
+        // An unheard filter runs once, after the loop, on the members.
         __m128 ladderNow[10];
-        std::copy_n(ladder, 10, ladderNow);
+        if (filterHeard)
+            std::copy_n(ladder, 10, ladderNow);
         __m128 dcIn = dcInput;
         __m128 dcOut = dcOutput;
         __m128 entries = outputEntries;
@@ -1461,10 +1463,11 @@ public:
         for (int u = 0; u < c.n; ++u) {
             stepSequencer(c);
             beginChunk(u);
+            const bool onlyOscillatorsMove = oscillatorsOnly && !smoothingMoves && !ramping;
             if (oscillatorsAhead)
-                renderChunkOscillators<true>();
+                renderChunkOscillators<true>(onlyOscillatorsMove);
             int chunkFrame = 0;
-            if (oscillatorsOnly && !smoothingMoves && !ramping) {
+            if (onlyOscillatorsMove) {
                 // Nothing but the oscillators moves in this chunk, and they
                 // were rendered ahead: the loop's other steps would do
                 // nothing. The raw waves no selector reads reach the bus
@@ -1496,9 +1499,10 @@ public:
             // into calls anywhere renders the same samples as in one call.
             phase = Kernels::frac4(phase);
         }
-        if (!filterHeard)
-            runFilter(_mm_setzero_ps(), ladderNow);
-        std::copy_n(ladderNow, 10, ladder);
+        if (filterHeard)
+            std::copy_n(ladderNow, 10, ladder);
+        else
+            runFilter(_mm_setzero_ps(), ladder);
         dcInput = dcIn;
         dcOutput = dcOut;
         storeState();
@@ -1568,21 +1572,30 @@ public:
         const auto operand = [&](int k, int i) {
             return (kMoving >> k & 1) != 0 ? _mm_load_ss(from[k] + 4 * i) : standing[k];
         };
-        __m128 x = in;
-        __m128 yNow = y;
-        // Two samples a pass (count is 16 * os): the blocker's states swap
-        // registers instead of being copied back.
-#pragma GCC unroll 2
-        for (int i = 0; i < count; ++i) {
+        // The blocker's step (Kernels::dcBlock4 between the flushes) on the
+        // sums of sample i, lanes 3 and 4 of `entries` beside them (the
+        // entries as last stored: the previous output after the first).
+        const auto blocked = [&](int i, __m128 input, __m128& x, __m128 yLast, __m128 entries) {
             const __m128 sum1 = _mm_add_ss(operand(0, i), operand(1, i));
             const __m128 sum2 = _mm_add_ss(operand(2, i), operand(3, i));
-            const __m128 blockerInput = _mm_shuffle_ps(_mm_unpacklo_ps(sum1, sum2), previous, _MM_SHUFFLE(3, 2, 1, 0));
-            yNow = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), x, yNow, coefficient));
-            previous = yNow;
-            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNow);
+            const __m128 blockerInput = _mm_shuffle_ps(_mm_unpacklo_ps(sum1, sum2), entries, _MM_SHUFFLE(3, 2, 1, 0));
+            x = Kernels::flush4(blockerInput);
+            const __m128 yNext =
+                Kernels::flush4(_mm_add_ps(_mm_sub_ps(x, input), _mm_mul_ps(coefficient, yLast)));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNext);
+            return yNext;
+        };
+        // Two samples a pass (count is 16 * os), the states in two pairs
+        // of registers that take turns: nothing is copied.
+        __m128 x0 = in;
+        __m128 x1;
+        __m128 y0 = y;
+        for (int i = 0; i < count; i += 2) {
+            const __m128 y1 = blocked(i, x0, x1, y0, i == 0 ? previous : y0);
+            y0 = blocked(i + 1, x1, x0, y1, y1);
         }
-        in = x;
-        y = yNow;
+        in = x0;
+        y = y0;
     }
 
     // Whether two calls of the same length and oversampling can run their
@@ -1944,26 +1957,42 @@ private:
         for (int k = 0; k < 4; ++k)
             standing[k] = Pair::join(_mm_load_ss(a[k]), _mm_load_ss(b[k]));
         const __m256 coefficient = constant[0];
-        __m256 previous = constant[1];
-        __m256 x = state[0];
-        __m256 yNow = state[1];
-        for (int i = 0; i < count; ++i) {
-            __m256 operand[4];
-            for (int k = 0; k < 4; ++k) {
-                operand[k] = (kMoving >> k & 1) != 0
-                                 ? Pair::join(_mm_load_ss(a[k] + 4 * i), _mm_load_ss(b[k] + 4 * i))
-                                 : standing[k];
-            }
-            const __m256 sums =
-                _mm256_unpacklo_ps(_mm256_add_ps(operand[0], operand[1]), _mm256_add_ps(operand[2], operand[3]));
-            const __m256 blockerInput = _mm256_blend_ps(previous, sums, 0x33);
-            yNow = Pair::flush8(Pair::dcBlock8(Pair::flush8(blockerInput), x, yNow, coefficient));
-            previous = yNow;
-            _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * i), Pair::low(yNow));
-            _mm_storel_pi(reinterpret_cast<__m64*>(outB + 2 * i), Pair::high(yNow));
+        const __m256 previous = constant[1];
+        // Two samples a pass (count is 16 * os), the states in two pairs of
+        // registers that take turns, as in chunkOutputLoop.
+        __m256 x0 = state[0];
+        __m256 x1;
+        __m256 y0 = state[1];
+        for (int i = 0; i < count; i += 2) {
+            const __m256 y1 =
+                pairBlocked<kMoving>(a, b, standing, i, x0, x1, y0, i == 0 ? previous : y0, coefficient, outA, outB);
+            y0 = pairBlocked<kMoving>(a, b, standing, i + 1, x1, x0, y1, y1, coefficient, outA, outB);
         }
-        state[0] = x;
-        state[1] = yNow;
+        state[0] = x0;
+        state[1] = y0;
+    }
+    // pairChunkOutputs' step of sample i: Pair::dcBlock8 between the
+    // flushes, lanes 3 and 4 of each half from `entries` (the previous
+    // output after the first sample); `input` is the previous blocker input,
+    // x takes this one.
+    template <int kMoving>
+    [[gnu::target("avx"), gnu::always_inline]] static __m256
+    pairBlocked(const float* const* a, const float* const* b, const __m256* standing, int i, __m256 input, __m256& x,
+                __m256 yLast, __m256 entries, __m256 coefficient, float* outA, float* outB)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        __m256 operand[4];
+        for (int k = 0; k < 4; ++k) {
+            operand[k] = (kMoving >> k & 1) != 0 ? Pair::join(_mm_load_ss(a[k] + 4 * i), _mm_load_ss(b[k] + 4 * i))
+                                                 : standing[k];
+        }
+        const __m256 sums =
+            _mm256_unpacklo_ps(_mm256_add_ps(operand[0], operand[1]), _mm256_add_ps(operand[2], operand[3]));
+        x = Pair::flush8(_mm256_blend_ps(entries, sums, 0x33));
+        const __m256 yNext = Pair::flush8(_mm256_add_ps(_mm256_sub_ps(x, input), _mm256_mul_ps(coefficient, yLast)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * i), Pair::low(yNext));
+        _mm_storel_pi(reinterpret_cast<__m64*>(outB + 2 * i), Pair::high(yNext));
+        return yNext;
     }
 
 
@@ -1989,11 +2018,11 @@ private:
         ringFetched = false;
         multipleRoute = multipleLanes + (multipleLanes > 0 && (ringStands || multipleInputsShared) ? 2 : 0);
         loopModifierCase = loopModifierCaseOf();
-        if (oscillatorsAhead)
-            renderChunkOscillators();
-        // The raw waves no selector reads reach the bus once, as the
-        // chunk's last values.
+        // At rest, loopSources reads no raw wave: the raw waves no selector
+        // reads reach the bus once, as the chunk's last values.
         l.sourcesAtRest = oscillatorsAtRest && !smoothingMoves && !ramping;
+        if (oscillatorsAhead)
+            renderChunkOscillators(l.sourcesAtRest);
         if (l.sourcesAtRest)
             _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
     }
@@ -2997,9 +3026,22 @@ private:
     //
     // With a steady shape, AVX takes four samples of the two oscillators
     // that can be heard in each eight-lane pass (lanes 3 and 4 read 0).
+    //
+    // `lastRawOnly`: the chunk reads only its last raw wave (the volume then
+    // stands).
     template <bool kBlocks = false>
-    [[gnu::always_inline]] void renderChunkOscillators()
+    [[gnu::always_inline]] void renderChunkOscillators(bool lastRawOnly = false)
     {
+        if (!ramping && setup.steadyShape && Kernels::pairedOscillators()) {
+            // The volume stands: the kernel advances the phases itself, and
+            // the chunk's arrays of phases and volumes are never formed.
+            __m128 running = phase;
+            Kernels::steadyHeardStanding(setup, st.stepResiduals, running, value[Kernels::kVolume], 4 * os,
+                                         lastRawOnly, chunkRaw, chunkOutput);
+            phase = running;
+            pmPrevious = _mm_setzero_ps();
+            return;
+        }
         if (setup.steadyShape && Kernels::pairedOscillators()) {
             __m128 phases[16 * 4];
             __m128 volumes[16 * 4];

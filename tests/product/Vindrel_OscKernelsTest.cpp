@@ -423,6 +423,84 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
     }
 }
 
+// The standing-volume form advances the phases itself and takes one volume:
+// it must give steadyHeardOscillators' bits for the arrays of those phases
+// and that volume, across steps, both waves, plain and shaped windows, a
+// volume with negative and -0 lanes and calls over a block's end, and leave
+// the phase on the last sample's. With only the last raw wave asked for,
+// that one and every output must keep their bits.
+TEST(VindrelOscKernelsReference, StandingVolumeGivesTheHeardLanesBits)
+{
+    if (!K::pairedOscillators())
+        GTEST_SKIP() << "no AVX on this processor";
+    Random random;
+    constexpr int kSamples = 80;
+    std::unique_ptr<K::StepResidualCache> caches[3];
+    for (auto& cache : caches) {
+        cache = std::make_unique<K::StepResidualCache>();
+        std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
+    }
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.increment = random.vector(0.0f, round % 2 == 0 ? 0.01f : 0.2f);
+        setup.features = round % 5 < 2 ? static_cast<uint32_t>(K::kUsesSecondWave) : 0u;
+        if ((setup.features & K::kUsesSecondWave) == 0) {
+            for (AM_Float4& delta : setup.shapeDelta)
+                delta = {};
+        }
+        setup.bandLimitLanes = round % 3 == 0 ? 0u : 15u;
+        setup.plainWindows = round % 4 == 0;
+        if (setup.plainWindows) {
+            for (int k = 0; k < 4; ++k) {
+                for (int j = 0; j < 3; ++j)
+                    setup.window[j].lane[k] = kWindows[0][j];
+            }
+        }
+        K::prepareSteadyShape(setup, _mm_loadu_ps(random.vector(-0.2f, 1.2f).lane));
+        AM_Float4 level = random.vector(-0.5f, 1.5f);
+        if (round % 7 == 0)
+            level.lane[1] = -0.0f;
+        const __m128 volume = _mm_loadu_ps(level.lane);
+        const __m128 start = _mm_loadu_ps(random.vector(0.0f, 1.0f).lane);
+
+        __m128 phases[kSamples];
+        __m128 volumes[kSamples];
+        __m128 phase = start;
+        for (int i = 0; i < kSamples; ++i) {
+            phase = _mm_add_ps(phase, _mm_load_ps(setup.increment.lane));
+            phases[i] = phase;
+            volumes[i] = volume;
+        }
+        __m128 raw[kSamples];
+        __m128 output[kSamples];
+        K::steadyHeardOscillators(setup, *caches[0], phases, volumes, kSamples / 4, raw, output);
+        for (const bool lastRawOnly : {false, true}) {
+            SCOPED_TRACE(lastRawOnly ? "last raw only" : "every raw");
+            __m128 standingRaw[kSamples];
+            __m128 standingOutput[kSamples];
+            std::fill_n(standingRaw, kSamples, _mm_set1_ps(7.0f));
+            std::fill_n(standingOutput, kSamples, _mm_set1_ps(7.0f));
+            __m128 running = start;
+            K::steadyHeardStanding(setup, *caches[lastRawOnly ? 2 : 1], running, volume, kSamples / 4, lastRawOnly,
+                                   standingRaw, standingOutput);
+            for (int k = 0; k < 4; ++k)
+                EXPECT_TRUE(sameBits(lane(running, k), lane(phase, k))) << "phase lane " << k;
+            for (int i = 0; i < kSamples; ++i) {
+                SCOPED_TRACE(::testing::Message() << "sample " << i);
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_TRUE(sameBits(lane(standingOutput[i], k), lane(output[i], k))) << "output lane " << k;
+                    if (!lastRawOnly || i == kSamples - 1) {
+                        EXPECT_TRUE(sameBits(lane(standingRaw[i], k), lane(raw[i], k))) << "raw lane " << k;
+                    }
+                }
+            }
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
 // The heard lanes' residuals join their samples at a block's end. A sample
 // no step reaches must keep the wave's bits, one a step reaches must take
 // its residual, wherever in the pass it falls. Cases from no step to eight
