@@ -245,14 +245,28 @@ protected:
         }
         void take(const AM_AudioObject* member) const noexcept
         {
-            if (column == nullptr || member == nullptr)
+            if (member == nullptr)
                 return;
-            int first = 0;
-            int end = slots;
-            if ((member->getFlags() & AM_AudioFlagRefreshAllBuffers) == 0) {
-                first = std::max(0, member->getFirstModBuffer());
-                end = std::min(end, member->getFirstModBuffer() + member->getModBufferCount());
-            }
+            takeRows(firstRow(*member), endRow(*member, slots));
+        }
+        // The rows take reads for a member on a bus of `slots` rows: first..end - 1.
+        static int firstRow(const AM_AudioObject& member) noexcept
+        {
+            return (member.getFlags() & AM_AudioFlagRefreshAllBuffers) == 0 ? std::max(0, member.getFirstModBuffer())
+                                                                              : 0;
+        }
+        static int endRow(const AM_AudioObject& member, int slots) noexcept
+        {
+            return (member.getFlags() & AM_AudioFlagRefreshAllBuffers) == 0
+                       ? std::min(slots, member.getFirstModBuffer() + member.getModBufferCount())
+                       : slots;
+        }
+        // take for rows first..end - 1 (bounded by the bus's rows).
+        void takeRows(int first, int end) const noexcept
+        {
+            if (column == nullptr)
+                return;
+            end = std::min(end, slots);
             for (int row = first; row < end; ++row) {
                 const float value = column[static_cast<std::ptrdiff_t>(row) * kRowStride];
                 // -5 marks a row its module left unwritten.

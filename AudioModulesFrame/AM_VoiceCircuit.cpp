@@ -153,6 +153,8 @@ void AM_VoiceCircuit::initData(EngineData* engineData)
 {
     AM_CircuitObject::initData(engineData);
     clearVoiceData();
+    // The chain's entries are laid out anew: no plan of the old ones stands.
+    chainStepCount = 0;
     VoiceCircuitParams* params = getParams();
     if (params != nullptr) {
         std::memset(static_cast<void*>(params), 0, sizeof(VoiceCircuitParams));

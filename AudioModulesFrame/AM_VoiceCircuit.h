@@ -238,6 +238,9 @@ struct VoiceSpanOutputs {
     float* values[kOutputs] = {};  // its current value; `nowhere` where there is none
     int tracked[kOutputs] = {};    // its index in a voice's last values; -1 where it has none
     uint32_t unread = 0;           // bit o: a selected output nobody reads (it takes its last value only)
+    // Every output o has its current value at values[0][o] and its last value
+    // at index tracked[0] + o (the rows may still be left out).
+    bool contiguous = false;
     int outputs = 0;               // the circuit's output count
     float nowhere = 0.0f;          // takes the current value of an output without one
     uint64_t keptRows = 0;         // bit b: row b after the outputs is marked active (its kept value fills it)
@@ -628,8 +631,11 @@ private:
     void beginGlide(VoiceRecord& voice, ChannelState& state);
     void renderLanes(VoiceRecord& voice, int first, int values, EngineData* engine);
     void renderOutputs(VoiceRecord& voice, int first, int values, int frames, EngineData* engine, bool silent);
-    // [audio] outputRows for the call on `engine`.
+    // [audio] outputRows for the call on `engine`, and the member chain's
+    // steps (planMemberChain): both stand while the call runs.
     void planOutputRows(const EngineData& engine);
+    // [audio] chainSteps for the call on `engine`.
+    void planMemberChain(const EngineData& engine);
     // [audio] The glide of both pitches over a span of `frames`: their glided
     // positions before (`from`) and after (`to`) it.
     void stepGlide(VoiceRecord& voice, const VoiceCircuitParams& circuit, ChannelState& state, int frames,
@@ -677,6 +683,20 @@ private:
     // [audio] One member's turn in a voice's chain (false: skipped). `carried`
     // takes the member's voice-ended bit to the next member.
     bool runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span, int32_t& carried);
+    // What a member's turn needs of its order position that stands through a
+    // call: its entry, whether it runs (in a silent span too), and the rows
+    // whose current values its run takes (takeFirst..takeEnd - 1).
+    struct ChainStep {
+        CircuitChainEntry* entry = nullptr;
+        int16_t takeFirst = 0;
+        int16_t takeEnd = 0;
+        bool runs = false;        // the entry has a member
+        bool runsSilent = false;  // ... with modulation outputs
+    };
+    // [audio] The step of a member (its order position's, or worked out when
+    // the plan has none for it), and runMember with it.
+    ChainStep chainStep(CircuitChainEntry& member, int orderPosition, const EngineData& engine) const;
+    bool runStep(const ChainStep& step, int orderPosition, const MemberSpan& span, int32_t& carried);
     // [audio] runMember for order positions from..to (a grouped voice's part), in one call.
     void runMembers(int from, int to, const MemberSpan& span, int32_t& carried);
     CircuitChainEntry memberCall(const CircuitChainEntry& member, const VoiceRecord& voice, int32_t carried) const;
@@ -720,6 +740,10 @@ private:
     bool modeThreeIsDuo = true;
     bool constantOutput = false;
     VoiceSpanOutputs outputRows;    // the call's output rows (planOutputRows)
+    // The call's member chain by order position (planMemberChain); the chain
+    // ends at chainStepCount (an order index out of range ends it early).
+    ChainStep chainSteps[AM_CircuitHeader::kListSize] = {};
+    int chainStepCount = 0;
     bool reducedSet = false;
     bool voiceCountTable = false;
     const FixedString32* playModeNames = nullptr;

@@ -308,18 +308,48 @@ void AM_VoiceCircuit::repeatVoiceSpan(VoiceRecord& voice, int position, EngineDa
     ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
     const int first = position * kValuesPerFrame;
     const BusRows bus(engine);
-    for (int lane = 0; lane < 4; ++lane) {
-        const int rowIndex = params->modWheelLane + lane;
-        const float value = state.controllers[lane];
-        if (float* row = bus.row(rowIndex))
-            fillSpan(row + first, kValuesPerFrame, value);
-        state.laneSlopes[lane] = 0.0f;
-        voice.lanes[lane] = value;
-        bus.setCurrentValue(rowIndex, value);
+    const int laneRow = params->modWheelLane;
+    if (laneRow >= 0 && static_cast<unsigned>(laneRow + 4) <= std::min(bus.rowCount, bus.valueCount)) {
+        // The four lanes' rows and current values are neighbours: a store each.
+        const __m128 lanes = _mm_loadu_ps(state.controllers);
+        _mm_storeu_ps(state.laneSlopes, _mm_setzero_ps());
+        _mm_storeu_ps(voice.lanes, lanes);
+        _mm_storeu_ps(bus.values + laneRow, lanes);
+        float* row = bus.rows + static_cast<std::size_t>(laneRow) * EngineData::kControlValuesPerRow + first;
+        constexpr int kStride = EngineData::kControlValuesPerRow;
+        _mm_storeu_ps(row, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(0, 0, 0, 0)));
+        _mm_storeu_ps(row + kStride, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_storeu_ps(row + 2 * kStride, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 2, 2, 2)));
+        _mm_storeu_ps(row + 3 * kStride, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(3, 3, 3, 3)));
+    } else {
+        for (int lane = 0; lane < 4; ++lane) {
+            const int rowIndex = laneRow + lane;
+            const float value = state.controllers[lane];
+            if (float* row = bus.row(rowIndex))
+                fillSpan(row + first, kValuesPerFrame, value);
+            state.laneSlopes[lane] = 0.0f;
+            voice.lanes[lane] = value;
+            bus.setCurrentValue(rowIndex, value);
+        }
     }
-    const OutputWriter write{outputRows, voice.lastValues, first, kValuesPerFrame};
-    for (int output = 0; output < std::min(outputRows.outputs, VoiceSpanOutputs::kOutputs); ++output)
-        write.constant(output, voice.lastValues[outputRows.tracked[output]]);
+    const VoiceSpanOutputs& plan = outputRows;
+    if (plan.contiguous && plan.outputs >= VoiceSpanOutputs::kOutputs) {
+        // The outputs' last values are their values again (the voice record
+        // keeps them as they are): the current values in two stores, then
+        // the rows somebody reads.
+        static_assert(VoiceSpanOutputs::kOutputs == 8);
+        const float* last = voice.lastValues + plan.tracked[0];
+        _mm_storeu_ps(plan.values[0], _mm_loadu_ps(last));
+        _mm_storeu_ps(plan.values[0] + 4, _mm_loadu_ps(last + 4));
+        for (int output = 0; output < VoiceSpanOutputs::kOutputs; ++output) {
+            if (float* row = plan.rows[output])
+                _mm_storeu_ps(row + first, _mm_set1_ps(last[output]));
+        }
+    } else {
+        const OutputWriter write{plan, voice.lastValues, first, kValuesPerFrame};
+        for (int output = 0; output < std::min(plan.outputs, VoiceSpanOutputs::kOutputs); ++output)
+            write.constant(output, voice.lastValues[plan.tracked[output]]);
+    }
     keepVoiceValues(voice, position, 1, engine);
     engine->currentKey = voice.entry().key1;
     engine->currentVelocity = static_cast<int32_t>(voice.velocity * 127.0f);
@@ -1051,6 +1081,7 @@ void AM_VoiceCircuit::renderOutputs(VoiceRecord& voice, int first, int values, i
 
 void AM_VoiceCircuit::planOutputRows(const EngineData& engine)
 {
+    planMemberChain(engine);
     const VoiceCircuitParams* params = getParams();
     const AM_CircuitHeader* header = getHeader();
     const int base = params != nullptr ? params->firstOutput : -1;
@@ -1082,7 +1113,9 @@ void AM_VoiceCircuit::planOutputRows(const EngineData& engine)
             plan.values[output] = bus.values + base + output;
             plan.tracked[output] = base + output;
         }
+        plan.contiguous = true;
     } else {
+        plan.contiguous = false;
         for (int output = 0; output < kOutputs; ++output) {
             const int row = base < 0 ? -1 : base + output;
             plan.rows[output] = bus.row(row);
@@ -1174,11 +1207,17 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
     const unsigned entryCount = static_cast<unsigned>(std::max(0, header->entryCount));
     // Members before firstPosition took the run already: they ran.
     ran = firstPosition > 0;
-    for (int p = firstPosition; p < orderCount; ++p) {
-        const auto index = static_cast<unsigned>(order[p]);
-        if (index >= entryCount)
-            break;
-        ran |= runMember(entries[index], p, span, carried);
+    if (orderCount == chainStepCount) {
+        for (int p = firstPosition; p < orderCount; ++p)
+            ran |= runStep(chainSteps[p], p, span, carried);
+    } else {
+        // The plan ends early (an order index out of range) or is not this chain's.
+        for (int p = firstPosition; p < orderCount; ++p) {
+            const auto index = static_cast<unsigned>(order[p]);
+            if (index >= entryCount)
+                break;
+            ran |= runMember(entries[index], p, span, carried);
+        }
     }
     endMemberChain(voice, ran, carried);
 }
@@ -1189,8 +1228,13 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
     const AM_CircuitHeader* header = getHeader();
     CircuitChainEntry* const entries = header->entries;
     const int32_t* const order = header->order;
-    for (int p = from; p < to; ++p)
-        runMember(entries[order[p]], p, span, carried);
+    if (to <= chainStepCount) {
+        for (int p = from; p < to; ++p)
+            runStep(chainSteps[p], p, span, carried);
+    } else {
+        for (int p = from; p < to; ++p)
+            runMember(entries[order[p]], p, span, carried);
+    }
 }
 
 AM_VoiceCircuit::MemberSpan AM_VoiceCircuit::memberSpan(const VoiceRecord& voice, int position, int frames,
@@ -1241,11 +1285,69 @@ void AM_VoiceCircuit::memberDone(CircuitChainEntry& member, const CircuitChainEn
     }
 }
 
+namespace {
+
+// The step of an entry on a bus of `slots` (at least 0) rows.
+template <class Step>
+[[gnu::always_inline]] inline void makeChainStep(Step& step, CircuitChainEntry& member,
+                                                 int slots, int firstRow, int endRow)
+{
+    step.entry = &member;
+    step.runs = member.member != nullptr;
+    step.runsSilent = step.runs && member.member->hasModOutputs();
+    step.takeFirst = static_cast<int16_t>(std::min(firstRow, slots));
+    step.takeEnd = static_cast<int16_t>(std::clamp(endRow, 0, slots));
+}
+
+} // namespace
+
+AM_VoiceCircuit::ChainStep AM_VoiceCircuit::chainStep(CircuitChainEntry& member, int orderPosition,
+                                                      const EngineData& engine) const
+{
+    if (orderPosition >= 0 && orderPosition < chainStepCount && chainSteps[orderPosition].entry == &member)
+        return chainSteps[orderPosition];
+    ChainStep step;
+    const int slots = std::max(0, engine.signalSlotCount);
+    const AM_AudioObject* object = member.member;
+    makeChainStep(step, member, slots, object != nullptr ? ModOutputRows::firstRow(*object) : 0,
+                  object != nullptr ? ModOutputRows::endRow(*object, slots) : 0);
+    return step;
+}
+
+void AM_VoiceCircuit::planMemberChain(const EngineData& engine)
+{
+    chainStepCount = 0;
+    const AM_CircuitHeader* header = getHeader();
+    if (header == nullptr || header->entries == nullptr || header->order == nullptr)
+        return;
+    const int count = std::min(header->orderCount, static_cast<int>(AM_CircuitHeader::kListSize));
+    const auto entryCount = static_cast<unsigned>(std::max(0, header->entryCount));
+    const int slots = std::max(0, engine.signalSlotCount);
+    int p = 0;
+    for (; p < count; ++p) {
+        const auto index = static_cast<unsigned>(header->order[p]);
+        if (index >= entryCount)
+            break;
+        CircuitChainEntry& member = header->entries[index];
+        const AM_AudioObject* object = member.member;
+        makeChainStep(chainSteps[p], member, slots, object != nullptr ? ModOutputRows::firstRow(*object) : 0,
+                      object != nullptr ? ModOutputRows::endRow(*object, slots) : 0);
+    }
+    chainStepCount = p;
+}
+
 bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span,
                                 int32_t& carried)
 {
-    if (member.member == nullptr || (span.silent && !member.member->hasModOutputs()))
+    return runStep(chainStep(member, orderPosition, *span.engine), orderPosition, span, carried);
+}
+
+[[gnu::always_inline]] inline
+bool AM_VoiceCircuit::runStep(const ChainStep& step, int orderPosition, const MemberSpan& span, int32_t& carried)
+{
+    if (!(span.silent ? step.runsSilent : step.runs))
         return false;
+    CircuitChainEntry& member = *step.entry;
     CircuitChainEntry work = memberCall(member, span.voiceIndex, span.voiceOffset, carried);
     if (span.unwatchedSilence && member.fading == 0 && member.member->getAttachedView() == nullptr)
         work.flags |= CircuitChainEntry::kSilentFocus;
@@ -1255,10 +1357,10 @@ bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, co
         renderIsolatedModule(this, &start, &count, &work, span.engine);
     } else if (member.fading != 0) {
         runChainEntry(&start, &count, &work, span.engine);
-        span.rows.take(member.member);
+        span.rows.takeRows(step.takeFirst, step.takeEnd);
     } else if ((member.flags & CircuitChainEntry::kEnabled) != 0 && member.routine != nullptr) {
         member.routine(&start, &count, &work, span.engine);
-        span.rows.take(member.member);
+        span.rows.takeRows(step.takeFirst, step.takeEnd);
     } else {
         return false;
     }

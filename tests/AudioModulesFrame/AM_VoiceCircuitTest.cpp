@@ -1165,6 +1165,47 @@ TEST_F(VoiceCircuit, CircuitGateFollowsTheFirstAndLastKey)
     listener.setHost(nullptr);
 }
 
+// Each call runs the member chain as the order list and the members stand at
+// its start: a member that comes to take every row's current value takes
+// them from the next call on, and one taken out of the order list no longer
+// runs (and runs again once it is back).
+TEST_F(VoiceCircuit, EachCallRunsTheChainAsItStandsAtItsStart)
+{
+    constexpr int kFreeRow = 0;  // no member's row and no lane
+    constexpr float kMark = 42.0f;
+    note(60, 100);
+    render();
+    auto markedRender = [&] {
+        std::fill_n(engine.row(kFreeRow), EngineData::kControlValuesPerRow, kMark);
+        engine.busValues[kFreeRow] = 0.0f;
+        render();
+        return engine.busValues[kFreeRow];
+    };
+    EXPECT_EQ(markedRender(), 0.0f);
+    tone->addFlags(AM_AudioFlagRefreshAllBuffers);
+    EXPECT_EQ(markedRender(), kMark);
+    tone->clearFlags(AM_AudioFlagRefreshAllBuffers);
+    EXPECT_EQ(markedRender(), 0.0f);
+
+    auto order = [&](bool withTone) {
+        circuit->setOrderCount(0);
+        for (const char* name : {"Tone: Tone", "Env: Envelope", "Rec: Recorder", "VCA1: VoiceMix1", "VCA2: VoiceMix2"}) {
+            AM_AudioObject* member = AM_AudioObject::findByFullName(circuit, name);
+            ASSERT_NE(member, nullptr) << name;
+            if (member == tone && !withTone)
+                continue;
+            ASSERT_TRUE(circuit->appendToOrder(name, member->getInputChannel(), member->getOutputChannel()));
+        }
+    };
+    const int runs = tone->runs;
+    order(false);
+    render(2);
+    EXPECT_EQ(tone->runs, runs);
+    order(true);
+    render(2);
+    EXPECT_EQ(tone->runs, runs + 2);
+}
+
 TEST_F(VoiceCircuit, RenderingAllocatesNothing)
 {
     for (int key = 60; key < 68; ++key)
