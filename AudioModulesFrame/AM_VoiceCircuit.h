@@ -702,6 +702,8 @@ private:
     CircuitChainEntry memberCall(const CircuitChainEntry& member, const VoiceRecord& voice, int32_t carried) const;
     static CircuitChainEntry memberCall(const CircuitChainEntry& member, int voiceIndex, std::ptrdiff_t voiceOffset,
                                         int32_t carried);
+    // [audio] The flags of memberCall's entry: the member's own, with what the voice carried.
+    static int32_t memberCallFlags(const CircuitChainEntry& member, int32_t carried) noexcept;
     void memberDone(CircuitChainEntry& member, const CircuitChainEntry& call, bool focus, int32_t& carried);
     void endMemberChain(VoiceRecord& voice, bool ran, int32_t carried);
     // [audio] Whether checkVoiceRelease would change the voice.

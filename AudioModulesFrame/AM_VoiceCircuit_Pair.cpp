@@ -326,9 +326,11 @@ bool AM_VoiceCircuit::gatherVoiceGroup(VoiceGroup& group, const int* voices, int
             return false;
     }
     group.member = &header->entries[header->order[group.pairAt]];
-    for (int i = 1; i < count; ++i) {
-        if (!group.member->member->voicesPair(memberCall(*group.member, *group.voices[i - 1], 0),
-                                              memberCall(*group.member, *group.voices[i], 0)))
+    // Each voice's call, made once: for the neighbour checks here and for the
+    // paired member's call (runPairedMember adds what the first part carried).
+    for (int i = 0; i < count; ++i) {
+        group.calls.make(i, memberCall(*group.member, *group.voices[i], 0));
+        if (i > 0 && !group.member->member->voicesPair(group.calls.at[i - 1], group.calls.at[i]))
             return false;
     }
     return true;
@@ -367,7 +369,8 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     float* const ownChannels = engine.channelBuffers;
     const int32_t ownChannelCount = engine.channelBufferCount;
     for (int i = 0; i < count; ++i) {
-        CircuitChainEntry& call = group.calls.make(i, memberCall(*group.member, *group.voices[i], group.carried[i]));
+        CircuitChainEntry& call = group.calls.at[i];
+        call.flags = memberCallFlags(*group.member, group.carried[i]);
         EngineData& copy = *(engines[i] = i < last ? new (storage[i]) EngineData(engine) : &engine);
         if (i < last) {
             copy.controlBus = groupRows[i].rows;
@@ -406,10 +409,6 @@ void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineDat
     // span start's values); then its output channels of the paired member.
     const PairRows& rows = groupRows[i];
     const int gateRow = getParams()->firstOutput;
-    auto copyActive = [&](int from, int to) {
-        if (to > from)
-            std::memcpy(engine.controlBusActive + from, rows.active + from, sizeof(int32_t) * (to - from));
-    };
     // Run by run (planVoicePairs made them for this call's rows).
     for (int r = 0; r < pairRestoreRunCount; ++r) {
         const int from = pairRestoreRuns[r].first;
@@ -420,11 +419,13 @@ void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineDat
         copySpans(engine.controlRow(from), rows.rows + from * kRowValues, end - from, kValuesPerFrame * group.position,
                   kValuesPerFrame * group.frames);
         std::memcpy(engine.controlBusValues + from, rows.values + from, sizeof(float) * count);
+        // The run's activity words in one copy, the gate's put back after it.
         if (gateRow >= from && gateRow < end) {
-            copyActive(from, gateRow);
-            copyActive(gateRow + 1, end);
+            const int32_t gateActive = engine.controlBusActive[gateRow];
+            std::memcpy(engine.controlBusActive + from, rows.active + from, sizeof(int32_t) * count);
+            engine.controlBusActive[gateRow] = gateActive;
         } else {
-            copyActive(from, end);
+            std::memcpy(engine.controlBusActive + from, rows.active + from, sizeof(int32_t) * count);
         }
     }
     // The later members' rows: what the voice's span start wrote there.
@@ -432,11 +433,10 @@ void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineDat
         const int row = std::countr_zero(bits);
         engine.controlBusValues[row] = rows.values[row];
     }
-    const int firstValue = kValuesPerFrame * group.position;
-    const std::size_t spanBytes = sizeof(float) * static_cast<std::size_t>(kValuesPerFrame * group.frames);
     for (uint64_t bits = pairKeptRows; bits != 0; bits &= bits - 1) {
         const int row = std::countr_zero(bits);
-        std::memcpy(engine.controlRow(row) + firstValue, rows.rows + row * kRowValues + firstValue, spanBytes);
+        copySpans(engine.controlRow(row), rows.rows + row * kRowValues, 1, kValuesPerFrame * group.position,
+                  kValuesPerFrame * group.frames);
     }
     const int outputChannel = group.outputChannels[i];
     if (engine.channelBuffers != nullptr && outputChannel >= 0 && outputChannel + 1 < engine.channelBufferCount) {

@@ -1262,13 +1262,18 @@ CircuitChainEntry AM_VoiceCircuit::memberCall(const CircuitChainEntry& member, c
 CircuitChainEntry AM_VoiceCircuit::memberCall(const CircuitChainEntry& member, int voiceIndex,
                                               std::ptrdiff_t voiceOffset, int32_t carried)
 {
-    constexpr int32_t kCallBits = CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus;
     CircuitChainEntry work = member;
     if (member.voiceData != nullptr)
         work.voiceData = static_cast<uint8_t*>(member.voiceData) + voiceOffset;
     work.voiceIndex = static_cast<uint8_t>(voiceIndex);
-    work.flags = (member.flags & ~kCallBits) | carried;
+    work.flags = memberCallFlags(member, carried);
     return work;
+}
+
+int32_t AM_VoiceCircuit::memberCallFlags(const CircuitChainEntry& member, int32_t carried) noexcept
+{
+    constexpr int32_t kCallBits = CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus;
+    return (member.flags & ~kCallBits) | carried;
 }
 
 void AM_VoiceCircuit::memberDone(CircuitChainEntry& member, const CircuitChainEntry& call, bool focus,
