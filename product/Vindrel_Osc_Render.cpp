@@ -1645,11 +1645,14 @@ public:
     {
         Loop la;
         a.beginLoop(la);
-        for (int u = 0; u < a.c.n; ++u) {
+        // The counts in locals: the bus stores may alias the calls' members.
+        const int chunks = a.c.n;
+        const int oversampling = a.os;
+        for (int u = 0; u < chunks; ++u) {
             a.beginLoopChunk(la, u);
             for (int base = 0; base < 16; ++base) {
                 const __m128 white = a.loopBaseSample(u, base);
-                for (int o = 0; o < a.os; ++o) {
+                for (int o = 0; o < oversampling; ++o) {
                     a.loopSources(la);
                     Kernels::LadderConstants terms;
                     const __m128 input = a.ladderInput(terms);
@@ -1701,14 +1704,17 @@ public:
         SampleRender* const calls[2] = {&a, &b};
         OscillatorPair pairSetup;
         const bool oscillatorPair = pairSetupsOf(calls, 2, &pairSetup);
-        for (int u = 0; u < a.c.n; ++u) {
+        // The counts in locals: the bus stores may alias the calls' members.
+        const int chunks = a.c.n;
+        const int oversampling = a.os;
+        for (int u = 0; u < chunks; ++u) {
             a.beginLoopChunk(la, u);
             b.beginLoopChunk(lb, u);
             for (int base = 0; base < 16; ++base) {
                 const __m128 whiteA = a.loopBaseSample(u, base);
                 const __m128 whiteB = b.loopBaseSample(u, base);
                 const __m256 white = Pair::join(whiteA, whiteB);
-                for (int o = 0; o < a.os; ++o) {
+                for (int o = 0; o < oversampling; ++o) {
                     if (oscillatorPair) {
                         groupSources(calls, 2, &pairSetup);
                     } else {
