@@ -216,6 +216,25 @@ inline void store(AM_Float4& target, __m128 v) noexcept
     _mm_store_ps(target.lane, v);
 }
 
+// Bus stores of the sample loops. An intrinsic store (or an __m128 one) may
+// alias any object, so after each the loops would reload the bus pointer,
+// the selector words and the flags they read; a store of a plain float
+// vector aliases floats only, and keeps them in registers. The same
+// instruction (vmovups, vmovlps).
+typedef float BusQuad __attribute__((vector_size(16), aligned(4)));
+typedef float BusPair __attribute__((vector_size(8), aligned(4)));
+
+inline void storeBus(float* at, __m128 v) noexcept
+{
+    *reinterpret_cast<BusQuad*>(at) = v;
+}
+
+// Lanes 1 and 2 of v at `at`, as _mm_storel_pi stores them.
+inline void storeBusLow(float* at, __m128 v) noexcept
+{
+    *reinterpret_cast<BusPair*>(at) = __builtin_shufflevector(v, v, 0, 1);
+}
+
 inline __m128 gather(const float* bus, const int32_t* index) noexcept
 {
     return _mm_setr_ps(bus[index[0]], bus[index[1]], bus[index[2]], bus[index[3]]);
@@ -1626,11 +1645,14 @@ public:
     {
         Loop la;
         a.beginLoop(la);
-        for (int u = 0; u < a.c.n; ++u) {
+        // The counts in locals: the bus stores may alias the calls' members.
+        const int chunks = a.c.n;
+        const int oversampling = a.os;
+        for (int u = 0; u < chunks; ++u) {
             a.beginLoopChunk(la, u);
             for (int base = 0; base < 16; ++base) {
                 const __m128 white = a.loopBaseSample(u, base);
-                for (int o = 0; o < a.os; ++o) {
+                for (int o = 0; o < oversampling; ++o) {
                     a.loopSources(la);
                     Kernels::LadderConstants terms;
                     const __m128 input = a.ladderInput(terms);
@@ -1682,14 +1704,17 @@ public:
         SampleRender* const calls[2] = {&a, &b};
         OscillatorPair pairSetup;
         const bool oscillatorPair = pairSetupsOf(calls, 2, &pairSetup);
-        for (int u = 0; u < a.c.n; ++u) {
+        // The counts in locals: the bus stores may alias the calls' members.
+        const int chunks = a.c.n;
+        const int oversampling = a.os;
+        for (int u = 0; u < chunks; ++u) {
             a.beginLoopChunk(la, u);
             b.beginLoopChunk(lb, u);
             for (int base = 0; base < 16; ++base) {
                 const __m128 whiteA = a.loopBaseSample(u, base);
                 const __m128 whiteB = b.loopBaseSample(u, base);
                 const __m256 white = Pair::join(whiteA, whiteB);
-                for (int o = 0; o < a.os; ++o) {
+                for (int o = 0; o < oversampling; ++o) {
                     if (oscillatorPair) {
                         groupSources(calls, 2, &pairSetup);
                     } else {
@@ -2038,7 +2063,7 @@ private:
     {
         if (l.sourcesAtRest) {
             // advanceSources and runModifiers would do nothing.
-            _mm_storeu_ps(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
+            storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
             return;
         }
         advanceLoopSources();
@@ -2322,12 +2347,12 @@ private:
         // with the high one cleared compiles to a register form of vmovq
         // that valgrind cannot decode, which would keep the callgrind
         // figures from these loops.
-        _mm_storel_pi(reinterpret_cast<__m64*>(a.bus + kBusRawWave), raw);
-        _mm_storel_pi(reinterpret_cast<__m64*>(a.bus + kBusRawWave + 2), zero);
-        _mm_storel_pi(reinterpret_cast<__m64*>(a.bus + kBusOsc), output);
-        _mm_storel_pi(reinterpret_cast<__m64*>(a.bus + kBusOsc + 2), zero);
-        _mm_storeu_ps(b.bus + kBusRawWave, _mm_movehl_ps(zero, raw));
-        _mm_storeu_ps(b.bus + kBusOsc, _mm_movehl_ps(zero, output));
+        storeBusLow(a.bus + kBusRawWave, raw);
+        storeBusLow(a.bus + kBusRawWave + 2, zero);
+        storeBusLow(a.bus + kBusOsc, output);
+        storeBusLow(a.bus + kBusOsc + 2, zero);
+        storeBus(b.bus + kBusRawWave, _mm_movehl_ps(zero, raw));
+        storeBus(b.bus + kBusOsc, _mm_movehl_ps(zero, output));
     }
 
     // Lanes 3 and 4 of the phases one sample on, as steppedPhase moves them
@@ -2950,7 +2975,7 @@ private:
         if (smoothingMoves) {
             for (int v = 0; v < 4; ++v) {
                 float* at = bus + kSmoothBus[v];
-                _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+                storeBus(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
             }
         }
         advanceLagAndRamps();
@@ -2965,7 +2990,7 @@ private:
             return;
         }
         float* at = bus + smoothedAlone;
-        _mm_storeu_ps(at, _mm_add_ps(_mm_loadu_ps(at), smoothedAloneStep));
+        storeBus(at, _mm_add_ps(_mm_loadu_ps(at), smoothedAloneStep));
         advanceLagAndRamps();
     }
 
@@ -3008,7 +3033,7 @@ private:
         if constexpr (!kSilent) {
             if (!lagsRest) {
                 const __m128 lagIn = lagInputs ? gatherHeard2(bus, c.lagSelector) : _mm_setzero_ps();
-                _mm_storeu_ps(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+                storeBus(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
             }
         }
         if (ramping) {
@@ -3098,8 +3123,8 @@ private:
 
     [[gnu::always_inline]] void takeOscillators(int chunkFrame)
     {
-        _mm_storeu_ps(bus + kBusRawWave, chunkRaw[chunkFrame]);
-        _mm_storeu_ps(bus + kBusOsc, chunkOutput[chunkFrame]);
+        storeBus(bus + kBusRawWave, chunkRaw[chunkFrame]);
+        storeBus(bus + kBusOsc, chunkOutput[chunkFrame]);
     }
 
     // Oscillators; the PM source is the one fetched in the previous sample.
@@ -3110,8 +3135,8 @@ private:
         __m128 output;
         Kernels::oscillator4(setup, phase, pmPrevious, fmNow, fractalNow, volumeNow, pdNow, value, raw, output);
         pmPrevious = pmNow;
-        _mm_storeu_ps(bus + kBusRawWave, raw);
-        _mm_storeu_ps(bus + kBusOsc, output);
+        storeBus(bus + kBusRawWave, raw);
+        storeBus(bus + kBusOsc, output);
     }
 
     // runOscillators' fetches: the sources of this sample; answers the PM
@@ -3243,11 +3268,11 @@ private:
         }
         if (kKeeps && multipleInputsShared) {
             const __m128 in = fetch(bus, sel + kWordIn1A);
-            _mm_storeu_ps(bus + kBusMultiple,
+            storeBus(bus + kBusMultiple,
                           Kernels::multiple4(in, in, ring, ringOrOne, in, in, value[kRampG12], value[kRampG34]));
             return;
         }
-        _mm_storeu_ps(bus + kBusMultiple,
+        storeBus(bus + kBusMultiple,
                       Kernels::multiple4(fetch(bus, sel + kWordIn1A), fetch(bus, sel + kWordIn1B), ring, ringOrOne,
                                          fetch(bus, sel + kWordIn2A), fetch(bus, sel + kWordIn2B), value[kRampG12],
                                          value[kRampG34]));
@@ -3315,9 +3340,9 @@ private:
 
     [[gnu::always_inline]] void storeFilterTaps(const __m128* taps)
     {
-        _mm_storeu_ps(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
-        _mm_storeu_ps(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
-        _mm_storeu_ps(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
+        storeBus(bus + kBusFilter1, _mm_unpacklo_ps(taps[0], taps[1]));
+        storeBus(bus + kBusBandpass, _mm_movelh_ps(taps[2], taps[3]));
+        storeBus(bus + kBusLp12, _mm_movelh_ps(taps[4], taps[5]));
         // The entries of filters 3 and 4 (kBusFilter3 on) are no source
         // this product offers: nothing reads them, so they are not stored.
         // Filter 2's entries beside filter 1's (14, 15, 45, 47, 49, 51)
@@ -3386,8 +3411,8 @@ private:
         const __m128 blockerInput = _mm_movelh_ps(_mm_unpacklo_ps(sum1, sum2), _mm_movehl_ps(entries, entries));
         dcOut = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcIn, dcOut, r.dcR));
         entries = dcOut;
-        _mm_storeu_ps(r.bus + kBusOutputs, dcOut);
-        _mm_storel_pi(reinterpret_cast<__m64*>(out), dcOut);
+        storeBus(r.bus + kBusOutputs, dcOut);
+        storeBusLow(out, dcOut);
     }
 
     // The running values end on their targets; the rest is kept for the next call.
