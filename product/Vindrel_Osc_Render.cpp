@@ -3391,11 +3391,15 @@ private:
     }
 
     // The running values end on their targets; the rest is kept for the next call.
+    // Ramp states already on their targets to the bit (statesOnTargets: no
+    // target computed since a call ended there) are not copied again.
     [[gnu::always_inline]] void storeState()
     {
-        for (int r = 0; r < kRampCount; ++r)
-            rampState(st, r) = c.targets[r];
-        st.prepared.statesOnTargets = 1;
+        if (st.prepared.statesOnTargets == 0) {
+            for (int r = 0; r < kRampCount; ++r)
+                rampState(st, r) = c.targets[r];
+            st.prepared.statesOnTargets = 1;
+        }
         store(st.phase, phase);
         store(st.pmSourceValue, pmPrevious);
         store(st.pdSourceValue, pdNow);
