@@ -1476,7 +1476,7 @@ TEST(VindrelOscRender, FadingStatesNeverTurnSubnormal)
     // The float fields of the voice state (integers, pointers and doubles left out).
     const std::pair<std::size_t, std::size_t> floats[] = {
         {0, offsetof(OscVoiceState, ringSelector)},
-        {offsetof(OscVoiceState, multipleInputs), offsetof(OscVoiceState, pinkCounter)},
+        {offsetof(OscVoiceState, lagRise), offsetof(OscVoiceState, pinkCounter)},
         {offsetof(OscVoiceState, highpassCoefficient), offsetof(OscVoiceState, highpassCoefficient) + 4},
         {offsetof(OscVoiceState, displaySteps), offsetof(OscVoiceState, lastStep)},
         {offsetof(OscVoiceState, lastStepValue), offsetof(OscVoiceState, laneGate)},
