@@ -202,7 +202,7 @@ static_assert(offsetof(Vindrel_OscParams, tapMap1) == 2392);
 static_assert(sizeof(Vindrel_OscParams) == 2416);
 
 // The per-voice state of the render routine (the module's voice data). The
-// fields from pdAmount up to lagInput are cleared together at a voice reset.
+// fields from pdAmount up to lagRise are cleared together at a voice reset.
 struct alignas(16) OscVoiceState {
     // 75 sources, entry 75 (zero), the two DC-blocked output sums 76, 77 and
     // 78, 79: the DC blocker runs on entries 76 to 79 as one vector.
@@ -240,27 +240,19 @@ struct alignas(16) OscVoiceState {
     AM_Float4 pdShapeDelta[kShapeCoefficients];
     AM_Float4 halfCycles;            // always 2.0
     AM_Float4 fractalWindow[3];
-    // Source values fetched per sample.
-    AM_Float4 pdSourceValue;
-    AM_Float4 fractalSourceValue;
+    // The PM source's value of the last sample (the next sample's PM reads it).
     AM_Float4 pmSourceValue;
     AM_Float4 pmPhaseFactor;
-    AM_Float4 fmSourceValue;
     AM_Float4 fmResolutionFactor;
-    AM_Float4 volumeSourceValue;
-    // Filters: end-of-call running values, then the per-sample inputs.
+    // Filters: end-of-call running values.
     AM_Float4 filterInputGain;
     AM_Float4 filterCutoffNote;
     AM_Float4 filterResonance;
     AM_Float4 filterFmDepth1;
     AM_Float4 filterFmDepth2;
-    AM_Float4 filterInput;
-    AM_Float4 filterFmSource1;
-    AM_Float4 filterFmSource2;
-    AM_Float4 resonanceModulation;
     // Direct coefficient constants: 69, 1/12, 440 pi / (rate * oversampling), 0.79.
     AM_Float4 directConstants;
-    AM_Float4 linkedCutoff;
+    AM_Float4 linkedCutoff;          // the cutoff notes after the filter link, of the last sample
     // Four-stage ladder: stage outputs, integrators, feedback highpass states.
     AM_Float4 ladderU;
     AM_Float4 ladderV;
@@ -276,9 +268,7 @@ struct alignas(16) OscVoiceState {
     AM_Float4 gain34Running;
     AM_Int4 ringSelector;
     AM_Int4 ringOrOneSelector;
-    AM_Float4 multipleInputs[6];     // 1A, 1B, RM, RM-or-1, 2A, 2B
     // Lags.
-    AM_Float4 lagInput;
     AM_Float4 lagRise;
     AM_Float4 lagFall;
 

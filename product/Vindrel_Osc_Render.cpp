@@ -439,7 +439,7 @@ void resetVoice(Call& c)
     std::fill(st.sourceBus + kBusPink, st.sourceBus + kSources, 0.0f);
     auto* bytes = reinterpret_cast<unsigned char*>(&st);
     std::memset(bytes + offsetof(OscVoiceState, pdAmount), 0,
-                offsetof(OscVoiceState, lagInput) - offsetof(OscVoiceState, pdAmount));
+                offsetof(OscVoiceState, lagRise) - offsetof(OscVoiceState, pdAmount));
     const float* shared = c.osc.getSharedStartPhases();
     for (int k = 0; k < 4; ++k) {
         switch (c.p.phaseReset[k]) {
@@ -2717,7 +2717,7 @@ private:
     }
 
     // What the silent call keeps: the ramps on their targets, the phases, the
-    // fetched PM, FM and filter FM values and the recorded filter state.
+    // fetched PM value, the linked cutoffs and the recorded filter state.
     [[gnu::always_inline]] void storeSilentState()
     {
         st.prepared.statesOnTargets = 0;
@@ -2728,9 +2728,6 @@ private:
         }
         store(st.phase, phase);
         store(st.pmSourceValue, pmPrevious);
-        store(st.fmSourceValue, fmNow);
-        store(st.filterFmSource1, fm1Now);
-        store(st.filterFmSource2, fm2Now);
         store(st.linkedCutoff, cutoffNow);
         c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
     }
@@ -3416,21 +3413,19 @@ private:
     }
 
     // The running values end on their targets; the rest is kept for the next call.
+    // Ramp states already on their targets to the bit (statesOnTargets: no
+    // target computed since a call ended there) are not copied again.
     [[gnu::always_inline]] void storeState()
     {
-        for (int r = 0; r < kRampCount; ++r)
-            rampState(st, r) = c.targets[r];
-        st.prepared.statesOnTargets = 1;
+        if (st.prepared.statesOnTargets == 0) {
+            for (int r = 0; r < kRampCount; ++r)
+                rampState(st, r) = c.targets[r];
+            st.prepared.statesOnTargets = 1;
+        }
+        // Of the values fetched per sample only the PM source's is read by
+        // the next call (the previous sample's); the others start afresh.
         store(st.phase, phase);
         store(st.pmSourceValue, pmPrevious);
-        store(st.pdSourceValue, pdNow);
-        store(st.fractalSourceValue, fractalNow);
-        store(st.fmSourceValue, fmNow);
-        store(st.volumeSourceValue, volumeNow);
-        store(st.filterInput, filterIn);
-        store(st.filterFmSource1, fm1Now);
-        store(st.filterFmSource2, fm2Now);
-        store(st.resonanceModulation, resonanceNow);
         store(st.linkedCutoff, cutoffNow);
         AM_Float4* ladderStates[10] = {&st.ladderU,        &st.ladderV,        &st.ladderW,
                                        &st.ladderX,        &st.ladderState[0], &st.ladderState[1],
@@ -3443,14 +3438,6 @@ private:
             ladderStates[j]->lane[0] = lane0(ladder[j]);
         store(st.dcPreviousInput, dcInput);
         store(st.dcPreviousOutput, dcOutput);
-        store(st.lagInput, lagInputs ? gather(bus, c.lagSelector) : _mm_setzero_ps());
-        const int multipleWords[6] = {kWordIn1A, kWordIn1B, -1, -2, kWordIn2A, kWordIn2B};
-        for (int j = 0; j < 6; ++j) {
-            const int32_t* selector = multipleWords[j] == -1   ? c.ringSelector
-                                      : multipleWords[j] == -2 ? c.ringOrOneSelector
-                                                               : sel + multipleWords[j];
-            store(st.multipleInputs[j], gather(bus, selector));
-        }
         st.sampleHoldPrevious = sampleHoldPrevious;
         c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
     }

@@ -538,6 +538,32 @@ TEST(VindrelOscRender, StandingCallsTakeTheKeptRampsAndSequencerPlan)
     EXPECT_EQ(st.prepared.rampsRest, 0u);
 }
 
+// A call whose ramp states stand on their targets leaves them as they are;
+// a target computed again reaches every ramp's state.
+TEST(VindrelOscRender, RampStatesOnTheirTargetsAreCopiedOnlyAfterATargetMoves)
+{
+    using Kernels = Vindrel_OscKernels;
+    RenderRig rig;
+    OscVoiceState& st = rig.state();
+    rig.render(0, 0, 4);
+    rig.render(0, 0, 4);
+    ASSERT_EQ(st.prepared.statesOnTargets, 1u);
+    // A mark in an unheard lane's state: no standing call copies over it.
+    st.volumeModDepth.lane[3] = 123.0f;
+    rig.render(0, 0, 4);
+    EXPECT_EQ(st.volumeModDepth.lane[3], 123.0f);
+    // A call of one chunk, and one of four (its ramps move: taken chunk by chunk).
+    for (const auto& [chunks, volume] : {std::pair{1, 30.0f}, std::pair{4, 60.0f}}) {
+        SCOPED_TRACE(chunks);
+        rig.params().volume[0] = volume;
+        rig.render(0, 0, chunks);
+        EXPECT_EQ(st.prepared.statesOnTargets, 1u);
+        EXPECT_EQ(std::memcmp(&st.volumeModDepth, &st.prepared.targets[Kernels::kVolumeDepth], sizeof(AM_Float4)), 0);
+        EXPECT_EQ(std::memcmp(&st.volume, &st.prepared.targets[Kernels::kVolume], sizeof(AM_Float4)), 0);
+        EXPECT_EQ(st.volume.lane[0], volume * 0.01f);
+    }
+}
+
 // The version the kept settings follow moves with every bit of the parameter
 // block but the filter tuning, and back again.
 TEST(VindrelOscRender, TheParameterVersionFollowsEveryComparedBit)
@@ -1450,7 +1476,7 @@ TEST(VindrelOscRender, FadingStatesNeverTurnSubnormal)
     // The float fields of the voice state (integers, pointers and doubles left out).
     const std::pair<std::size_t, std::size_t> floats[] = {
         {0, offsetof(OscVoiceState, ringSelector)},
-        {offsetof(OscVoiceState, multipleInputs), offsetof(OscVoiceState, pinkCounter)},
+        {offsetof(OscVoiceState, lagRise), offsetof(OscVoiceState, pinkCounter)},
         {offsetof(OscVoiceState, highpassCoefficient), offsetof(OscVoiceState, highpassCoefficient) + 4},
         {offsetof(OscVoiceState, displaySteps), offsetof(OscVoiceState, lastStep)},
         {offsetof(OscVoiceState, lastStepValue), offsetof(OscVoiceState, laneGate)},
