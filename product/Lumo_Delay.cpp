@@ -779,7 +779,8 @@ void Lumo_Delay::clearRunningState()
             float* const memory = state.lineMemory;
             Lumo_DelayLine line = state.line;
             std::memset(static_cast<void*>(&state), 0, sizeof(Lumo_DelayVoice));
-            if (line.data != nullptr) {
+            // A line that holds +0 only (nothing but +0 written since it was cleared) stays as it is.
+            if (line.data != nullptr && !lineClear) {
                 std::memset(line.data, 0, static_cast<std::size_t>(line.size) * sizeof(float));
                 lineClear = true;
             }

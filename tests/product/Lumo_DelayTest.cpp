@@ -7,6 +7,7 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -544,6 +545,36 @@ TEST(LumoDelay, InitDataAgainStartsFromASilentLine)
     fresh.renderStream(nextLeft, nextRight, freshLeft, freshRight);
     EXPECT_EQ(playedLeft, freshLeft);
     EXPECT_EQ(playedRight, freshRight);
+}
+
+// clearRunningState empties a line that has sounded, and leaves one that
+// only ever held silence as it is: either way the next input sounds as in a
+// fresh delay.
+TEST(LumoDelay, ClearRunningStateStartsFromASilentLine)
+{
+    const std::vector<float> nextLeft = noise(64 * 400, 3);
+    const std::vector<float> nextRight = noise(64 * 400, 4);
+    for (const bool sounded : {true, false}) {
+        SCOPED_TRACE(sounded ? "after sound" : "after silence");
+        DelayRig played;
+        const std::vector<float> left = sounded ? noise(64 * 400, 1) : std::vector<float>(64 * 400, 0.0f);
+        const std::vector<float> right = sounded ? noise(64 * 400, 2) : std::vector<float>(64 * 400, 0.0f);
+        std::vector<float> ignoredLeft, ignoredRight;
+        played.renderStream(left, right, ignoredLeft, ignoredRight);
+        played.delay.clearRunningState();
+        played.delay.clearRunningState();
+        const float* line = played.voice().line.data;
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(std::all_of(line, line + Lumo_Delay::kLineFrames,
+                                [](float v) { return std::bit_cast<uint32_t>(v) == 0u; }));
+
+        DelayRig fresh;
+        std::vector<float> playedLeft, playedRight, freshLeft, freshRight;
+        played.renderStream(nextLeft, nextRight, playedLeft, playedRight);
+        fresh.renderStream(nextLeft, nextRight, freshLeft, freshRight);
+        EXPECT_EQ(playedLeft, freshLeft);
+        EXPECT_EQ(playedRight, freshRight);
+    }
 }
 
 // A changed delay time moves the tap linearly over the next call.
