@@ -215,15 +215,10 @@ struct SkewedStage {
     single(count - 1, endSkewed(stage, state));
 }
 
-// One stage over `count` vectors, writing `scale` * lanes 0 and 1 of each
-// result to left[i] and right[i].
-void stageToOutputs(float* left, float* right, const float* buffer, int count, HalfBandState& state,
-                    float scale) noexcept
+// stageToOutputs in four lanes.
+[[gnu::noinline]] void vectorToOutputs(float* left, float* right, const float* buffer, int count,
+                                       HalfBandState& state, float scale) noexcept
 {
-    if (Vindrel_OscKernels::pairedOscillators() && count > 0) {
-        skewedToOutputs(left, right, buffer, count, state, scale);
-        return;
-    }
     VectorStage stage(state);
     const __m128 gain = _mm_set1_ps(scale);
     int i = 0;
@@ -244,6 +239,17 @@ void stageToOutputs(float* left, float* right, const float* buffer, int count, H
         right[i] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
     }
     stage.store(state);
+}
+
+// One stage over `count` vectors, writing `scale` * lanes 0 and 1 of each
+// result to left[i] and right[i]. Only the chosen form's frame is set up.
+[[gnu::always_inline]] inline void stageToOutputs(float* left, float* right, const float* buffer, int count,
+                                                  HalfBandState& state, float scale) noexcept
+{
+    if (Vindrel_OscKernels::pairedOscillators() && count > 0)
+        skewedToOutputs(left, right, buffer, count, state, scale);
+    else
+        vectorToOutputs(left, right, buffer, count, state, scale);
 }
 
 // stageToPacked in the skewed form (pairs >= 1). Vector j is written only
@@ -443,12 +449,16 @@ bool silentBuffer(const float* buffer, int floats) noexcept
     return _mm_movemask_ps(any) == 0;
 }
 
+// Whether every memory is +0 or -0: the bits but the signs, ORed together,
+// are all clear. (The memories are never subnormal, every call flushes them,
+// so a processor treating those as 0 would find the same.)
 bool restingState(const HalfBandState& state) noexcept
 {
-    __m128 any = _mm_cmpneq_ps(_mm_load_ps(state.previousInput.lane), _mm_setzero_ps());
+    __m128i any = _mm_load_si128(reinterpret_cast<const __m128i*>(state.previousInput.lane));
     for (const AM_Float4& section : state.sectionOutput)
-        any = _mm_or_ps(any, _mm_cmpneq_ps(_mm_load_ps(section.lane), _mm_setzero_ps()));
-    return _mm_movemask_ps(any) == 0;
+        any = _mm_or_si128(any, _mm_load_si128(reinterpret_cast<const __m128i*>(section.lane)));
+    any = _mm_slli_epi32(any, 1);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff;
 }
 
 // Silence into stages at rest: every section computes 0 from 0 and stays at
