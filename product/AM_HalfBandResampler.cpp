@@ -27,6 +27,32 @@ static_assert(HalfBandCoefficients[kFirstCoefficient + 0].lane[0] == 0.036681503
               HalfBandCoefficients[kFirstCoefficient + 5].lane[2] == 0.987816393f,
               "the decimator's allpass coefficients");
 
+// The coefficients in eight lanes, as the eight-lane stages hold them: for
+// the skewed stage section j in the low half and j + 3 in the high one, for
+// a pair of streams section k in both halves.
+struct alignas(32) Float8 {
+    float lane[8];
+};
+constexpr Float8 skewedLanes(int j)
+{
+    Float8 v{};
+    for (int i = 0; i < 4; ++i) {
+        v.lane[i] = HalfBandCoefficients[kFirstCoefficient + j].lane[i];
+        v.lane[4 + i] = HalfBandCoefficients[kFirstCoefficient + j + 3].lane[i];
+    }
+    return v;
+}
+constexpr Float8 pairLanes(int k)
+{
+    Float8 v{};
+    for (int i = 0; i < 4; ++i)
+        v.lane[i] = v.lane[4 + i] = HalfBandCoefficients[kFirstCoefficient + k].lane[i];
+    return v;
+}
+constexpr Float8 kSkewedCoefficients[3] = {skewedLanes(0), skewedLanes(1), skewedLanes(2)};
+constexpr Float8 kPairCoefficients[HalfBandResampler::kSections] = {pairLanes(0), pairLanes(1), pairLanes(2),
+                                                                   pairLanes(3), pairLanes(4), pairLanes(5)};
+
 // ---------------------------------------------------------------------------
 // Vector stage
 
@@ -110,7 +136,7 @@ struct SkewedStage {
         const __m128 y = _mm_add_ps(_mm_mul_ps(c, _mm_sub_ps(in, old)), previous);
         previous = old;
         in = y;
-        s.c[j] = halves(c, _mm_load_ps(HalfBandCoefficients[kFirstCoefficient + j + 3].lane));
+        s.c[j] = _mm256_load_ps(kSkewedCoefficients[j].lane);
         s.y[j] = halves(y, _mm_load_ps(state.sectionOutput[j + 3].lane));
     }
     s.previous = halves(x, _mm_load_ps(state.sectionOutput[2].lane));
@@ -302,8 +328,7 @@ struct PairStage {
 [[gnu::target("avx")]] inline void loadPair(PairStage& stage, HalfBandState* const state[2]) noexcept
 {
     for (int k = 0; k < HalfBandResampler::kSections; ++k) {
-        const float* c = HalfBandCoefficients[kFirstCoefficient + k].lane;
-        stage.c[k] = joined(c, c);
+        stage.c[k] = _mm256_load_ps(kPairCoefficients[k].lane);
         stage.y[k] = joined(state[0]->sectionOutput[k].lane, state[1]->sectionOutput[k].lane);
     }
     stage.x1 = joined(state[0]->previousInput.lane, state[1]->previousInput.lane);
@@ -366,10 +391,17 @@ struct PairStage {
     PairStage stage;
     loadPair(stage, state);
     const __m256 gain = _mm256_set1_ps(scale);
+    // The streams' pointers in locals: the stores could alias the arrays that hold them.
+    const float* const bufferA = buffer[0];
+    const float* const bufferB = buffer[1];
+    float* const leftA = left[0];
+    float* const leftB = left[1];
+    float* const rightA = right[0];
+    float* const rightB = right[1];
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        const float* a0 = buffer[0] + 4 * i;
-        const float* b0 = buffer[1] + 4 * i;
+        const float* a0 = bufferA + 4 * i;
+        const float* b0 = bufferB + 4 * i;
         const __m256 earlier = stage.y[5];
         const __m256 a = runPairSections(stage, joined(a0, b0));
         const __m256 b = runPairSections(stage, joined(a0 + 4, b0 + 4));
@@ -377,16 +409,16 @@ struct PairStage {
         const __m256 d = runPairSections(stage, joined(a0 + 12, b0 + 12));
         const __m256 ab = twoPairResults(earlier, a, b);   // La Ra Lb Rb per half
         const __m256 cd = twoPairResults(b, c, d);
-        storeHalves(left[0] + i, left[1] + i, _mm256_mul_ps(_mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
-        storeHalves(right[0] + i, right[1] + i, _mm256_mul_ps(_mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
+        storeHalves(leftA + i, leftB + i, _mm256_mul_ps(_mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
+        storeHalves(rightA + i, rightB + i, _mm256_mul_ps(_mm256_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
     }
     for (; i < count; ++i) {
         alignas(32) float out[8];
-        _mm256_store_ps(out, _mm256_mul_ps(runPair(stage, joined(buffer[0] + 4 * i, buffer[1] + 4 * i)), gain));
-        left[0][i] = out[0];
-        right[0][i] = out[1];
-        left[1][i] = out[4];
-        right[1][i] = out[5];
+        _mm256_store_ps(out, _mm256_mul_ps(runPair(stage, joined(bufferA + 4 * i, bufferB + 4 * i)), gain));
+        leftA[i] = out[0];
+        rightA[i] = out[1];
+        leftB[i] = out[4];
+        rightB[i] = out[5];
     }
     storePair(stage, state);
 }
