@@ -208,13 +208,15 @@ struct SkewedStage {
 
 // stageToOutputs in the skewed form (count >= 1): result i comes out when
 // vector i + 1 goes in, the last one at the end (in the last four's group
-// where the count is a multiple of four).
+// where the count is a multiple of four). The scale is 1 / kFactor, a
+// constant the loop reads from memory rather than a register it would spill.
+template <int kFactor>
 [[gnu::target("avx")]] void skewedToOutputs(float* left, float* right, const float* buffer, int count,
-                                            HalfBandState& state, float scale) noexcept
+                                            HalfBandState& state) noexcept
 {
     SkewedStage stage;
     beginSkewed(stage, state, _mm_load_ps(buffer));
-    const __m128 gain = _mm_set1_ps(scale);
+    const __m128 gain = _mm_set1_ps(1.0f / static_cast<float>(kFactor));
     int i = 0;
     for (; i + 4 <= count; i += 4) {
         const float* next = buffer + 4 * (i + 1);
@@ -267,15 +269,16 @@ struct SkewedStage {
     stage.store(state);
 }
 
-// One stage over `count` vectors, writing `scale` * lanes 0 and 1 of each
-// result to left[i] and right[i]. Only the chosen form's frame is set up.
+// One stage over `count` vectors, writing lanes 0 and 1 of each result over
+// kFactor to left[i] and right[i]. Only the chosen form's frame is set up.
+template <int kFactor>
 [[gnu::always_inline]] inline void stageToOutputs(float* left, float* right, const float* buffer, int count,
-                                                  HalfBandState& state, float scale) noexcept
+                                                  HalfBandState& state) noexcept
 {
     if (Vindrel_OscKernels::pairedOscillators() && count > 0)
-        skewedToOutputs(left, right, buffer, count, state, scale);
+        skewedToOutputs<kFactor>(left, right, buffer, count, state);
     else
-        vectorToOutputs(left, right, buffer, count, state, scale);
+        vectorToOutputs(left, right, buffer, count, state, 1.0f / static_cast<float>(kFactor));
 }
 
 // stageToPacked in the skewed form (pairs >= 1). Vector j is written only
@@ -517,7 +520,7 @@ void HalfBandResampler::downsample2x(float* left, float* right, float* buffer, i
     assert((reinterpret_cast<std::uintptr_t>(buffer) & 15u) == 0 && "the oversampled buffer is 16-byte aligned");
     if (restsInSilence(left, right, buffer, 4 * count, count, state, nullptr))
         return;
-    stageToOutputs(left, right, buffer, count, state, 0.5f);
+    stageToOutputs<2>(left, right, buffer, count, state);
 }
 
 void HalfBandResampler::downsample4x(float* left, float* right, float* buffer, int count, HalfBandState& finalStage,
@@ -529,7 +532,7 @@ void HalfBandResampler::downsample4x(float* left, float* right, float* buffer, i
     if (restsInSilence(left, right, buffer, 8 * count, count, finalStage, &firstStage))
         return;
     stageToPacked(buffer, count, firstStage);
-    stageToOutputs(left, right, buffer, count, finalStage, 0.25f);
+    stageToOutputs<4>(left, right, buffer, count, finalStage);
 }
 
 void HalfBandResampler::downsample2xPair(float* const left[2], float* const right[2], float* const buffer[2],
