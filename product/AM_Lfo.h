@@ -210,13 +210,14 @@ private:
     struct CallSetup;
     class LevelRamp;
     struct FourOutputRun;
+    struct PlainRun;
 
     // [audio] processFourOutputs' steps: one step of the general loop, and
     // the call's steps at once while they stay within one part of a cycle.
     void fourOutputStep(FourOutputRun& run, const CallSetup& call, const LevelRamp& level,
                         const AM_LfoGlobalRecord& g, int step);
-    void plainFourOutputSteps(FourOutputRun& run, const CallSetup& call, const LevelRamp& level,
-                              const double* positions);
+    void plainFourOutputSteps(PlainRun& run, const CallSetup& call, const LevelRamp& level,
+                              const double* positions, float* outputs);
     // [audio] processFourOutputs once its call is open; kCount: the call's
     // chunk count when the caller knows it (its loops unrolled), else 0.
     template <int kCount>

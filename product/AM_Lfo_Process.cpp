@@ -843,15 +843,43 @@ template <PlainPart part>
         call.rows[k][call.firstElement() + i] = run.outputs[k] * run.gain;
 }
 
+// The running values of a call whose steps stay within one part of one
+// cycle (plainPositions holds): the record's, held in locals. Such a call
+// draws nothing and starts no cycle, so the random values and the symmetry
+// stand; the caller writes back what moves.
+struct AM_Lfo::PlainRun {
+    float symmetryLatch;
+    float symmetry;
+    double symmetryInverse;
+    double fallInverse;
+    float squareFirst;
+    float random0;
+    float random1;
+    bool positive;
+    float fade;
+    bool fadeMoving = true;
+    float gain = 1.0f;
+    bool gate = false;
+
+    PlainRun(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, bool squareStartsHigh)
+        : symmetryLatch(v.symmetryLatch), symmetry(symmetryLatch >= 0.0f ? symmetryLatch : g.symmetry * 0.01f),
+          symmetryInverse(1.0 / static_cast<double>(symmetry)),
+          fallInverse(1.0 / static_cast<double>(1.0f - symmetry)), squareFirst(squareStartsHigh ? 1.0f : -1.0f),
+          random0(v.random[0]), random1(v.random[1]), positive(g.polarity == 1), fade(v.fadeLevel)
+    {
+    }
+};
+
 // The steps of a call that stays within one part of one cycle, four to a
-// vector: the values of the general loop.
-[[gnu::always_inline]] inline void AM_Lfo::plainFourOutputSteps(FourOutputRun& run, const CallSetup& call,
-                                                               const LevelRamp& level, const double* positions)
+// vector: the values of the general loop; `outputs` gets the last step's.
+[[gnu::always_inline]] inline void AM_Lfo::plainFourOutputSteps(PlainRun& run, const CallSetup& call,
+                                                               const LevelRamp& level, const double* positions,
+                                                               float* outputs)
 {
     const double s = run.symmetry;
     const PlainShapes shapes{_mm_set1_pd(s), _mm_set1_pd(run.symmetryInverse), _mm_set1_pd(run.fallInverse),
-                             _mm_set1_ps(run.squareFirst), _mm_set1_ps(run.random[0]),
-                             _mm_set1_ps(run.random[1] - run.random[0]), _mm_set1_ps(run.random[1]), run.positive};
+                             _mm_set1_ps(run.squareFirst), _mm_set1_ps(run.random0),
+                             _mm_set1_ps(run.random1 - run.random0), _mm_set1_ps(run.random1), run.positive};
     // The level of each step: the first step's stands for all while the fade rests.
     run.gain = level.atStep(run.fade, 0, run.fadeMoving);
     const bool rests = !run.fadeMoving;
@@ -870,15 +898,15 @@ template <PlainPart part>
     const float* stepGains = rests ? nullptr : gains;
     if (last < s)
         plainChunks<PlainPart::rising>(shapes, positions, stepGains, standing, call.rows, call.firstElement(),
-                                       call.count, run.outputs);
+                                       call.count, outputs);
     else if (positions[0] >= s)
         plainChunks<PlainPart::falling>(shapes, positions, stepGains, standing, call.rows, call.firstElement(),
-                                        call.count, run.outputs);
+                                        call.count, outputs);
     else
         plainChunks<PlainPart::both>(shapes, positions, stepGains, standing, call.rows, call.firstElement(),
-                                     call.count, run.outputs);
-    run.gate = last < s ? 1 : 0;
-    if (run.gate == 0 && run.symmetryLatch < 0.0f)
+                                     call.count, outputs);
+    run.gate = last < s;
+    if (!run.gate && run.symmetryLatch < 0.0f)
         run.symmetryLatch = run.symmetry; // held until the next cycle starts
 }
 
@@ -890,19 +918,30 @@ template <int kCount>
     AM_LfoVoiceRecord& v = *call.voice;
     const AM_LfoGlobalRecord& g = *call.global;
     const LevelRamp level(call, engine, false, false);
-    FourOutputRun run(v, g, squareStartsHigh);
 
+    // The phase runs over a pair of cycles, the first O long and the second 2 - O (swing).
+    SwingSplit swing(pairSplit(g), v.swingSplit);
+    double phase = v.phase;
+    double previous = v.previousPosition;
     double positions[kStepsPerChunk * kMaxChunks];
-    if (plainPositions(run.phase, call.increment, call.offset, run.previousPosition, run.swing, call.steps(),
-                       positions)) {
-        plainFourOutputSteps(run, call, level, positions);
+    if (plainPositions(phase, call.increment, call.offset, previous, swing, call.steps(), positions)) {
+        PlainRun run(v, g, squareStartsHigh);
+        plainFourOutputSteps(run, call, level, positions, v.outputs);
+        v.phase = phase;
+        v.symmetryLatch = run.symmetryLatch;
+        v.previousPosition = previous;
+        v.fadeLevel = run.fade;
+        v.swingSplit = swing.latched;
+        followGateOutput(run.gate, call.voiceIndex);
     } else {
+        // plainPositions moved nothing: the general loop starts from the record.
+        FourOutputRun run(v, g, squareStartsHigh);
         for (int i = 0; i < call.steps(); ++i)
             fourOutputStep(run, call, level, g, i);
+        run.store(v);
+        if (run.gate != -1)
+            followGateOutput(run.gate == 1, call.voiceIndex);
     }
-    run.store(v);
-    if (run.gate != -1)
-        followGateOutput(run.gate == 1, call.voiceIndex);
     meterValue = v.outputs[0];
     closeCall(v, call);
 }
