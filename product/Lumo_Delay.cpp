@@ -805,12 +805,16 @@ void Lumo_Delay::initData(EngineData*)
         record->wowPhase = 0.0f;
         record->filterMemo.valid = 0;
     }
-    auto* memory = static_cast<float*>(allocateSharedData(kLineFrames * static_cast<int>(sizeof(float))));
+    constexpr int kLineBytes = kLineFrames * static_cast<int>(sizeof(float));
+    // A block made or grown now comes zeroed; one kept from before may hold sound.
+    const AM_SharedData* kept = getSharedData();
+    const bool made = kept == nullptr || kept->size < kLineBytes;
+    auto* memory = static_cast<float*>(allocateSharedData(kLineBytes));
     first->lineMemory = memory;
     first->line = Lumo_DelayLine{memory, kLineFrames - 1, kLineFrames, kLineFrames - 1, 0};
-    // Cleared here rather than by the first call on the audio thread (a block kept from before may hold sound).
+    // Cleared here rather than by the first call on the audio thread.
     lineClear = memory != nullptr;
-    if (memory != nullptr)
+    if (memory != nullptr && !made)
         std::memset(memory, 0, kLineFrames * sizeof(float));
     resetState();
 }
