@@ -605,6 +605,33 @@ void runDry(Lumo_DelayVoice& voice, float dryLevel, int lineFrames) noexcept
         _mm_store_ps(work + 4 * v, _mm_mul_ps(_mm_load_ps(work + 4 * v), gain));
 }
 
+// The wow's part of Lumo_Delay::computeSettings: the phase stepped from
+// wowPhase and the taps' targets, from the delays and the Wow value, the
+// rate and s.framesPerSixteenth.
+[[gnu::always_inline]] inline void stepWow(const float* values, float sampleRate, float inverseSampleRate,
+                                           float wowPhase, int lineFrames, Lumo_Delay::CallSettings& s) noexcept
+{
+    const float wow = values[Lumo_Delay::kWow] * 0.005f;
+    const float t = s.framesPerSixteenth;
+
+    // The wow oscillator steps once per call, before the targets.
+    float phase = wowPhase + (0.7f + 0.2f * wow) * static_cast<float>(lineFrames) * inverseSampleRate;
+    if (!(phase < 1.0f))
+        phase -= 1.0f;
+    s.wowPhase = phase;
+
+    // The wow's depth is a time: 150 e and 115 e line frames at 48 kHz (at
+    // full Wow 75 and 57.5, 0.78 and 0.60 ms), so as many more line frames as
+    // the rate is higher.
+    const float depth = wow * (sampleRate / kWowReferenceRate);
+    s.target[Lumo_Delay::kLeftTap] =
+        limitTap(values[Lumo_Delay::kLeftDelay] * t + 150.0f * depth * std::sin(kTwoPi * phase));
+    s.target[Lumo_Delay::kCenterTap] =
+        limitTap(values[Lumo_Delay::kCenterDelay] * t + 115.0f * depth * std::sin(kTwoPi * (phase + 0.33f)));
+    s.target[Lumo_Delay::kRightTap] =
+        limitTap(values[Lumo_Delay::kRightDelay] * t + 150.0f * depth * std::sin(kTwoPi * (phase + 0.66f)));
+}
+
 // The filters' part of Lumo_Delay::computeSettings: from LP, HP and the rate only.
 void deriveFilters(const float* values, float sampleRate, float inverseSampleRate, Lumo_Delay::CallSettings& s) noexcept
 {
@@ -828,25 +855,10 @@ Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float 
     s.centerLevel = values[kCenterVolume] * 0.01f;
     s.feedback = values[kFeedback] * 0.01f;
     s.dryLevel = values[kDry] * 0.01f;
-    const float wow = values[kWow] * 0.005f;
 
     // Line frames (twice the sample rate) per sixteenth note.
-    const float t = static_cast<float>((static_cast<double>(sampleRate) * 60.0) / (2.0 * tempoBpm));
-    s.framesPerSixteenth = t;
-
-    // The wow oscillator steps once per call, before the targets.
-    float phase = wowPhase + (0.7f + 0.2f * wow) * static_cast<float>(lineFrames) * inverseSampleRate;
-    if (!(phase < 1.0f))
-        phase -= 1.0f;
-    s.wowPhase = phase;
-
-    // The wow's depth is a time: 150 e and 115 e line frames at 48 kHz (at
-    // full Wow 75 and 57.5, 0.78 and 0.60 ms), so as many more line frames as
-    // the rate is higher.
-    const float depth = wow * (sampleRate / kWowReferenceRate);
-    s.target[kLeftTap] = limitTap(values[kLeftDelay] * t + 150.0f * depth * std::sin(kTwoPi * phase));
-    s.target[kCenterTap] = limitTap(values[kCenterDelay] * t + 115.0f * depth * std::sin(kTwoPi * (phase + 0.33f)));
-    s.target[kRightTap] = limitTap(values[kRightDelay] * t + 150.0f * depth * std::sin(kTwoPi * (phase + 0.66f)));
+    s.framesPerSixteenth = static_cast<float>((static_cast<double>(sampleRate) * 60.0) / (2.0 * tempoBpm));
+    stepWow(values, sampleRate, inverseSampleRate, wowPhase, lineFrames, s);
 
     if (withFilters)
         deriveFilters(values, sampleRate, inverseSampleRate, s);
@@ -887,6 +899,8 @@ bool Lumo_Delay::processRun(int first, int count, CircuitChainEntry* entry, Engi
         return false;
     auto* module = static_cast<Lumo_Delay*>(entry->member);
     const bool avx = Vindrel_OscKernels::pairedOscillators();
+    // The first chunk's settings; the next chunks step only the wow and the targets.
+    CallSettings s = keptSettings(voice, values, *engine, kLineFramesPerChunk);
     for (int chunk = first; chunk < first + count; ++chunk) {
         const int offset = 16 * chunk;
         const float* inLeft = engine->channel(input) + offset;
@@ -895,7 +909,8 @@ bool Lumo_Delay::processRun(int first, int count, CircuitChainEntry* entry, Engi
             interpolateAvx(voice, inLeft, inRight, 16);
         else
             interpolateSse(voice, inLeft, inRight, 16);
-        const CallSettings s = keptSettings(voice, values, *engine, kLineFramesPerChunk);
+        if (chunk != first)
+            stepWow(values, engine->sampleRate, engine->inverseSampleRate, voice.wowPhase, kLineFramesPerChunk, s);
         voice.wowPhase = s.wowPhase;
         const float peak = avx ? runLineAvx(voice, s, kLineFramesPerChunk) : runLineSse(voice, s, kLineFramesPerChunk);
         if (peak != 0.0f && module != nullptr)
