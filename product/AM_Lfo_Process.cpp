@@ -1116,5 +1116,23 @@ bool AM_Lfo::takesRunNow(const CircuitChainEntry& call, const EngineData& engine
             ? kept.increment
             : cycleIncrement(g->sync, exponent, engine.secondsPerSample, engine.tempo);
     const double phase = voice->syncPending != 0 ? songPhase(engine, increment, 1.0) : voice->phase;
-    return gateStandsThrough(*voice, *g, phase, increment, chunks, gateRecord->gateState != 0);
+    const bool state = gateRecord->gateState != 0;
+    // Steps within one part of the pair (plainPositions holds) start no cycle
+    // and restart no swing: the symmetry stands, and the gate at a chunk's end
+    // is its last position's side of it, as the general loop's steps find.
+    SwingSplit swing(pairSplit(*g), voice->swingSplit);
+    double plainPhase = phase;
+    double previous = voice->previousPosition;
+    double positions[kStepsPerChunk * kMaxChunks];
+    if (plainPositions(plainPhase, increment, static_cast<double>(0.01f * g->phaseOffset), previous, swing,
+                       kStepsPerChunk * chunks, positions)) {
+        const float latch = voice->symmetryLatch;
+        const double symmetry = latch >= 0.0f ? latch : g->symmetry * 0.01f;
+        for (int chunk = 0; chunk < chunks; ++chunk) {
+            if ((positions[kStepsPerChunk * chunk + kStepsPerChunk - 1] < symmetry) != state)
+                return false;
+        }
+        return true;
+    }
+    return gateStandsThrough(*voice, *g, phase, increment, chunks, state);
 }
