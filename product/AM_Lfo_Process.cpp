@@ -797,8 +797,9 @@ template <PlainPart part>
         plain.run<part>(positions + kStepsPerChunk * chunk,
                         gains == nullptr ? standing : _mm_load_ps(gains + kStepsPerChunk * chunk), rows,
                         firstElement + kStepsPerChunk * chunk, out);
-    for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k)
-        shapes[k] = _mm_cvtss_f32(_mm_shuffle_ps(out[k], out[k], _MM_SHUFFLE(3, 3, 3, 3)));
+    // The last lane of each output, in one vector.
+    static_assert(AM_LfoVoiceRecord::kRows == 4, "four outputs, one vector");
+    _mm_storeu_ps(shapes, _mm_movehl_ps(_mm_unpackhi_ps(out[2], out[3]), _mm_unpackhi_ps(out[0], out[1])));
 }
 
 } // namespace
