@@ -387,13 +387,14 @@ struct PairStage {
     storeHalves(state[0]->previousInput.lane, state[1]->previousInput.lane, flushPair(stage.x1));
 }
 
-// stageToOutputs of two streams.
+// stageToOutputs of two streams (the scale 1 / kFactor a constant, as in the skewed form).
+template <int kFactor>
 [[gnu::target("avx")]] void pairToOutputs(float* const left[2], float* const right[2], float* const buffer[2],
-                                          int count, HalfBandState* const state[2], float scale) noexcept
+                                          int count, HalfBandState* const state[2]) noexcept
 {
     PairStage stage;
     loadPair(stage, state);
-    const __m256 gain = _mm256_set1_ps(scale);
+    const __m256 gain = _mm256_set1_ps(1.0f / static_cast<float>(kFactor));
     // The streams' pointers in locals: the stores could alias the arrays that hold them.
     const float* const bufferA = buffer[0];
     const float* const bufferB = buffer[1];
@@ -549,7 +550,7 @@ void HalfBandResampler::downsample2xPair(float* const left[2], float* const righ
         downsample2x(left[1], right[1], buffer[1], count, *state[1]);
         return;
     }
-    pairToOutputs(left, right, buffer, count, state, 0.5f);
+    pairToOutputs<2>(left, right, buffer, count, state);
 }
 
 void HalfBandResampler::downsample4xPair(float* const left[2], float* const right[2], float* const buffer[2],
@@ -567,7 +568,7 @@ void HalfBandResampler::downsample4xPair(float* const left[2], float* const righ
         return;
     }
     pairToPacked(buffer, count, firstStage);
-    pairToOutputs(left, right, buffer, count, finalStage, 0.25f);
+    pairToOutputs<4>(left, right, buffer, count, finalStage);
 }
 
 void HalfBandResampler::downsample2xScalar(float* left, float* right, float* buffer, int count,
