@@ -453,9 +453,15 @@ template <int kSamples>
     }
 }
 
-[[gnu::target("avx")]] __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
+// mask ? a : b, for a mask whose lanes are all ones or all zeros (a
+// compare's): one blend, which reads each lane's sign bit. Written as the
+// instruction itself: the compiler turns the blend intrinsic, without AVX2's
+// integer compares, into a branch per lane.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
 {
-    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+    __m256 chosen;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(chosen) : "x"(b), "x"(a), "x"(mask));
+    return chosen;
 }
 
 [[gnu::target("avx")]] __m256 frac8(__m256 x) noexcept
