@@ -1268,7 +1268,8 @@ struct PassStore {
 
 // The residuals of a block's near passes (block passes from `blockStart`),
 // queued pass by pass and step kind by kind, then added to the samples that
-// got one. Apart from the main loop, so that its values stay in registers.
+// got one; the main loop leaves these passes to it, so each is stored once.
+// Apart from the main loop, so that its values stay in registers.
 template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
 [[gnu::target("avx")]] void addBlockResiduals(const Vindrel_OscKernels::OscillatorSetup& setup,
                                               Vindrel_OscKernels::StepResidualCache& cache, SteadySteps& steps,
@@ -1296,8 +1297,10 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
         // Every lane of a pass with a step: a sum no step reached is +0,
         // and a wave is never -0 (a difference from 1), so adding it changes
         // no bit; with kSamples 4, lanes 3 and 4 are 0 again.
-        if (!queued[n])
+        if (!queued[n]) {
+            store(near.wave[n], blockStart + near.local[n]);
             continue;
+        }
         const double* sum = queue.sum + 8 * near.local[n];
         const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(sum))),
                                                  _mm256_cvtpd_ps(_mm256_loadu_pd(sum + 4)), 1);
@@ -1409,8 +1412,10 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
                 one);
             wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
         }
-        store(wave, j);
-        if (residuals) {
+        if (!residuals) {
+            store(wave, j);
+        } else {
+            // A pass near a step is stored with its residuals, once they are summed.
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
                 const int n = nearPasses.count++;
                 nearPasses.local[n] = j - blockStart;
@@ -1420,6 +1425,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
                     nearPasses.w1[n] = w1;
                 if constexpr (kSecondWave)
                     nearPasses.second[n] = second;
+            } else {
+                store(wave, j);
             }
             if (j + 1 == passes || j + 1 - blockStart == kBlockPasses) {
                 if (nearPasses.count != 0)
