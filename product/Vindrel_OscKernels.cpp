@@ -1308,6 +1308,48 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
     }
 }
 
+// Whether the steady loops read their table points by AVX2 gathers (the
+// "avx2" path); defined with the paths, below.
+bool gatherPoints() noexcept;
+
+// Whether the eight lanes' table points can be gathered from the first
+// lane's table: on the "avx2" path, with every table near enough to it that
+// a lane's index from there fits an index of 32 bits (`apart`, in points,
+// for the four lanes of each half of a pass).
+[[gnu::target("avx")]] inline bool gatheredTablePoints(const float* const* tables, __m128i& apart) noexcept
+{
+    alignas(16) int32_t from[4] = {};
+    if (!gatherPoints())
+        return false;
+    for (int k = 0; k < 4; ++k) {
+        const auto distance = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(tables[k]) -
+                                                         reinterpret_cast<std::uintptr_t>(tables[0]));
+        if (distance % static_cast<std::intptr_t>(sizeof(float)) != 0 || distance < -(std::intptr_t{1} << 30) ||
+            distance > (std::intptr_t{1} << 30))
+            return false;
+        from[k] = static_cast<int32_t>(distance / static_cast<std::intptr_t>(sizeof(float)));
+    }
+    apart = _mm_load_si128(reinterpret_cast<const __m128i*>(from));
+    return true;
+}
+
+// Four lanes' pairs of neighbouring points, 8 bytes from tables[0] +
+// index[k] each, by one AVX2 gather (written as the instruction: these
+// loops are compiled for AVX, and run it only where gatherPoints()).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 gatherPairs(const float* const* tables, __m128i index) noexcept
+{
+    using Table = const float[2052];
+    __m256 points;
+    __m256 mask;
+    asm("vpcmpeqd %1, %1, %1\n\t"
+        "vpgatherdq %1, (%2,%3,4), %0"
+        : "=&x"(points), "=&x"(mask)
+        : "r"(tables[0]), "x"(index), "m"(*reinterpret_cast<Table*>(tables[0])),
+          "m"(*reinterpret_cast<Table*>(tables[1])), "m"(*reinterpret_cast<Table*>(tables[2])),
+          "m"(*reinterpret_cast<Table*>(tables[3])));
+    return points;
+}
+
 // `passes` passes of kSamples samples each (see both()); with kSamples 4,
 // lanes 3 and 4 of raw and output are 0. Specialised for one or two waves
 // and plain windows, with the call's terms loaded once, and for the form
@@ -1331,6 +1373,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
     const __m256 offset = both<kSamples>(setup.phaseOffset);
     const float* const tables[4] = {setup.table[0], setup.table[1], setup.table[kSamples == 2 ? 2 : 0],
                                     setup.table[kSamples == 2 ? 3 : 1]};
+    __m128i apart;
+    const bool gathered = gatheredTablePoints(tables, apart);
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
@@ -1381,16 +1425,29 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
             _mm256_set1_ps(Vindrel_OscKernels::kTablePoints));
         const __m256i whole = _mm256_cvttps_epi32(index);
         const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
-        alignas(32) uint32_t at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
-        __m128 t0Low;
-        __m128 t1Low;
-        __m128 t0High;
-        __m128 t1High;
-        Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
-        Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
-        const __m256 t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
-        const __m256 t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
+        __m256 t0;
+        __m256 t1;
+        if (gathered) {
+            // Lanes 1-4's pairs, then lanes 5-8's: t0 t1 of lane 1, of lane
+            // 2, ... in each; the halves exchanged and each pair split.
+            const __m256 first = gatherPairs(tables, _mm_add_epi32(_mm256_castsi256_si128(whole), apart));
+            const __m256 next = gatherPairs(tables, _mm_add_epi32(_mm256_extractf128_si256(whole, 1), apart));
+            const __m256 low = _mm256_permute2f128_ps(first, next, 0x20);
+            const __m256 high = _mm256_permute2f128_ps(first, next, 0x31);
+            t0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+            t1 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        } else {
+            alignas(32) uint32_t at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
+            __m128 t0Low;
+            __m128 t1Low;
+            __m128 t0High;
+            __m128 t1High;
+            Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
+            Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
+            t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
+            t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
+        }
         const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), fraction));
 
         __m256 w1 = one;
@@ -1490,6 +1547,15 @@ const CpuPath kCpuPath = [] {
 }();
 const bool kPairedOscillators = kCpuPath != CpuPath::kSse2;
 const bool kFusedLadder = kCpuPath == CpuPath::kAvx2Fma;
+
+namespace {
+
+bool gatherPoints() noexcept
+{
+    return kCpuPath == CpuPath::kAvx2Fma;
+}
+
+} // namespace
 
 bool Vindrel_OscKernels::fusedLadder() noexcept
 {
