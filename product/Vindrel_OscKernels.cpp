@@ -1231,7 +1231,9 @@ struct PassStore {
     // Pass `pass`'s samples.
     [[gnu::target("avx")]] [[gnu::always_inline]] void operator()(__m256 wave, int pass) const noexcept
     {
-        const int first = kSamples * pass;
+        // The pass's samples from one address each (their offsets from it fixed).
+        __m128* const outputs = output + static_cast<std::ptrdiff_t>(kSamples) * pass;
+        __m128* const raws = raw + static_cast<std::ptrdiff_t>(kSamples) * pass;
         const __m128 low = _mm256_castps256_ps128(wave);
         const __m128 high = _mm256_extractf128_ps(wave, 1);
         if constexpr (kForm != kFromArrays) {
@@ -1240,10 +1242,10 @@ struct PassStore {
             const __m256 products = _mm256_mul_ps(heardVolume, wave);
             const __m128 productsLow = _mm256_castps256_ps128(products);
             const __m128 productsHigh = _mm256_extractf128_ps(products, 1);
-            output[first] = _mm_blend_ps(productsLow, quietLanes, 0xc);
-            output[first + 1] = _mm_shuffle_ps(productsLow, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
-            output[first + 2] = _mm_blend_ps(productsHigh, quietLanes, 0xc);
-            output[first + 3] = _mm_shuffle_ps(productsHigh, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
+            outputs[0] = _mm_blend_ps(productsLow, quietLanes, 0xc);
+            outputs[1] = _mm_shuffle_ps(productsLow, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
+            outputs[2] = _mm_blend_ps(productsHigh, quietLanes, 0xc);
+            outputs[3] = _mm_shuffle_ps(productsHigh, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
             if (kForm == kLastRawOnly && pass != lastPass)
                 return;
         }
@@ -1259,9 +1261,9 @@ struct PassStore {
             waves[3] = _mm_movehl_ps(zero4, high);
         }
         for (int h = 0; h < kSamples; ++h) {
-            raw[first + h] = waves[h];
+            raws[h] = waves[h];
             if constexpr (kForm == kFromArrays)
-                output[first + h] = _mm_mul_ps(_mm_max_ps(volume[first + h], _mm_setzero_ps()), waves[h]);
+                outputs[h] = _mm_mul_ps(_mm_max_ps(volume[kSamples * pass + h], _mm_setzero_ps()), waves[h]);
         }
     }
 };
