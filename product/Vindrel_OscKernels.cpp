@@ -666,6 +666,7 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
 // bounds are formed once per call (the same operations on the same values,
 // so the test answers the same lanes), and a sample costs five compares.
 struct SteadyNearTest {
+    // [1] the second half cycle's, formed only with two waves.
     __m256 riseEnd[2];      // a0 + reach, or -inf where the rise is too wide
     __m256 fallStart[2];    // a - reach, or +inf where the fall is too wide
     __m256 fallEnd[2];      // b + reach
@@ -683,7 +684,9 @@ template <int kSamples>
     const __m128 widest = _mm_mul_ps(dq, _mm_set1_ps(Vindrel_OscKernels::kStepFadeEnd + 1.0f));
     const __m128 below = _mm_set1_ps(-__builtin_inff());
     const __m128 above = _mm_set1_ps(__builtin_inff());
-    for (int h = 0; h < 2; ++h) {
+    // The second half cycle's bounds only where it has a wave of its own.
+    const int halves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0 ? 2 : 1;
+    for (int h = 0; h < halves; ++h) {
         const __m128 a0 = _mm_load_ps(setup.steady[h].a0.lane);
         const __m128 a = _mm_load_ps(setup.steady[h].a.lane);
         const __m128 b = _mm_load_ps(setup.steady[h].b.lane);
