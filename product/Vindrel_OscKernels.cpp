@@ -1321,18 +1321,24 @@ bool gatherPoints() noexcept;
 // lane's table: on the "avx2" path, with every table near enough to it that
 // a lane's index from there fits an index of 32 bits (`apart`, in points,
 // for the four lanes of each half of a pass).
+// With kSamples 4 the lanes' tables are the first two again.
+template <int kSamples>
 [[gnu::target("avx")]] inline bool gatheredTablePoints(const float* const* tables, __m128i& apart) noexcept
 {
     alignas(16) int32_t from[4] = {};
     if (!gatherPoints())
         return false;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 1; k < (kSamples == 2 ? 4 : 2); ++k) {
         const auto distance = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(tables[k]) -
                                                          reinterpret_cast<std::uintptr_t>(tables[0]));
         if (distance % static_cast<std::intptr_t>(sizeof(float)) != 0 || distance < -(std::intptr_t{1} << 30) ||
             distance > (std::intptr_t{1} << 30))
             return false;
         from[k] = static_cast<int32_t>(distance / static_cast<std::intptr_t>(sizeof(float)));
+    }
+    if constexpr (kSamples == 4) {
+        from[2] = 0;
+        from[3] = from[1];
     }
     apart = _mm_load_si128(reinterpret_cast<const __m128i*>(from));
     return true;
@@ -1379,7 +1385,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
     const float* const tables[4] = {setup.table[0], setup.table[1], setup.table[kSamples == 2 ? 2 : 0],
                                     setup.table[kSamples == 2 ? 3 : 1]};
     __m128i apart;
-    const bool gathered = gatheredTablePoints(tables, apart);
+    const bool gathered = gatheredTablePoints<kSamples>(tables, apart);
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
