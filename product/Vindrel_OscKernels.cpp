@@ -1320,8 +1320,8 @@ bool gatherPoints() noexcept;
 // Whether the eight lanes' table points can be gathered from the first
 // lane's table: on the "avx2" path, with every table near enough to it that
 // a lane's index from there fits an index of 32 bits (`apart`, in points,
-// for the four lanes of each half of a pass).
-// With kSamples 4 the lanes' tables are the first two again.
+// for the four lanes of each half of a pass; with kSamples 4 the lanes'
+// tables are the first two again).
 template <int kSamples>
 [[gnu::target("avx")]] inline bool gatheredTablePoints(const float* const* tables, __m128i& apart) noexcept
 {
@@ -1349,7 +1349,7 @@ template <int kSamples>
 // loops are compiled for AVX, and run it only where gatherPoints()).
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 gatherPairs(const float* const* tables, __m128i index) noexcept
 {
-    using Table = const float[2052];
+    using Table = const float[static_cast<int>(Vindrel_OscKernels::kTablePoints) + 4];   // each table's points
     __m256 points;
     __m256 mask;
     asm("vpcmpeqd %1, %1, %1\n\t"
