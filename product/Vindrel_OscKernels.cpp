@@ -453,9 +453,15 @@ template <int kSamples>
     }
 }
 
-[[gnu::target("avx")]] __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
+// mask ? a : b, for a mask whose lanes are all ones or all zeros (a
+// compare's): one blend, which reads each lane's sign bit. Written as the
+// instruction itself: the compiler turns the blend intrinsic, without AVX2's
+// integer compares, into a branch per lane.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
 {
-    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+    __m256 chosen;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(chosen) : "x"(b), "x"(a), "x"(mask));
+    return chosen;
 }
 
 [[gnu::target("avx")]] __m256 frac8(__m256 x) noexcept
@@ -660,6 +666,7 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
 // bounds are formed once per call (the same operations on the same values,
 // so the test answers the same lanes), and a sample costs five compares.
 struct SteadyNearTest {
+    // [1] the second half cycle's, formed only with two waves.
     __m256 riseEnd[2];      // a0 + reach, or -inf where the rise is too wide
     __m256 fallStart[2];    // a - reach, or +inf where the fall is too wide
     __m256 fallEnd[2];      // b + reach
@@ -677,7 +684,9 @@ template <int kSamples>
     const __m128 widest = _mm_mul_ps(dq, _mm_set1_ps(Vindrel_OscKernels::kStepFadeEnd + 1.0f));
     const __m128 below = _mm_set1_ps(-__builtin_inff());
     const __m128 above = _mm_set1_ps(__builtin_inff());
-    for (int h = 0; h < 2; ++h) {
+    // The second half cycle's bounds only where it has a wave of its own.
+    const int halves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0 ? 2 : 1;
+    for (int h = 0; h < halves; ++h) {
         const __m128 a0 = _mm_load_ps(setup.steady[h].a0.lane);
         const __m128 a = _mm_load_ps(setup.steady[h].a.lane);
         const __m128 b = _mm_load_ps(setup.steady[h].b.lane);
@@ -1225,7 +1234,9 @@ struct PassStore {
     // Pass `pass`'s samples.
     [[gnu::target("avx")]] [[gnu::always_inline]] void operator()(__m256 wave, int pass) const noexcept
     {
-        const int first = kSamples * pass;
+        // The pass's samples from one address each (their offsets from it fixed).
+        __m128* const outputs = output + static_cast<std::ptrdiff_t>(kSamples) * pass;
+        __m128* const raws = raw + static_cast<std::ptrdiff_t>(kSamples) * pass;
         const __m128 low = _mm256_castps256_ps128(wave);
         const __m128 high = _mm256_extractf128_ps(wave, 1);
         if constexpr (kForm != kFromArrays) {
@@ -1234,10 +1245,10 @@ struct PassStore {
             const __m256 products = _mm256_mul_ps(heardVolume, wave);
             const __m128 productsLow = _mm256_castps256_ps128(products);
             const __m128 productsHigh = _mm256_extractf128_ps(products, 1);
-            output[first] = _mm_blend_ps(productsLow, quietLanes, 0xc);
-            output[first + 1] = _mm_shuffle_ps(productsLow, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
-            output[first + 2] = _mm_blend_ps(productsHigh, quietLanes, 0xc);
-            output[first + 3] = _mm_shuffle_ps(productsHigh, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
+            outputs[0] = _mm_blend_ps(productsLow, quietLanes, 0xc);
+            outputs[1] = _mm_shuffle_ps(productsLow, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
+            outputs[2] = _mm_blend_ps(productsHigh, quietLanes, 0xc);
+            outputs[3] = _mm_shuffle_ps(productsHigh, quietLanes, _MM_SHUFFLE(3, 2, 3, 2));
             if (kForm == kLastRawOnly && pass != lastPass)
                 return;
         }
@@ -1253,16 +1264,17 @@ struct PassStore {
             waves[3] = _mm_movehl_ps(zero4, high);
         }
         for (int h = 0; h < kSamples; ++h) {
-            raw[first + h] = waves[h];
+            raws[h] = waves[h];
             if constexpr (kForm == kFromArrays)
-                output[first + h] = _mm_mul_ps(_mm_max_ps(volume[first + h], _mm_setzero_ps()), waves[h]);
+                outputs[h] = _mm_mul_ps(_mm_max_ps(volume[kSamples * pass + h], _mm_setzero_ps()), waves[h]);
         }
     }
 };
 
 // The residuals of a block's near passes (block passes from `blockStart`),
 // queued pass by pass and step kind by kind, then added to the samples that
-// got one. Apart from the main loop, so that its values stay in registers.
+// got one; the main loop leaves these passes to it, so each is stored once.
+// Apart from the main loop, so that its values stay in registers.
 template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
 [[gnu::target("avx")]] void addBlockResiduals(const Vindrel_OscKernels::OscillatorSetup& setup,
                                               Vindrel_OscKernels::StepResidualCache& cache, SteadySteps& steps,
@@ -1290,13 +1302,63 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
         // Every lane of a pass with a step: a sum no step reached is +0,
         // and a wave is never -0 (a difference from 1), so adding it changes
         // no bit; with kSamples 4, lanes 3 and 4 are 0 again.
-        if (!queued[n])
+        if (!queued[n]) {
+            store(near.wave[n], blockStart + near.local[n]);
             continue;
+        }
         const double* sum = queue.sum + 8 * near.local[n];
         const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(sum))),
                                                  _mm256_cvtpd_ps(_mm256_loadu_pd(sum + 4)), 1);
         store(_mm256_add_ps(near.wave[n], sums), blockStart + near.local[n]);
     }
+}
+
+// Whether the steady loops read their table points by AVX2 gathers (the
+// "avx2" path); defined with the paths, below.
+bool gatherPoints() noexcept;
+
+// Whether the eight lanes' table points can be gathered from the first
+// lane's table: on the "avx2" path, with every table near enough to it that
+// a lane's index from there fits an index of 32 bits (`apart`, in points,
+// for the four lanes of each half of a pass; with kSamples 4 the lanes'
+// tables are the first two again).
+template <int kSamples>
+[[gnu::target("avx")]] inline bool gatheredTablePoints(const float* const* tables, __m128i& apart) noexcept
+{
+    alignas(16) int32_t from[4] = {};
+    if (!gatherPoints())
+        return false;
+    for (int k = 1; k < (kSamples == 2 ? 4 : 2); ++k) {
+        const auto distance = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(tables[k]) -
+                                                         reinterpret_cast<std::uintptr_t>(tables[0]));
+        if (distance % static_cast<std::intptr_t>(sizeof(float)) != 0 || distance < -(std::intptr_t{1} << 30) ||
+            distance > (std::intptr_t{1} << 30))
+            return false;
+        from[k] = static_cast<int32_t>(distance / static_cast<std::intptr_t>(sizeof(float)));
+    }
+    if constexpr (kSamples == 4) {
+        from[2] = 0;
+        from[3] = from[1];
+    }
+    apart = _mm_load_si128(reinterpret_cast<const __m128i*>(from));
+    return true;
+}
+
+// Four lanes' pairs of neighbouring points, 8 bytes from tables[0] +
+// index[k] each, by one AVX2 gather (written as the instruction: these
+// loops are compiled for AVX, and run it only where gatherPoints()).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 gatherPairs(const float* const* tables, __m128i index) noexcept
+{
+    using Table = const float[static_cast<int>(Vindrel_OscKernels::kTablePoints) + 4];   // each table's points
+    __m256 points;
+    __m256 mask;
+    asm("vpcmpeqd %1, %1, %1\n\t"
+        "vpgatherdq %1, (%2,%3,4), %0"
+        : "=&x"(points), "=&x"(mask)
+        : "r"(tables[0]), "x"(index), "m"(*reinterpret_cast<Table*>(tables[0])),
+          "m"(*reinterpret_cast<Table*>(tables[1])), "m"(*reinterpret_cast<Table*>(tables[2])),
+          "m"(*reinterpret_cast<Table*>(tables[3])));
+    return points;
 }
 
 // `passes` passes of kSamples samples each (see both()); with kSamples 4,
@@ -1322,6 +1384,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
     const __m256 offset = both<kSamples>(setup.phaseOffset);
     const float* const tables[4] = {setup.table[0], setup.table[1], setup.table[kSamples == 2 ? 2 : 0],
                                     setup.table[kSamples == 2 ? 3 : 1]};
+    __m128i apart;
+    const bool gathered = gatheredTablePoints<kSamples>(tables, apart);
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
@@ -1372,16 +1436,29 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
             _mm256_set1_ps(Vindrel_OscKernels::kTablePoints));
         const __m256i whole = _mm256_cvttps_epi32(index);
         const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
-        alignas(32) uint32_t at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
-        __m128 t0Low;
-        __m128 t1Low;
-        __m128 t0High;
-        __m128 t1High;
-        Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
-        Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
-        const __m256 t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
-        const __m256 t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
+        __m256 t0;
+        __m256 t1;
+        if (gathered) {
+            // Lanes 1-4's pairs, then lanes 5-8's: t0 t1 of lane 1, of lane
+            // 2, ... in each; the halves exchanged and each pair split.
+            const __m256 first = gatherPairs(tables, _mm_add_epi32(_mm256_castsi256_si128(whole), apart));
+            const __m256 next = gatherPairs(tables, _mm_add_epi32(_mm256_extractf128_si256(whole, 1), apart));
+            const __m256 low = _mm256_permute2f128_ps(first, next, 0x20);
+            const __m256 high = _mm256_permute2f128_ps(first, next, 0x31);
+            t0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+            t1 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+        } else {
+            alignas(32) uint32_t at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
+            __m128 t0Low;
+            __m128 t1Low;
+            __m128 t0High;
+            __m128 t1High;
+            Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
+            Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
+            t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
+            t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
+        }
         const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), fraction));
 
         __m256 w1 = one;
@@ -1403,8 +1480,10 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
                 one);
             wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
         }
-        store(wave, j);
-        if (residuals) {
+        if (!residuals) {
+            store(wave, j);
+        } else {
+            // A pass near a step is stored with its residuals, once they are summed.
             if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
                 const int n = nearPasses.count++;
                 nearPasses.local[n] = j - blockStart;
@@ -1414,6 +1493,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
                     nearPasses.w1[n] = w1;
                 if constexpr (kSecondWave)
                     nearPasses.second[n] = second;
+            } else {
+                store(wave, j);
             }
             if (j + 1 == passes || j + 1 - blockStart == kBlockPasses) {
                 if (nearPasses.count != 0)
@@ -1477,6 +1558,15 @@ const CpuPath kCpuPath = [] {
 }();
 const bool kPairedOscillators = kCpuPath != CpuPath::kSse2;
 const bool kFusedLadder = kCpuPath == CpuPath::kAvx2Fma;
+
+namespace {
+
+bool gatherPoints() noexcept
+{
+    return kCpuPath == CpuPath::kAvx2Fma;
+}
+
+} // namespace
 
 bool Vindrel_OscKernels::fusedLadder() noexcept
 {

@@ -46,7 +46,8 @@
 //   eight-lane AVX pass (selected at run time; no fused multiply-add is
 //   enabled, so every lane does the four-lane kernel's operations), and
 //   steadyHeardOscillators four samples of the two lanes a selector can
-//   hear. Tests
+//   hear; on the "avx2" path their table points come from gathers (the same
+//   points, so the same bits). Tests
 //   compare each with the per-sample kernel bit for bit, but for the steady
 //   pairs' residuals: those come from per-width tables (StepResidualTable)
 //   kept in the voice's StepResidualCache across calls, and differ from the
@@ -482,17 +483,17 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
 }
 
 // Each lane's two neighbouring points of its table, table[k][at[k]] in t0 and
-// table[k][at[k] + 1] in t1: one 8-byte load per lane, then two shuffles,
-// in place of eight single loads each inserted on its own. The indexes are
-// unsigned (a clamped table position), so no sign extension precedes a load.
+// table[k][at[k] + 1] in t1: one 8-byte load per lane (lanes 2 and 4 into
+// the upper halves of lanes 1 and 3's), then two shuffles, in place of eight
+// single loads each inserted on its own. The indexes are unsigned (a clamped
+// table position), so no sign extension precedes a load.
 inline void tablePoints4(const float* const* table, const uint32_t* at, __m128& t0, __m128& t1) noexcept
 {
-    const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[0] + at[0]));
-    const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[1] + at[1]));
-    const __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[2] + at[2]));
-    const __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[3] + at[3]));
-    const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi64(p0, p1));    // t0[0] t1[0] t0[1] t1[1]
-    const __m128 high = _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3));   // t0[2] t1[2] t0[3] t1[3]
+    auto pair = [&](int k) { return reinterpret_cast<const __m64*>(table[k] + at[k]); };
+    const __m128 first = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[0] + at[0])));
+    const __m128 third = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[2] + at[2])));
+    const __m128 low = _mm_loadh_pi(first, pair(1));    // t0[0] t1[0] t0[1] t1[1]
+    const __m128 high = _mm_loadh_pi(third, pair(3));   // t0[2] t1[2] t0[3] t1[3]
     t0 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
     t1 = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
 }

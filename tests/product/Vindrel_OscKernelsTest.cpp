@@ -334,13 +334,19 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
     // windows and a ramping volume. 80 samples: steps are summed in blocks of
     // 64, so one call crosses a block's end. The calls come in two pieces and
     // every round keeps the cache of the round before, whose widths differ:
-    // a table formed for another width must not be used.
+    // a table formed for another width must not be used. Rounds without
+    // band-limiting read a table of their own in each lane, so the passes
+    // take their points from four tables.
     if (!K::pairedOscillators())
         GTEST_SKIP() << "no AVX on this processor";
     Random random;
     constexpr int kSamples = 80;
     auto cache = std::make_unique<K::StepResidualCache>();
     std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
+    constexpr int kTableSize = static_cast<int>(K::kTablePoints) + 4;
+    std::vector<float> laneTables(4 * kTableSize);
+    for (float& point : laneTables)
+        point = random.uniform(-1.0f, 1.0f);
     for (int round = 0; round < 100; ++round) {
         K::OscillatorSetup setup = randomSetup(random);
         setup.increment = random.vector(0.0f, round % 2 == 0 ? 0.01f : 0.2f);
@@ -350,6 +356,10 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
                 delta = {};
         }
         setup.bandLimitLanes = round % 3 == 0 ? 0u : 15u;
+        if (setup.bandLimitLanes == 0) {
+            for (int k = 0; k < 4; ++k)
+                setup.table[k] = laneTables.data() + (3 - k) * kTableSize;
+        }
         setup.plainWindows = round % 4 == 0;
         if (setup.plainWindows) {
             for (int k = 0; k < 4; ++k) {
