@@ -458,8 +458,12 @@ public:
     VoiceRecord* getVoice(int index) const;
     const NoteHistory& getNoteHistory() const { return history; }
     int getMaxVoices() const { return maxVoices; }
-    // The effective play mode (PlayMode).
-    int getPlayMode() const;
+    // The effective play mode (PlayMode). Inline: the render step asks at every voice.
+    int getPlayMode() const
+    {
+        const VoiceCircuitParams* params = getParams();
+        return params != nullptr ? params->playMode : playModeFallback;
+    }
     // Per-channel state: deferred note-offs, pressed counts, controllers,
     // legato voice and the start of the next glide.
     int getDeferredNoteOffs(int channel, int key) const;
@@ -706,8 +710,22 @@ private:
     static int32_t memberCallFlags(const CircuitChainEntry& member, int32_t carried) noexcept;
     void memberDone(CircuitChainEntry& member, const CircuitChainEntry& call, bool focus, int32_t& carried);
     void endMemberChain(VoiceRecord& voice, bool ran, int32_t carried);
-    // [audio] Whether checkVoiceRelease would change the voice.
-    bool releaseDue(const VoiceRecord& voice);
+    // [audio] Whether checkVoiceRelease would change the voice. Inline: every
+    // sounding voice's turn asks it.
+    bool releaseDue(const VoiceRecord& voice) const
+    {
+        const VoiceCircuitData* data = getVoiceCircuitData();
+        if (data == nullptr)
+            return false;
+        const int key = voice.key1 < 0 ? 0 : voice.key1 > kKeys - 1 ? kKeys - 1 : voice.key1;
+        const int mode = getPlayMode();
+        // The polyphonic and monophonic modes (isPolyphonicMode, isMonophonicMode): all but the arpeggiator.
+        if (mode >= kPoly && mode <= kPoly2 && mode != kArpeggiator)
+            return voice.gate != 0 && voice.keyDown != 0 && !hasPendingEvent(voice.pendingFrame) &&
+                   data->pressedCounts[key] == 0;
+        return mode == kArpeggiator && arpNotes.pedal != 1 && arpNotes.noteOnCounts[key] <= 0 &&
+               voice.keyDown != 0;
+    }
     // [audio] Renders sounding voices `first` and `second` (next to each other
     // in the render order, each for the whole call) as renderVoice would one
     // after the other, with one call of a member's pair routine; false (nothing
@@ -825,7 +843,8 @@ private:
     uint64_t pairKeptValues = 0;
     uint64_t pairKeptRows = 0;
     static constexpr int kPairsUnplanned = -2;
-    int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call
+    static constexpr int kNoPairs = -1;
+    int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call (kNoPairs: none pair)
     AM_PairRoutine pairPlanRoutine = nullptr;
     AM_QuadRoutine quadPlanRoutine = nullptr;
     std::atomic<bool> quadsOn{true};

@@ -584,11 +584,14 @@ int AM_VoiceCircuit::renderVoiceTurn(VoiceCircuitData& data, const int* order, i
             renderVoice(position, remaining, entry, engine, true, true);
     } else {
         // A voice whose key is up has no release due.
-        if (voice.keyDown != 0)
+        if (voice.keyDown != 0 && releaseDue(voice))
             checkVoiceRelease(v);
-        if (const int grouped = renderVoiceGroup(order, available, position, remaining, entry, engine, focus);
-            grouped > 0)
-            return grouped;
+        // A call whose plan has no paired member (planned at its first group) renders every voice alone.
+        if (available >= 2 && pairPlanAt != kNoPairs) {
+            if (const int grouped = renderVoiceGroup(order, available, position, remaining, entry, engine, focus);
+                grouped > 0)
+                return grouped;
+        }
         renderVoice(position, remaining, entry, engine, voice.state == VoiceState::Free, isFocus);
     }
     return 1;
