@@ -39,6 +39,7 @@
 // call the same way.
 
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
+#include "AudioModulesFrame/AM_VoiceCircuit_Members.h"
 
 #include "AudioModulesFrame/AM_EngineData.h"
 
@@ -253,8 +254,8 @@ bool soundsThroughCall(const VoiceRecord& voice)
 
 } // namespace
 
-bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, int frames, CircuitChainEntry* entry,
-                                   EngineData* engine, int focus)
+[[gnu::flatten]] bool AM_VoiceCircuit::renderVoices(const int* voices, int count, int position, int frames,
+                                                   CircuitChainEntry* entry, EngineData* engine, int focus)
 {
     if (pairPlanAt == kPairsUnplanned)
         pairPlanAt = planVoicePairs(position, frames, engine);
