@@ -673,6 +673,7 @@ private:
     // for the span: a member's routine changes none of it.
     struct MemberSpan {
         ModOutputRows rows;
+        uint8_t runsIn;              // the steps that run: ChainStep::kHeard, or kSilent in a silent span
         EngineData* engine;
         std::ptrdiff_t voiceOffset;  // bytes from a member's first voice data to the voice's
         int position;
@@ -688,19 +689,21 @@ private:
     // takes the member's voice-ended bit to the next member.
     bool runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span, int32_t& carried);
     // What a member's turn needs of its order position that stands through a
-    // call: its entry, whether it runs (in a silent span too), and the rows
-    // whose current values its run takes (takeFirst..takeEnd - 1).
+    // call: its entry, whether it runs (in a silent span too) and is watched,
+    // and the rows whose current values its run takes (takeFirst..takeEnd - 1).
     struct ChainStep {
         CircuitChainEntry* entry = nullptr;
         int16_t takeFirst = 0;
         int16_t takeEnd = 0;
-        bool runs = false;        // the entry has a member
-        bool runsSilent = false;  // ... with modulation outputs
+        static constexpr uint8_t kHeard = 1;   // runsIn: the entry has a member
+        static constexpr uint8_t kSilent = 2;  // ... with modulation outputs (it runs in a silent span too)
+        uint8_t runsIn = 0;
+        bool isolated = false;    // an attached view watches the member (renderIsolatedModule)
     };
     // [audio] The step of a member (its order position's, or worked out when
     // the plan has none for it), and runMember with it.
     ChainStep chainStep(CircuitChainEntry& member, int orderPosition, const EngineData& engine) const;
-    bool runStep(const ChainStep& step, int orderPosition, const MemberSpan& span, int32_t& carried);
+    bool runStep(const ChainStep& step, const MemberSpan& span, int32_t& carried);
     // [audio] runMember for order positions from..to (a grouped voice's part), in one call.
     void runMembers(int from, int to, const MemberSpan& span, int32_t& carried);
     CircuitChainEntry memberCall(const CircuitChainEntry& member, const VoiceRecord& voice, int32_t carried) const;

@@ -242,7 +242,6 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
     // The pairing plan and the output rows' plan serve every chunk of a run,
     // as do whether the circuit is in use and its matrix lists' lengths.
     pairPlanAt = kPairsUnplanned;
-    planOutputRows(*engine);
     const int container = header->containerIndex;
     const bool hasMatrix = container >= 0 && container < engine->voiceCircuitCount &&
                            engine->matrixAssignments != nullptr && engine->matrixSlotCount > 0;
@@ -258,6 +257,8 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
         if (header->activeList[i] < AM_CircuitHeader::kListSize)
             inUseByPosition[header->activeList[i]] = header->inUseList[i];
     }
+    // The member chain's steps take the in-use marks.
+    planOutputRows(*engine);
     // A circuit that does not take runs renders a call as one span.
     if (frameCount <= 1 || !takesChunkRuns()) {
         renderChunkVoices(*data, startChunk, frameCount, entry, engine);
@@ -1217,7 +1218,7 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
     ran = firstPosition > 0;
     if (orderCount == chainStepCount) {
         for (int p = firstPosition; p < orderCount; ++p)
-            ran |= runStep(chainSteps[p], p, span, carried);
+            ran |= runStep(chainSteps[p], span, carried);
     } else {
         // The plan ends early (an order index out of range) or is not this chain's.
         for (int p = firstPosition; p < orderCount; ++p) {
@@ -1238,7 +1239,7 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
     const int32_t* const order = header->order;
     if (to <= chainStepCount) {
         for (int p = from; p < to; ++p)
-            runStep(chainSteps[p], p, span, carried);
+            runStep(chainSteps[p], span, carried);
     } else {
         for (int p = from; p < to; ++p)
             runMember(entries[order[p]], p, span, carried);
@@ -1250,6 +1251,7 @@ AM_VoiceCircuit::MemberSpan AM_VoiceCircuit::memberSpan(const VoiceRecord& voice
                                                         bool unwatchedSilence) const
 {
     return MemberSpan{ModOutputRows(engine, position, frames),
+                      silent ? ChainStep::kSilent : ChainStep::kHeard,
                       engine,
                       static_cast<std::ptrdiff_t>(voice.index) * getParams()->replicationStride,
                       position,
@@ -1303,11 +1305,13 @@ namespace {
 // The step of an entry on a bus of `slots` (at least 0) rows.
 template <class Step>
 [[gnu::always_inline]] inline void makeChainStep(Step& step, CircuitChainEntry& member,
-                                                 int slots, int firstRow, int endRow)
+                                                 int slots, int firstRow, int endRow, bool isolated)
 {
     step.entry = &member;
-    step.runs = member.member != nullptr;
-    step.runsSilent = step.runs && member.member->hasModOutputs();
+    const bool runs = member.member != nullptr;
+    step.runsIn = static_cast<uint8_t>((runs ? Step::kHeard : 0) |
+                                       (runs && member.member->hasModOutputs() ? Step::kSilent : 0));
+    step.isolated = isolated;
     step.takeFirst = static_cast<int16_t>(std::min(firstRow, slots));
     step.takeEnd = static_cast<int16_t>(std::clamp(endRow, 0, slots));
 }
@@ -1323,7 +1327,9 @@ AM_VoiceCircuit::ChainStep AM_VoiceCircuit::chainStep(CircuitChainEntry& member,
     const int slots = std::max(0, engine.signalSlotCount);
     const AM_AudioObject* object = member.member;
     makeChainStep(step, member, slots, object != nullptr ? ModOutputRows::firstRow(*object) : 0,
-                  object != nullptr ? ModOutputRows::endRow(*object, slots) : 0);
+                  object != nullptr ? ModOutputRows::endRow(*object, slots) : 0,
+                  orderPosition >= 0 && orderPosition < AM_CircuitHeader::kListSize &&
+                      inUseByPosition[orderPosition] != 0);
     return step;
 }
 
@@ -1344,7 +1350,7 @@ void AM_VoiceCircuit::planMemberChain(const EngineData& engine)
         CircuitChainEntry& member = header->entries[index];
         const AM_AudioObject* object = member.member;
         makeChainStep(chainSteps[p], member, slots, object != nullptr ? ModOutputRows::firstRow(*object) : 0,
-                      object != nullptr ? ModOutputRows::endRow(*object, slots) : 0);
+                      object != nullptr ? ModOutputRows::endRow(*object, slots) : 0, inUseByPosition[p] != 0);
     }
     chainStepCount = p;
 }
@@ -1352,13 +1358,13 @@ void AM_VoiceCircuit::planMemberChain(const EngineData& engine)
 bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span,
                                 int32_t& carried)
 {
-    return runStep(chainStep(member, orderPosition, *span.engine), orderPosition, span, carried);
+    return runStep(chainStep(member, orderPosition, *span.engine), span, carried);
 }
 
 [[gnu::always_inline]] inline
-bool AM_VoiceCircuit::runStep(const ChainStep& step, int orderPosition, const MemberSpan& span, int32_t& carried)
+bool AM_VoiceCircuit::runStep(const ChainStep& step, const MemberSpan& span, int32_t& carried)
 {
-    if (!(span.silent ? step.runsSilent : step.runs))
+    if ((step.runsIn & span.runsIn) == 0)
         return false;
     CircuitChainEntry& member = *step.entry;
     CircuitChainEntry work = memberCall(member, span.voiceIndex, span.voiceOffset, carried);
@@ -1366,7 +1372,7 @@ bool AM_VoiceCircuit::runStep(const ChainStep& step, int orderPosition, const Me
         work.flags |= CircuitChainEntry::kSilentFocus;
     int start = span.position;
     int count = span.frames;
-    if (!span.silent && orderPosition < AM_CircuitHeader::kListSize && inUseByPosition[orderPosition] != 0) {
+    if (!span.silent && step.isolated) {
         renderIsolatedModule(this, &start, &count, &work, span.engine);
     } else if (member.fading != 0) {
         runChainEntry(&start, &count, &work, span.engine);
