@@ -30,6 +30,8 @@
 #include "AudioModulesFrame/AM_LockFreeQueue.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -267,7 +269,14 @@ protected:
             if (column == nullptr)
                 return;
             end = std::min(end, slots);
-            for (int row = first; row < end; ++row) {
+            int row = first;
+            // Four rows a step: the unwritten ones' lanes cleared by a mask.
+            for (; row + 4 <= end; row += 4) {
+                const float* at = column + static_cast<std::ptrdiff_t>(row) * kRowStride;
+                const __m128 value = _mm_setr_ps(at[0], at[kRowStride], at[2 * kRowStride], at[3 * kRowStride]);
+                _mm_storeu_ps(values + row, _mm_andnot_ps(_mm_cmpeq_ps(value, _mm_set1_ps(-5.0f)), value));
+            }
+            for (; row < end; ++row) {
                 const float value = column[static_cast<std::ptrdiff_t>(row) * kRowStride];
                 // -5 marks a row its module left unwritten.
                 values[row] = value == -5.0f ? 0.0f : value;

@@ -485,12 +485,6 @@ float AM_VoiceCircuit::getScaleInterval(int steps, int voiceIndex, int which)
 // ---------------------------------------------------------------------------
 // State access
 
-int AM_VoiceCircuit::getPlayMode() const
-{
-    const VoiceCircuitParams* params = getParams();
-    return params != nullptr ? params->playMode : playModeFallback;
-}
-
 int AM_VoiceCircuit::getDeferredNoteOffs(int channel, int key) const
 {
     if (channel < 0 || channel >= kChannels || key < 0 || key >= kKeys)

@@ -458,8 +458,12 @@ public:
     VoiceRecord* getVoice(int index) const;
     const NoteHistory& getNoteHistory() const { return history; }
     int getMaxVoices() const { return maxVoices; }
-    // The effective play mode (PlayMode).
-    int getPlayMode() const;
+    // The effective play mode (PlayMode). Inline: the render step asks at every voice.
+    int getPlayMode() const
+    {
+        const VoiceCircuitParams* params = getParams();
+        return params != nullptr ? params->playMode : playModeFallback;
+    }
     // Per-channel state: deferred note-offs, pressed counts, controllers,
     // legato voice and the start of the next glide.
     int getDeferredNoteOffs(int channel, int key) const;
@@ -669,6 +673,7 @@ private:
     // for the span: a member's routine changes none of it.
     struct MemberSpan {
         ModOutputRows rows;
+        uint8_t runsIn;              // the steps that run: ChainStep::kHeard, or kSilent in a silent span
         EngineData* engine;
         std::ptrdiff_t voiceOffset;  // bytes from a member's first voice data to the voice's
         int position;
@@ -684,19 +689,21 @@ private:
     // takes the member's voice-ended bit to the next member.
     bool runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span, int32_t& carried);
     // What a member's turn needs of its order position that stands through a
-    // call: its entry, whether it runs (in a silent span too), and the rows
-    // whose current values its run takes (takeFirst..takeEnd - 1).
+    // call: its entry, whether it runs (in a silent span too) and is watched,
+    // and the rows whose current values its run takes (takeFirst..takeEnd - 1).
     struct ChainStep {
         CircuitChainEntry* entry = nullptr;
         int16_t takeFirst = 0;
         int16_t takeEnd = 0;
-        bool runs = false;        // the entry has a member
-        bool runsSilent = false;  // ... with modulation outputs
+        static constexpr uint8_t kHeard = 1;   // runsIn: the entry has a member
+        static constexpr uint8_t kSilent = 2;  // ... with modulation outputs (it runs in a silent span too)
+        uint8_t runsIn = 0;
+        bool isolated = false;    // an attached view watches the member (renderIsolatedModule)
     };
     // [audio] The step of a member (its order position's, or worked out when
     // the plan has none for it), and runMember with it.
     ChainStep chainStep(CircuitChainEntry& member, int orderPosition, const EngineData& engine) const;
-    bool runStep(const ChainStep& step, int orderPosition, const MemberSpan& span, int32_t& carried);
+    bool runStep(const ChainStep& step, const MemberSpan& span, int32_t& carried);
     // [audio] runMember for order positions from..to (a grouped voice's part), in one call.
     void runMembers(int from, int to, const MemberSpan& span, int32_t& carried);
     CircuitChainEntry memberCall(const CircuitChainEntry& member, const VoiceRecord& voice, int32_t carried) const;
@@ -706,8 +713,22 @@ private:
     static int32_t memberCallFlags(const CircuitChainEntry& member, int32_t carried) noexcept;
     void memberDone(CircuitChainEntry& member, const CircuitChainEntry& call, bool focus, int32_t& carried);
     void endMemberChain(VoiceRecord& voice, bool ran, int32_t carried);
-    // [audio] Whether checkVoiceRelease would change the voice.
-    bool releaseDue(const VoiceRecord& voice);
+    // [audio] Whether checkVoiceRelease would change the voice. Inline: every
+    // sounding voice's turn asks it.
+    bool releaseDue(const VoiceRecord& voice) const
+    {
+        const VoiceCircuitData* data = getVoiceCircuitData();
+        if (data == nullptr)
+            return false;
+        const int key = voice.key1 < 0 ? 0 : voice.key1 > kKeys - 1 ? kKeys - 1 : voice.key1;
+        const int mode = getPlayMode();
+        // The polyphonic and monophonic modes (isPolyphonicMode, isMonophonicMode): all but the arpeggiator.
+        if (mode >= kPoly && mode <= kPoly2 && mode != kArpeggiator)
+            return voice.gate != 0 && voice.keyDown != 0 && !hasPendingEvent(voice.pendingFrame) &&
+                   data->pressedCounts[key] == 0;
+        return mode == kArpeggiator && arpNotes.pedal != 1 && arpNotes.noteOnCounts[key] <= 0 &&
+               voice.keyDown != 0;
+    }
     // [audio] Renders sounding voices `first` and `second` (next to each other
     // in the render order, each for the whole call) as renderVoice would one
     // after the other, with one call of a member's pair routine; false (nothing
@@ -825,7 +846,8 @@ private:
     uint64_t pairKeptValues = 0;
     uint64_t pairKeptRows = 0;
     static constexpr int kPairsUnplanned = -2;
-    int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call
+    static constexpr int kNoPairs = -1;
+    int pairPlanAt = kPairsUnplanned;  // planVoicePairs' answer for this call (kNoPairs: none pair)
     AM_PairRoutine pairPlanRoutine = nullptr;
     AM_QuadRoutine quadPlanRoutine = nullptr;
     std::atomic<bool> quadsOn{true};

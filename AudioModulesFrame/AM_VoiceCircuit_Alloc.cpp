@@ -532,16 +532,3 @@ void AM_VoiceCircuit::checkVoiceRelease(int voiceIndex)
     voice->keyDown = 0;
     voice->framesSinceRelease = 1;
 }
-
-bool AM_VoiceCircuit::releaseDue(const VoiceRecord& voice)
-{
-    const VoiceCircuitData* data = getVoiceCircuitData();
-    if (data == nullptr)
-        return false;
-    const int key = std::clamp(voice.key1, 0, kKeys - 1);
-    if (isPolyphonicMode() || isMonophonicMode())
-        return voice.gate != 0 && voice.keyDown != 0 && !hasPendingEvent(voice.pendingFrame) &&
-               data->pressedCounts[key] == 0;
-    return getPlayMode() == kArpeggiator && arpNotes.pedal != 1 && arpNotes.noteOnCounts[key] <= 0 &&
-           voice.keyDown != 0;
-}
