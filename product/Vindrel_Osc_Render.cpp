@@ -1413,10 +1413,18 @@ void writeControlVoltages(Call& c)
     if (c.engine.controlBus != nullptr && row >= 0 && row + 1 < c.engine.signalSlotCount) {
         float* cv1 = c.engine.controlRow(row) + c.firstEntry;
         float* cv2 = c.engine.controlRow(row + 1) + c.firstEntry;
-        const float entries = static_cast<float>(4 * c.n);
-        for (int j = 1; j <= 4 * c.n; ++j) {
-            cv1[j - 1] = start1 + static_cast<float>(j) * (target1 - start1) / entries;
-            cv2[j - 1] = start2 + static_cast<float>(j) * (target2 - start2) / entries;
+        // start + j * (target - start) / entries at entry j (1 to 4n), four
+        // entries a vector: the same operations lane by lane.
+        const __m128 entries = _mm_set1_ps(static_cast<float>(4 * c.n));
+        const __m128 from1 = _mm_set1_ps(start1);
+        const __m128 from2 = _mm_set1_ps(start2);
+        const __m128 span1 = _mm_set1_ps(target1 - start1);
+        const __m128 span2 = _mm_set1_ps(target2 - start2);
+        __m128 j = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+        for (int u = 0; u < c.n; ++u) {
+            _mm_storeu_ps(cv1 + 4 * u, _mm_add_ps(from1, _mm_div_ps(_mm_mul_ps(j, span1), entries)));
+            _mm_storeu_ps(cv2 + 4 * u, _mm_add_ps(from2, _mm_div_ps(_mm_mul_ps(j, span2), entries)));
+            j = _mm_add_ps(j, _mm_set1_ps(4.0f));
         }
     }
     st.cvLast[0] = target1;
@@ -2749,12 +2757,11 @@ private:
         }
         static_assert(kRampCount == 15);
         if (!kSilent && !c.reset && st.prepared.rampsRest != 0) {
-            // Every ramp rests on its target (finite): its step is +0.
+            // Every ramp rests on its target (finite): its step would be +0,
+            // and no step is read while nothing ramps.
 #pragma GCC unroll 15
-            for (int r = 0; r < kRampCount; ++r) {
+            for (int r = 0; r < kRampCount; ++r)
                 value[r] = load(c.targets[r]);
-                step[r] = _mm_setzero_ps();
-            }
             ramping = false;
             return;
         }
@@ -2783,7 +2790,7 @@ private:
         c.setup.steadyShape = false;
         if (kSilent || (features & Kernels::kUsesPdSource) != 0)
             return;
-        if (_mm_movemask_ps(_mm_cmpneq_ps(step[Kernels::kPdAmount], _mm_setzero_ps())) != 0)
+        if (ramping && _mm_movemask_ps(_mm_cmpneq_ps(step[Kernels::kPdAmount], _mm_setzero_ps())) != 0)
             return;
         if (st.prepared.steadyKept == 0) {
             Kernels::prepareSteadyShape(c.setup, value[Kernels::kPdAmount]);
@@ -2850,12 +2857,17 @@ private:
     {
         phase = load(st.phase);
         pmPrevious = load(st.pmSourceValue);
-        const AM_Float4* ladderStates[10] = {&st.ladderU,        &st.ladderV,        &st.ladderW,
-                                             &st.ladderX,        &st.ladderState[0], &st.ladderState[1],
-                                             &st.ladderState[2], &st.ladderState[3], &st.highpassState[0],
-                                             &st.highpassState[1]};
-        for (int j = 0; j < 10; ++j)
-            ladder[j] = load(*ladderStates[j]);
+        // An unheard filter runs no ladder: its states stay in the voice
+        // state, untouched (the loops copy `ladder` but run nothing on it,
+        // and storeState stores none of it back).
+        if (filterHeard) {
+            const AM_Float4* ladderStates[10] = {&st.ladderU,        &st.ladderV,        &st.ladderW,
+                                                 &st.ladderX,        &st.ladderState[0], &st.ladderState[1],
+                                                 &st.ladderState[2], &st.ladderState[3], &st.highpassState[0],
+                                                 &st.highpassState[1]};
+            for (int j = 0; j < 10; ++j)
+                ladder[j] = load(*ladderStates[j]);
+        }
         dcInput = load(st.dcPreviousInput);
         dcOutput = load(st.dcPreviousOutput);
         outputEntries = _mm_loadu_ps(bus + kBusOutputs);
@@ -3073,7 +3085,7 @@ private:
             // of 16, a loop for either case of the ramp: the counts the
             // compiler sees unroll it. (In the packed loops the unrolled
             // form cost more than it saved.)
-            const __m128 volumeStep = step[Kernels::kVolume];
+            const __m128 volumeStep = ramping ? step[Kernels::kVolume] : _mm_setzero_ps();
             for (int block = 0; kBlocks && block < 16 * os; block += 16) {
                 if (ramping) {
 #pragma GCC unroll 16
@@ -3433,9 +3445,12 @@ private:
                                        &st.highpassState[1]};
         // Only the first filter's lane is heard: the other lanes of the
         // ladder keep the state they had (a ladder that ran packed with
-        // other voices' first lanes computed no other lane).
-        for (int j = 0; j < 10; ++j)
-            ladderStates[j]->lane[0] = lane0(ladder[j]);
+        // other voices' first lanes computed no other lane). An unheard
+        // filter's states were never taken out (loadState).
+        if (filterHeard) {
+            for (int j = 0; j < 10; ++j)
+                ladderStates[j]->lane[0] = lane0(ladder[j]);
+        }
         store(st.dcPreviousInput, dcInput);
         store(st.dcPreviousOutput, dcOutput);
         st.sampleHoldPrevious = sampleHoldPrevious;
@@ -3454,7 +3469,7 @@ private:
     const ControlRows& rows;
 
     __m128 value[kRampCount];
-    __m128 step[kRampCount];
+    __m128 step[kRampCount];        // read only while ramping
     bool ramping = false;
 
     bool filterSteady = false;
