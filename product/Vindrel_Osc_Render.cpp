@@ -3468,48 +3468,51 @@ private:
     const uint32_t features;
     const ControlRows& rows;
 
+    // The settings of the call without an initializer are written by the
+    // constructor's steps (prepareRamps to prepareSteadyFilter) before
+    // anything reads them.
     __m128 value[kRampCount];
     __m128 step[kRampCount];        // read only while ramping
-    bool ramping = false;
+    bool ramping;
 
-    bool filterSteady = false;
+    bool filterSteady;
     Kernels::LadderConstants steadyLadder;
-    bool oscillatorsAhead = false;
+    bool oscillatorsAhead;
     __m128 chunkRaw[16 * 4];
     __m128 chunkOutput[16 * 4];
 
-    bool lagInputs = false;
-    bool lagsRest = false;
+    bool lagInputs;
+    bool lagsRest;
     // Written by prepareStages and prepareRows before anything reads them.
     alignas(16) int32_t fm1Selector[4];
     alignas(16) int32_t fm2Selector[4];
     alignas(16) int32_t resonanceSelector[4];
-    bool fm1Inputs = false;
-    bool fm2Inputs = false;
-    bool resonanceInputs = false;
-    bool filterHeard = false;
-    bool multiplesHeard = false;
-    bool ringInputs = false;
-    bool quantiserHeard = false;
-    bool invertersHeard = false;
+    bool fm1Inputs;
+    bool fm2Inputs;
+    bool resonanceInputs;
+    bool filterHeard;
+    bool multiplesHeard;
+    bool ringInputs;
+    bool quantiserHeard;
+    bool invertersHeard;
     __m128 resonanceDepth;
-    float quantiserSteps = 1.0f;
-    float quantiserReciprocal = 1.0f;
-    int filterLink = 0;
+    float quantiserSteps;
+    float quantiserReciprocal;
+    int filterLink;
 
-    const float* const* controlRows = nullptr;   // the voice's kept rows (prepareRows)
-    const float* const* smoothedRows = nullptr;
+    const float* const* controlRows;  // the voice's kept rows (prepareRows)
+    const float* const* smoothedRows;
     const float (*segments)[4] = nullptr;
 
     __m128 smoothStep[4];
     bool smoothingMoves = false;
-    bool smoothedRead = true;       // a selector reads a smoothed source: they step in the sample loop
-    bool controlRowsRead = true;    // a selector reads a control-row source
-    bool noiseRead = true;          // a selector or the ladder reads noise
-    bool sampleHoldTriggered = true;  // the sample-and-hold has a trigger source
-    bool bandTapHeard = true;       // a selector reads the ladder's saturated highpass tap
-    bool oscillatorsAtRest = false; // before the filter only the oscillators move (see prepareStages)
-    bool oscillatorsOnly = false;   // only the oscillators and outputs move
+    bool smoothedRead;         // a selector reads a smoothed source: they step in the sample loop
+    bool controlRowsRead;      // a selector reads a control-row source
+    bool noiseRead;            // a selector or the ladder reads noise
+    bool sampleHoldTriggered;  // the sample-and-hold has a trigger source
+    bool bandTapHeard;         // a selector reads the ladder's saturated highpass tap
+    bool oscillatorsAtRest;    // before the filter only the oscillators move (see prepareStages)
+    bool oscillatorsOnly;      // only the oscillators and outputs move
     bool silentPhases = false;
     bool silentSmoothing = false;
 
@@ -3523,8 +3526,8 @@ private:
     __m128 fall;
     __m128 highpass;
     __m128 dcR;
-    float sampleHoldPrevious = 0.0f;
-    float lastCutoff = 0.0f;
+    float sampleHoldPrevious;
+    float lastCutoff;
     float lastCoefficient = 0.0f;
     __m128 cutoffNow = _mm_setzero_ps();
     __m128 filterIn = _mm_setzero_ps();
@@ -3535,7 +3538,7 @@ private:
     __m128 fractalNow = _mm_setzero_ps();
     __m128 fmNow = _mm_setzero_ps();
     __m128 volumeNow = _mm_setzero_ps();
-    float* oversampled = nullptr;
+    float* oversampled;
     // The selector reads of the call: runModifiers computes only the
     // inverters, rectifiers and multiple lanes some selector reads.
     const uint32_t modifierReads = c.reads;
