@@ -1202,6 +1202,39 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
     return in;
 }
 
+// Whether the inputs preparedInputs forms differ from `kept` in a bit: its
+// values field by field, without forming them (the padding preparedInputs
+// clears is clear in `kept` too).
+bool preparedInputsDiffer(const Call& c, const OscVoiceState::PreparedInputs& kept) noexcept
+{
+    using In = OscVoiceState::PreparedInputs;
+    static_assert(sizeof(In) == 112 && offsetof(In, bpm) == 48 && offsetof(In, baseIncrement) == 64 &&
+                  offsetof(In, padding) == 100);
+    const Vindrel_OscParams& p = c.p;
+    const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+    const auto words = [](const float* four, int half) {
+        uint64_t word;
+        std::memcpy(&word, four + 2 * half, sizeof(word));
+        return word;
+    };
+    const float vibrato = 2.0f * 0.005f * p.vibratoDepth * c.st.rows.control[0][c.firstEntry];
+    const float* waveSet1 = p.tapMap1 != nullptr ? *p.tapMap1 : nullptr;
+    const float* waveSet2 = p.tapMap2 != nullptr ? *p.tapMap2 : nullptr;
+    const uint64_t wide = (kept.paramsVersion ^ c.paramsVersion) |
+                          (kept.selectorsVersion ^ c.osc.selectorCheck().version) |
+                          (words(kept.key, 0) ^ words(c.key, 0)) | (words(kept.key, 1) ^ words(c.key, 1)) |
+                          (std::bit_cast<uint64_t>(kept.bpm) ^ std::bit_cast<uint64_t>(c.bpm)) |
+                          (words(kept.baseIncrement.lane, 0) ^ words(c.st.baseIncrement.lane, 0)) |
+                          (words(kept.baseIncrement.lane, 1) ^ words(c.st.baseIncrement.lane, 1)) |
+                          (std::bit_cast<uint64_t>(kept.waveSet1) ^ std::bit_cast<uint64_t>(waveSet1)) |
+                          (std::bit_cast<uint64_t>(kept.waveSet2) ^ std::bit_cast<uint64_t>(waveSet2));
+    const uint32_t narrow = (bits(kept.vibrato) ^ bits(vibrato)) | (bits(kept.rate) ^ bits(c.fs)) |
+                            (bits(kept.inverseRate) ^ bits(c.inverseRate)) |
+                            static_cast<uint32_t>(kept.oversampling ^ c.os) |
+                            static_cast<uint32_t>(kept.fractalMoving ^ (anyNonZero(c.st.fractalAmount) ? 1 : 0));
+    return (wide | narrow) != 0;
+}
+
 // `any` with the bits in which the first kBytes bytes of a and b differ
 // ORed in, 32 bytes at a time (a last 16): no early exit, as the ranges are
 // a few hundred bytes and the C library's compare costs twice the
@@ -1264,10 +1297,9 @@ static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_F
 void prepareOscillators(Call& c)
 {
     const OscVoiceState::PreparedOscillators& kept = c.st.prepared;
-    const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
-    if (kept.valid != 0 && !c.reset && !differs(inputs, kept.inputs))
+    if (kept.valid != 0 && !c.reset && !preparedInputsDiffer(c, kept.inputs))
         return;
-    computeKeptOscillators(c, inputs);
+    computeKeptOscillators(c, preparedInputs(c));
 }
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
@@ -2757,11 +2789,13 @@ private:
         }
         static_assert(kRampCount == 15);
         if (!kSilent && !c.reset && st.prepared.rampsRest != 0) {
-            // Every ramp rests on its target (finite): its step would be +0,
-            // and no step is read while nothing ramps.
+            // Every ramp rests on its target (finite): its step is +0. Only
+            // the volume's and the PD amount's are read while nothing ramps.
 #pragma GCC unroll 15
             for (int r = 0; r < kRampCount; ++r)
                 value[r] = load(c.targets[r]);
+            step[Kernels::kVolume] = _mm_setzero_ps();
+            step[Kernels::kPdAmount] = _mm_setzero_ps();
             ramping = false;
             return;
         }
@@ -2790,7 +2824,7 @@ private:
         c.setup.steadyShape = false;
         if (kSilent || (features & Kernels::kUsesPdSource) != 0)
             return;
-        if (ramping && _mm_movemask_ps(_mm_cmpneq_ps(step[Kernels::kPdAmount], _mm_setzero_ps())) != 0)
+        if (_mm_movemask_ps(_mm_cmpneq_ps(step[Kernels::kPdAmount], _mm_setzero_ps())) != 0)
             return;
         if (st.prepared.steadyKept == 0) {
             Kernels::prepareSteadyShape(c.setup, value[Kernels::kPdAmount]);
@@ -3085,7 +3119,7 @@ private:
             // of 16, a loop for either case of the ramp: the counts the
             // compiler sees unroll it. (In the packed loops the unrolled
             // form cost more than it saved.)
-            const __m128 volumeStep = ramping ? step[Kernels::kVolume] : _mm_setzero_ps();
+            const __m128 volumeStep = step[Kernels::kVolume];
             for (int block = 0; kBlocks && block < 16 * os; block += 16) {
                 if (ramping) {
 #pragma GCC unroll 16
@@ -3472,7 +3506,7 @@ private:
     // constructor's steps (prepareRamps to prepareSteadyFilter) before
     // anything reads them.
     __m128 value[kRampCount];
-    __m128 step[kRampCount];        // read only while ramping
+    __m128 step[kRampCount];        // at rest only the volume's and PD amount's are set
     bool ramping;
 
     bool filterSteady;
