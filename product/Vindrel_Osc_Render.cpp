@@ -543,7 +543,8 @@ uint32_t selectorReads(const int32_t* sel, const int* uses) noexcept
 // and the first call's tuning update came before its check), so only another
 // thread's edit could land there, and that edit reaches them at the next call
 // as it would had it come a moment later.
-void checkSelectors(Call& c)
+[[gnu::noinline]] void checkSelectorsAfresh(Call& c, Vindrel_Osc::SelectorCheck& last);
+[[gnu::always_inline]] inline void checkSelectors(Call& c)
 {
     Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
     c.paramsVersion = c.groupCheck && last.filled ? last.paramsVersion : c.osc.preparedParamsVersion(c.p);
@@ -553,6 +554,12 @@ void checkSelectors(Call& c)
         c.reads = last.reads;
         return;
     }
+    checkSelectorsAfresh(c, last);
+}
+
+// checkSelectors where the block's copy is not the one the last check read.
+void checkSelectorsAfresh(Call& c, Vindrel_Osc::SelectorCheck& last)
+{
     const int32_t* read = c.osc.preparedSelectorWords();
     std::fill_n(last.uses, kSources, 0);
     // Only a word that became unavailable since the last check asks for a
@@ -583,12 +590,21 @@ constexpr int kVelocitySmoothed = 6;
 // The control-bus rows of the call (OscVoiceState::KeptRows), found again
 // where the voice's control bus or the block (its row numbers and
 // selectors: the check's version) changed.
-void keepRows(Call& c)
+[[gnu::noinline]] void findRows(Call& c);
+[[gnu::always_inline]] inline void keepRows(Call& c)
 {
-    OscVoiceState::KeptRows& kept = c.st.rows;
+    const OscVoiceState::KeptRows& kept = c.st.rows;
     const ControlRows& rows = c.rows;
     if (kept.valid != 0 && kept.bus == rows.bus && kept.count == rows.count && kept.paramsVersion == c.paramsVersion)
         return;
+    findRows(c);
+}
+
+// keepRows' rows found again.
+void findRows(Call& c)
+{
+    OscVoiceState::KeptRows& kept = c.st.rows;
+    const ControlRows& rows = c.rows;
     const Vindrel_OscParams& p = c.p;
     const float* control[8] = {
         rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
@@ -615,7 +631,7 @@ void keepRows(Call& c)
     kept.valid = 1;
 }
 
-void readCallControls(Call& c)
+[[gnu::always_inline]] inline void readCallControls(Call& c)
 {
     const int lastEntry = c.firstEntry + 4 * c.n - 1;
     float* bus = c.st.sourceBus;
@@ -1205,7 +1221,7 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
 // Whether the inputs preparedInputs forms differ from `kept` in a bit: its
 // values field by field, without forming them (the padding preparedInputs
 // clears is clear in `kept` too).
-bool preparedInputsDiffer(const Call& c, const OscVoiceState::PreparedInputs& kept) noexcept
+[[gnu::always_inline]] inline bool preparedInputsDiffer(const Call& c, const OscVoiceState::PreparedInputs& kept) noexcept
 {
     using In = OscVoiceState::PreparedInputs;
     static_assert(sizeof(In) == 112 && offsetof(In, bpm) == 48 && offsetof(In, baseIncrement) == 64 &&
@@ -1294,7 +1310,7 @@ static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_F
 // computeOscillators, or its kept results while none of its inputs changed
 // since the voice's last full call (the same values, so the same samples).
 // The call works on the kept settings in place, so keeping them copies nothing.
-void prepareOscillators(Call& c)
+[[gnu::always_inline]] inline void prepareOscillators(Call& c)
 {
     const OscVoiceState::PreparedOscillators& kept = c.st.prepared;
     if (kept.valid != 0 && !c.reset && !preparedInputsDiffer(c, kept.inputs))
@@ -1332,20 +1348,30 @@ void computeFilters(Call& c, const float* fmRows)
 // block, the key and the FM rows of lanes 3 and 4 stand still (the direct
 // routine's cutoffs also follow the calibration, so it computes them).
 template <bool kDirect>
-void prepareFilters(Call& c)
+[[gnu::noinline]] void keepFilters(Call& c, const float* fmRows);
+template <bool kDirect>
+[[gnu::always_inline]] inline void prepareFilters(Call& c)
 {
     static_assert(kRampInputGain + 1 == kRampCutoff && kRampCutoff + 1 == kRampResonance &&
                   kRampResonance + 1 == kRampFm1 && kRampFm1 + 1 == kRampFm2);
     float fmRows[4];
     for (int j = 0; j < 4; ++j)
         fmRows[j] = c.st.rows.filterFm[j][0];
-    OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
+    const OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
     if constexpr (!kDirect) {
         if (kept.valid != 0 && kept.paramsVersion == c.paramsVersion &&
             std::memcmp(kept.key, c.key, sizeof(kept.key)) == 0 &&
             std::memcmp(kept.fmRows, fmRows, sizeof(kept.fmRows)) == 0)
             return;
     }
+    keepFilters<kDirect>(c, fmRows);
+}
+
+// prepareFilters' settings computed and kept.
+template <bool kDirect>
+void keepFilters(Call& c, const float* fmRows)
+{
+    OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
     computeFilters<kDirect>(c, fmRows);
     c.st.prepared.statesOnTargets = 0;
     c.st.prepared.rampsRest = 0;
