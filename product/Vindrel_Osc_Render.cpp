@@ -543,7 +543,8 @@ uint32_t selectorReads(const int32_t* sel, const int* uses) noexcept
 // and the first call's tuning update came before its check), so only another
 // thread's edit could land there, and that edit reaches them at the next call
 // as it would had it come a moment later.
-void checkSelectors(Call& c)
+[[gnu::noinline]] void checkSelectorsAfresh(Call& c, Vindrel_Osc::SelectorCheck& last);
+[[gnu::always_inline]] inline void checkSelectors(Call& c)
 {
     Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
     c.paramsVersion = c.groupCheck && last.filled ? last.paramsVersion : c.osc.preparedParamsVersion(c.p);
@@ -553,6 +554,12 @@ void checkSelectors(Call& c)
         c.reads = last.reads;
         return;
     }
+    checkSelectorsAfresh(c, last);
+}
+
+// checkSelectors where the block's copy is not the one the last check read.
+void checkSelectorsAfresh(Call& c, Vindrel_Osc::SelectorCheck& last)
+{
     const int32_t* read = c.osc.preparedSelectorWords();
     std::fill_n(last.uses, kSources, 0);
     // Only a word that became unavailable since the last check asks for a
@@ -583,12 +590,21 @@ constexpr int kVelocitySmoothed = 6;
 // The control-bus rows of the call (OscVoiceState::KeptRows), found again
 // where the voice's control bus or the block (its row numbers and
 // selectors: the check's version) changed.
-void keepRows(Call& c)
+[[gnu::noinline]] void findRows(Call& c);
+[[gnu::always_inline]] inline void keepRows(Call& c)
 {
-    OscVoiceState::KeptRows& kept = c.st.rows;
+    const OscVoiceState::KeptRows& kept = c.st.rows;
     const ControlRows& rows = c.rows;
     if (kept.valid != 0 && kept.bus == rows.bus && kept.count == rows.count && kept.paramsVersion == c.paramsVersion)
         return;
+    findRows(c);
+}
+
+// keepRows' rows found again.
+void findRows(Call& c)
+{
+    OscVoiceState::KeptRows& kept = c.st.rows;
+    const ControlRows& rows = c.rows;
     const Vindrel_OscParams& p = c.p;
     const float* control[8] = {
         rows.row(p.vibratoSource),     rows.row(p.vibratoSource + 4), rows.row(p.vibratoSource + 1),
@@ -615,7 +631,7 @@ void keepRows(Call& c)
     kept.valid = 1;
 }
 
-void readCallControls(Call& c)
+[[gnu::always_inline]] inline void readCallControls(Call& c)
 {
     const int lastEntry = c.firstEntry + 4 * c.n - 1;
     float* bus = c.st.sourceBus;
@@ -1202,6 +1218,39 @@ OscVoiceState::PreparedInputs preparedInputs(Call& c)
     return in;
 }
 
+// Whether the inputs preparedInputs forms differ from `kept` in a bit: its
+// values field by field, without forming them (the padding preparedInputs
+// clears is clear in `kept` too).
+[[gnu::always_inline]] inline bool preparedInputsDiffer(const Call& c, const OscVoiceState::PreparedInputs& kept) noexcept
+{
+    using In = OscVoiceState::PreparedInputs;
+    static_assert(sizeof(In) == 112 && offsetof(In, bpm) == 48 && offsetof(In, baseIncrement) == 64 &&
+                  offsetof(In, padding) == 100);
+    const Vindrel_OscParams& p = c.p;
+    const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+    const auto words = [](const float* four, int half) {
+        uint64_t word;
+        std::memcpy(&word, four + 2 * half, sizeof(word));
+        return word;
+    };
+    const float vibrato = 2.0f * 0.005f * p.vibratoDepth * c.st.rows.control[0][c.firstEntry];
+    const float* waveSet1 = p.tapMap1 != nullptr ? *p.tapMap1 : nullptr;
+    const float* waveSet2 = p.tapMap2 != nullptr ? *p.tapMap2 : nullptr;
+    const uint64_t wide = (kept.paramsVersion ^ c.paramsVersion) |
+                          (kept.selectorsVersion ^ c.osc.selectorCheck().version) |
+                          (words(kept.key, 0) ^ words(c.key, 0)) | (words(kept.key, 1) ^ words(c.key, 1)) |
+                          (std::bit_cast<uint64_t>(kept.bpm) ^ std::bit_cast<uint64_t>(c.bpm)) |
+                          (words(kept.baseIncrement.lane, 0) ^ words(c.st.baseIncrement.lane, 0)) |
+                          (words(kept.baseIncrement.lane, 1) ^ words(c.st.baseIncrement.lane, 1)) |
+                          (std::bit_cast<uint64_t>(kept.waveSet1) ^ std::bit_cast<uint64_t>(waveSet1)) |
+                          (std::bit_cast<uint64_t>(kept.waveSet2) ^ std::bit_cast<uint64_t>(waveSet2));
+    const uint32_t narrow = (bits(kept.vibrato) ^ bits(vibrato)) | (bits(kept.rate) ^ bits(c.fs)) |
+                            (bits(kept.inverseRate) ^ bits(c.inverseRate)) |
+                            static_cast<uint32_t>(kept.oversampling ^ c.os) |
+                            static_cast<uint32_t>(kept.fractalMoving ^ (anyNonZero(c.st.fractalAmount) ? 1 : 0));
+    return (wide | narrow) != 0;
+}
+
 // `any` with the bits in which the first kBytes bytes of a and b differ
 // ORed in, 32 bytes at a time (a last 16): no early exit, as the ranges are
 // a few hundred bytes and the C library's compare costs twice the
@@ -1261,13 +1310,12 @@ static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_F
 // computeOscillators, or its kept results while none of its inputs changed
 // since the voice's last full call (the same values, so the same samples).
 // The call works on the kept settings in place, so keeping them copies nothing.
-void prepareOscillators(Call& c)
+[[gnu::always_inline]] inline void prepareOscillators(Call& c)
 {
     const OscVoiceState::PreparedOscillators& kept = c.st.prepared;
-    const OscVoiceState::PreparedInputs inputs = preparedInputs(c);
-    if (kept.valid != 0 && !c.reset && !differs(inputs, kept.inputs))
+    if (kept.valid != 0 && !c.reset && !preparedInputsDiffer(c, kept.inputs))
         return;
-    computeKeptOscillators(c, inputs);
+    computeKeptOscillators(c, preparedInputs(c));
 }
 
 // Cutoff notes, resonance, FM depths and input gains of the four filter lanes.
@@ -1300,20 +1348,30 @@ void computeFilters(Call& c, const float* fmRows)
 // block, the key and the FM rows of lanes 3 and 4 stand still (the direct
 // routine's cutoffs also follow the calibration, so it computes them).
 template <bool kDirect>
-void prepareFilters(Call& c)
+[[gnu::noinline]] void keepFilters(Call& c, const float* fmRows);
+template <bool kDirect>
+[[gnu::always_inline]] inline void prepareFilters(Call& c)
 {
     static_assert(kRampInputGain + 1 == kRampCutoff && kRampCutoff + 1 == kRampResonance &&
                   kRampResonance + 1 == kRampFm1 && kRampFm1 + 1 == kRampFm2);
     float fmRows[4];
     for (int j = 0; j < 4; ++j)
         fmRows[j] = c.st.rows.filterFm[j][0];
-    OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
+    const OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
     if constexpr (!kDirect) {
         if (kept.valid != 0 && kept.paramsVersion == c.paramsVersion &&
             std::memcmp(kept.key, c.key, sizeof(kept.key)) == 0 &&
             std::memcmp(kept.fmRows, fmRows, sizeof(kept.fmRows)) == 0)
             return;
     }
+    keepFilters<kDirect>(c, fmRows);
+}
+
+// prepareFilters' settings computed and kept.
+template <bool kDirect>
+void keepFilters(Call& c, const float* fmRows)
+{
+    OscVoiceState::PreparedFilters& kept = c.st.preparedFilters;
     computeFilters<kDirect>(c, fmRows);
     c.st.prepared.statesOnTargets = 0;
     c.st.prepared.rampsRest = 0;
@@ -1413,10 +1471,18 @@ void writeControlVoltages(Call& c)
     if (c.engine.controlBus != nullptr && row >= 0 && row + 1 < c.engine.signalSlotCount) {
         float* cv1 = c.engine.controlRow(row) + c.firstEntry;
         float* cv2 = c.engine.controlRow(row + 1) + c.firstEntry;
-        const float entries = static_cast<float>(4 * c.n);
-        for (int j = 1; j <= 4 * c.n; ++j) {
-            cv1[j - 1] = start1 + static_cast<float>(j) * (target1 - start1) / entries;
-            cv2[j - 1] = start2 + static_cast<float>(j) * (target2 - start2) / entries;
+        // start + j * (target - start) / entries at entry j (1 to 4n), four
+        // entries a vector: the same operations lane by lane.
+        const __m128 entries = _mm_set1_ps(static_cast<float>(4 * c.n));
+        const __m128 from1 = _mm_set1_ps(start1);
+        const __m128 from2 = _mm_set1_ps(start2);
+        const __m128 span1 = _mm_set1_ps(target1 - start1);
+        const __m128 span2 = _mm_set1_ps(target2 - start2);
+        __m128 j = _mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f);
+        for (int u = 0; u < c.n; ++u) {
+            _mm_storeu_ps(cv1 + 4 * u, _mm_add_ps(from1, _mm_div_ps(_mm_mul_ps(j, span1), entries)));
+            _mm_storeu_ps(cv2 + 4 * u, _mm_add_ps(from2, _mm_div_ps(_mm_mul_ps(j, span2), entries)));
+            j = _mm_add_ps(j, _mm_set1_ps(4.0f));
         }
     }
     st.cvLast[0] = target1;
@@ -2749,12 +2815,13 @@ private:
         }
         static_assert(kRampCount == 15);
         if (!kSilent && !c.reset && st.prepared.rampsRest != 0) {
-            // Every ramp rests on its target (finite): its step is +0.
+            // Every ramp rests on its target (finite): its step is +0. Only
+            // the volume's and the PD amount's are read while nothing ramps.
 #pragma GCC unroll 15
-            for (int r = 0; r < kRampCount; ++r) {
+            for (int r = 0; r < kRampCount; ++r)
                 value[r] = load(c.targets[r]);
-                step[r] = _mm_setzero_ps();
-            }
+            step[Kernels::kVolume] = _mm_setzero_ps();
+            step[Kernels::kPdAmount] = _mm_setzero_ps();
             ramping = false;
             return;
         }
@@ -2850,12 +2917,17 @@ private:
     {
         phase = load(st.phase);
         pmPrevious = load(st.pmSourceValue);
-        const AM_Float4* ladderStates[10] = {&st.ladderU,        &st.ladderV,        &st.ladderW,
-                                             &st.ladderX,        &st.ladderState[0], &st.ladderState[1],
-                                             &st.ladderState[2], &st.ladderState[3], &st.highpassState[0],
-                                             &st.highpassState[1]};
-        for (int j = 0; j < 10; ++j)
-            ladder[j] = load(*ladderStates[j]);
+        // An unheard filter runs no ladder: its states stay in the voice
+        // state, untouched (the loops copy `ladder` but run nothing on it,
+        // and storeState stores none of it back).
+        if (filterHeard) {
+            const AM_Float4* ladderStates[10] = {&st.ladderU,        &st.ladderV,        &st.ladderW,
+                                                 &st.ladderX,        &st.ladderState[0], &st.ladderState[1],
+                                                 &st.ladderState[2], &st.ladderState[3], &st.highpassState[0],
+                                                 &st.highpassState[1]};
+            for (int j = 0; j < 10; ++j)
+                ladder[j] = load(*ladderStates[j]);
+        }
         dcInput = load(st.dcPreviousInput);
         dcOutput = load(st.dcPreviousOutput);
         outputEntries = _mm_loadu_ps(bus + kBusOutputs);
@@ -3433,9 +3505,12 @@ private:
                                        &st.highpassState[1]};
         // Only the first filter's lane is heard: the other lanes of the
         // ladder keep the state they had (a ladder that ran packed with
-        // other voices' first lanes computed no other lane).
-        for (int j = 0; j < 10; ++j)
-            ladderStates[j]->lane[0] = lane0(ladder[j]);
+        // other voices' first lanes computed no other lane). An unheard
+        // filter's states were never taken out (loadState).
+        if (filterHeard) {
+            for (int j = 0; j < 10; ++j)
+                ladderStates[j]->lane[0] = lane0(ladder[j]);
+        }
         store(st.dcPreviousInput, dcInput);
         store(st.dcPreviousOutput, dcOutput);
         st.sampleHoldPrevious = sampleHoldPrevious;
@@ -3453,48 +3528,51 @@ private:
     const uint32_t features;
     const ControlRows& rows;
 
+    // The settings of the call without an initializer are written by the
+    // constructor's steps (prepareRamps to prepareSteadyFilter) before
+    // anything reads them.
     __m128 value[kRampCount];
-    __m128 step[kRampCount];
-    bool ramping = false;
+    __m128 step[kRampCount];        // at rest only the volume's and PD amount's are set
+    bool ramping;
 
-    bool filterSteady = false;
+    bool filterSteady;
     Kernels::LadderConstants steadyLadder;
-    bool oscillatorsAhead = false;
+    bool oscillatorsAhead;
     __m128 chunkRaw[16 * 4];
     __m128 chunkOutput[16 * 4];
 
-    bool lagInputs = false;
-    bool lagsRest = false;
+    bool lagInputs;
+    bool lagsRest;
     // Written by prepareStages and prepareRows before anything reads them.
     alignas(16) int32_t fm1Selector[4];
     alignas(16) int32_t fm2Selector[4];
     alignas(16) int32_t resonanceSelector[4];
-    bool fm1Inputs = false;
-    bool fm2Inputs = false;
-    bool resonanceInputs = false;
-    bool filterHeard = false;
-    bool multiplesHeard = false;
-    bool ringInputs = false;
-    bool quantiserHeard = false;
-    bool invertersHeard = false;
+    bool fm1Inputs;
+    bool fm2Inputs;
+    bool resonanceInputs;
+    bool filterHeard;
+    bool multiplesHeard;
+    bool ringInputs;
+    bool quantiserHeard;
+    bool invertersHeard;
     __m128 resonanceDepth;
-    float quantiserSteps = 1.0f;
-    float quantiserReciprocal = 1.0f;
-    int filterLink = 0;
+    float quantiserSteps;
+    float quantiserReciprocal;
+    int filterLink;
 
-    const float* const* controlRows = nullptr;   // the voice's kept rows (prepareRows)
-    const float* const* smoothedRows = nullptr;
+    const float* const* controlRows;  // the voice's kept rows (prepareRows)
+    const float* const* smoothedRows;
     const float (*segments)[4] = nullptr;
 
     __m128 smoothStep[4];
     bool smoothingMoves = false;
-    bool smoothedRead = true;       // a selector reads a smoothed source: they step in the sample loop
-    bool controlRowsRead = true;    // a selector reads a control-row source
-    bool noiseRead = true;          // a selector or the ladder reads noise
-    bool sampleHoldTriggered = true;  // the sample-and-hold has a trigger source
-    bool bandTapHeard = true;       // a selector reads the ladder's saturated highpass tap
-    bool oscillatorsAtRest = false; // before the filter only the oscillators move (see prepareStages)
-    bool oscillatorsOnly = false;   // only the oscillators and outputs move
+    bool smoothedRead;         // a selector reads a smoothed source: they step in the sample loop
+    bool controlRowsRead;      // a selector reads a control-row source
+    bool noiseRead;            // a selector or the ladder reads noise
+    bool sampleHoldTriggered;  // the sample-and-hold has a trigger source
+    bool bandTapHeard;         // a selector reads the ladder's saturated highpass tap
+    bool oscillatorsAtRest;    // before the filter only the oscillators move (see prepareStages)
+    bool oscillatorsOnly;      // only the oscillators and outputs move
     bool silentPhases = false;
     bool silentSmoothing = false;
 
@@ -3508,8 +3586,8 @@ private:
     __m128 fall;
     __m128 highpass;
     __m128 dcR;
-    float sampleHoldPrevious = 0.0f;
-    float lastCutoff = 0.0f;
+    float sampleHoldPrevious;
+    float lastCutoff;
     float lastCoefficient = 0.0f;
     __m128 cutoffNow = _mm_setzero_ps();
     __m128 filterIn = _mm_setzero_ps();
@@ -3520,7 +3598,7 @@ private:
     __m128 fractalNow = _mm_setzero_ps();
     __m128 fmNow = _mm_setzero_ps();
     __m128 volumeNow = _mm_setzero_ps();
-    float* oversampled = nullptr;
+    float* oversampled;
     // The selector reads of the call: runModifiers computes only the
     // inverters, rectifiers and multiple lanes some selector reads.
     const uint32_t modifierReads = c.reads;

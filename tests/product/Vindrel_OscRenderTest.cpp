@@ -422,6 +422,13 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
              r.params().sequencerDivide = 2.0f;
              r.rig.engine.data.secondsPerSample = call >= 4 ? 1.0 / 44100.0 : 1.0 / 48000.0;
          }},
+        // In the direct mode the filter tuning, built for a rate, stands.
+        {"sample rate", [](RenderRig& r, int call) {
+             r.params().directMode = 1;
+             EngineData& data = r.rig.engine.data;
+             data.sampleRate = call >= 4 ? 44100.0f : 48000.0f;
+             data.inverseSampleRate = 1.0f / data.sampleRate;
+         }},
         {"snapshot source", [](RenderRig& r, int call) {
              r.params().sequencerDivide = 2.0f;
              r.params().snapshotModDepth = 50.0f;
