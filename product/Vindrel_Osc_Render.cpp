@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // The voice render routine: one call renders one voice for a run of 16-sample
 // chunks of a sub-block.
@@ -1716,7 +1717,7 @@ public:
                 const __m256 white = Pair::join(whiteA, whiteB);
                 for (int o = 0; o < oversampling; ++o) {
                     if (oscillatorPair) {
-                        groupSources(calls, 2, &pairSetup);
+                        groupSources<kAnySteps>(calls, 2, &pairSetup);
                     } else {
                         a.loopSources(la);
                         b.loopSources(lb);
@@ -2183,34 +2184,15 @@ private:
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         const typename Lanes::Vector bandTapMask = bandTapMaskOf<Lanes>(r, n);
+        GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
+                            bandTapMask, standing, constants, coefficients};
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
             standing.formed = false;
             standing.chunkStands = standing.standing && cutoffsStand(r, n);
-            for (int base = 0; base < 16; ++base) {
-                __m128 white[Lanes::kVoices];
-                for (int i = 0; i < n; ++i)
-                    white[i] = r[i]->loopBaseSample(u, base);
-                const typename Lanes::Vector whites = packLanes<Lanes>(white, n);
-                for (int o = 0; o < r[0]->os; ++o) {
-                    if (oscillatorPairs) {
-                        groupSources(r, n, pairSetups);
-                    } else {
-                        for (int i = 0; i < n; ++i)
-                            r[i]->loopSources(l[i]);
-                    }
-                    if constexpr (kLadder) {
-                        const typename Lanes::Vector input = groupLadderInput<Lanes>(
-                            r, n, steady, packedCoefficients, standing, constants, coefficients);
-                        typename Lanes::Vector taps[6];
-                        Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
-                        storeGroupTaps<Lanes>(r, n, taps, bandTapMask);
-                    }
-                    for (int i = 0; i < n; ++i)
-                        r[i]->loopOutput(l[i]);
-                }
-            }
+            const int steps = groupSteps(r, n, l, oscillatorPairs);
+            groupChunkBy<kFused, Lanes, kLadder>(steps, g, u, std::make_index_sequence<std::size(kOwnSteps)>{});
             for (int i = 0; i < n; ++i)
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
@@ -2237,17 +2219,18 @@ private:
     // loopSources for a group whose oscillators run sample by sample, two
     // calls' oscillators in one vector (pairOscillators; an odd last call's
     // alone). The calls' steps keep their order within each call.
+    template <int kSteps>
     [[gnu::always_inline]] static void groupSources(SampleRender* const* r, int n,
                                                     const OscillatorPair* pairSetups)
     {
         for (int i = 0; i < n; ++i)
-            r[i]->advanceLoopSources();
+            r[i]->template advanceLoopSourcesBy<kSteps>();
         for (int i = 0; i + 1 < n; i += 2)
             pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
         if (n % 2 != 0)
             r[n - 1]->runOscillators();
         for (int i = 0; i < n; ++i)
-            r[i]->runLoopModifiers();
+            r[i]->template runLoopModifiersBy<kSteps>();
     }
 
     // Whether calls a and b can run their oscillators in one vector: both
@@ -2390,6 +2373,70 @@ private:
         // coefficients, formed once.
         typename Lanes::Standing terms{};
     };
+
+    // groupLoop's state for the samples of one chunk.
+    template <class Lanes>
+    struct GroupChunk {
+        SampleRender* const* r;
+        int n;
+        Loop* l;
+        typename Lanes::Vector* ladders;
+        bool steady;
+        bool packedCoefficients;
+        bool bandTap;
+        bool oscillatorPairs;
+        const struct OscillatorPair* pairSetups;
+        typename Lanes::Vector bandTapMask;
+        StandingTerms<Lanes>& standing;
+        typename Lanes::Constants& constants;
+        typename Lanes::Vector& coefficients;
+    };
+
+    // groupChunk by the chunk's steps: one of kOwnSteps, else kAnySteps.
+    template <bool kFused, class Lanes, bool kLadder, std::size_t... I>
+    [[gnu::target("avx"), gnu::always_inline]] static void groupChunkBy(int steps, GroupChunk<Lanes>& g, int u,
+                                                                       std::index_sequence<I...>)
+    {
+        const bool own = ((steps == kOwnSteps[I] ? (groupChunk<kFused, Lanes, kLadder, kOwnSteps[I]>(g, u), true)
+                                                 : false) ||
+                          ...);
+        if (!own)
+            groupChunk<kFused, Lanes, kLadder, kAnySteps>(g, u);
+    }
+
+    // groupLoop's samples of chunk u, each call's source steps those of
+    // kSteps (LoopSteps; kAnySteps: as each call's chunk says).
+    template <bool kFused, class Lanes, bool kLadder, int kSteps>
+    [[gnu::target("avx"), gnu::always_inline]] static void groupChunk(GroupChunk<Lanes>& g, int u)
+    {
+        SampleRender* const* r = g.r;
+        const int n = g.n;
+        Loop* l = g.l;
+        const int oversampling = LoopSteps<kSteps>::kOs != 0 ? LoopSteps<kSteps>::kOs : r[0]->os;
+        for (int base = 0; base < 16; ++base) {
+            __m128 white[Lanes::kVoices];
+            for (int i = 0; i < n; ++i)
+                white[i] = r[i]->loopBaseSample(u, base);
+            const typename Lanes::Vector whites = packLanes<Lanes>(white, n);
+            for (int o = 0; o < oversampling; ++o) {
+                if (LoopSteps<kSteps>::kPairs || (kSteps == kAnySteps && g.oscillatorPairs)) {
+                    groupSources<kSteps>(r, n, g.pairSetups);
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        r[i]->template loopSourcesBy<kSteps>(l[i]);
+                }
+                if constexpr (kLadder) {
+                    const typename Lanes::Vector input = groupLadderInput<Lanes>(
+                        r, n, g.steady, g.packedCoefficients, g.standing, g.constants, g.coefficients);
+                    typename Lanes::Vector taps[6];
+                    Lanes::template ladder<kFused>(g.ladders, input, whites, g.constants, taps, g.bandTap);
+                    storeGroupTaps<Lanes>(r, n, taps, g.bandTapMask);
+                }
+                for (int i = 0; i < n; ++i)
+                    r[i]->loopOutput(l[i]);
+            }
+        }
+    }
 
     // The group's filter inputs, one call per lane, and for a moving filter
     // the ladder's terms of this sample (each lane formed as ladderInput
@@ -3241,6 +3288,125 @@ private:
     }
     // The chunk's runLoopModifiers case (set by beginLoopChunk).
     int loopModifierCase = kLoopEveryStage;
+
+    // The source steps of a packed loop's chunk, fixed for the chunk
+    // (stepsOf): the oversampling (bits 0-3), the oscillators rendered
+    // ahead (4), the lag (5-6: 0 at rest, 1 with inputs, 2 without), the
+    // smoothed sources (7-8: 0 none moves, 1 one vector alone, 2 all four),
+    // the ramps (9), the chunk's runLoopModifiers case + 1 (10-13), the
+    // sources at rest (14) and the oscillators in pairs of calls (15).
+    // kAnySteps: the steps each call's chunk takes, tested sample by sample.
+    static constexpr int kAnySteps = -1;
+    template <int kSteps>
+    struct LoopSteps {
+        static constexpr bool kAny = kSteps == kAnySteps;
+        static constexpr int kOs = kAny ? 0 : kSteps & 15;
+        static constexpr bool kAhead = !kAny && (kSteps >> 4 & 1) != 0;
+        static constexpr int kLag = kAny ? -1 : kSteps >> 5 & 3;
+        static constexpr int kSmoothing = kAny ? -1 : kSteps >> 7 & 3;
+        static constexpr bool kRamping = !kAny && (kSteps >> 9 & 1) != 0;
+        static constexpr int kModifiers = kAny ? 0 : (kSteps >> 10 & 15) - 1;
+        static constexpr bool kRest = !kAny && (kSteps >> 14 & 1) != 0;
+        static constexpr bool kPairs = !kAny && (kSteps >> 15 & 1) != 0;
+    };
+    static constexpr int stepsKey(int os, bool ahead, int lag, int smoothing, bool ramping, int modifiers, bool rest,
+                                  bool pairs) noexcept
+    {
+        return os | (ahead ? 1 << 4 : 0) | lag << 5 | smoothing << 7 | (ramping ? 1 << 9 : 0) | (modifiers + 1) << 10 |
+               (rest ? 1 << 14 : 0) | (pairs ? 1 << 15 : 0);
+    }
+    // This call's steps in its chunk (after beginLoopChunk).
+    [[gnu::always_inline]] int stepsOf(const Loop& l, bool pairs) const noexcept
+    {
+        const int lag = lagsRest ? 0 : lagInputs ? 1 : 2;
+        const int smoothing = !smoothingMoves ? 0 : smoothedAlone >= 0 ? 1 : 2;
+        return stepsKey(os, oscillatorsAhead, lag, smoothing, ramping, loopModifierCase, l.sourcesAtRest, pairs);
+    }
+    // The steps every call of a group takes in this chunk, or kAnySteps.
+    static int groupSteps(SampleRender* const* r, int n, const Loop* l, bool pairs) noexcept
+    {
+        const int steps = r[0]->stepsOf(l[0], pairs);
+        for (int i = 1; i < n; ++i) {
+            if (r[i]->stepsOf(l[i], pairs) != steps)
+                return kAnySteps;
+        }
+        return steps;
+    }
+    // The chunks whose steps the loops take in a form of their own: those
+    // that the factory sounds spend the most samples in. Oversampling 2,
+    // no ramp moving, one vector of smoothed sources moving (or, at rest,
+    // none).
+    static constexpr int kOwnSteps[] = {
+        // Oscillators ahead, a lag with inputs, the first inverter and one multiple lane.
+        stepsKey(2, true, 1, 1, false, kLoopInverter1 + 1, false, false),
+        // Oscillators in pairs, lags at rest, multiples.
+        stepsKey(2, false, 0, 1, false, 4, false, true),
+        stepsKey(2, false, 0, 1, false, 3, false, true),
+        // Oscillators ahead, lags at rest, multiples.
+        stepsKey(2, true, 0, 1, false, 2, false, false),
+        stepsKey(2, true, 0, 1, false, 3, false, false),
+        // Only the oscillators, rendered ahead, move before the filter.
+        stepsKey(2, true, 0, 0, false, 0, true, false),
+    };
+    // loopSources by the chunk's steps kSteps.
+    template <int kSteps>
+    [[gnu::always_inline]] void loopSourcesBy(Loop& l)
+    {
+        using S = LoopSteps<kSteps>;
+        if constexpr (S::kAny) {
+            loopSources(l);
+        } else if constexpr (S::kRest) {
+            storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
+        } else {
+            advanceLoopSourcesBy<kSteps>();
+            if constexpr (S::kAhead)
+                takeOscillators(l.chunkFrame++);
+            else
+                runOscillators();
+            runLoopModifiersBy<kSteps>();
+        }
+    }
+    // advanceLoopSources by the chunk's steps kSteps.
+    template <int kSteps>
+    [[gnu::always_inline]] void advanceLoopSourcesBy()
+    {
+        using S = LoopSteps<kSteps>;
+        if constexpr (S::kAny) {
+            advanceLoopSources();
+        } else {
+            constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+            if constexpr (S::kSmoothing == 1) {
+                float* at = bus + smoothedAlone;
+                storeBus(at, _mm_add_ps(_mm_loadu_ps(at), smoothedAloneStep));
+            } else if constexpr (S::kSmoothing == 2) {
+                for (int v = 0; v < 4; ++v) {
+                    float* at = bus + kSmoothBus[v];
+                    storeBus(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+                }
+            }
+            if constexpr (S::kLag != 0) {
+                const __m128 lagIn = S::kLag == 1 ? gatherHeard2(bus, c.lagSelector) : _mm_setzero_ps();
+                storeBus(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+            }
+            if constexpr (S::kRamping) {
+                for (int r = 0; r < kRampCount; ++r)
+                    value[r] = _mm_add_ps(value[r], step[r]);
+            }
+        }
+    }
+    // runLoopModifiers by the chunk's steps kSteps.
+    template <int kSteps>
+    [[gnu::always_inline]] void runLoopModifiersBy()
+    {
+        using S = LoopSteps<kSteps>;
+        if constexpr (S::kAny || S::kModifiers == kLoopEveryStage) {
+            runLoopModifiers();
+        } else if constexpr (S::kModifiers >= kLoopInverter1) {
+            loopStages<S::kModifiers - kLoopInverter1, true>();
+        } else if constexpr (S::kModifiers > 0) {
+            loopStages<S::kModifiers, false>();
+        }
+    }
 
     // The multiples from inputs fetched by `fetch` (lanes not fetched read 0;
     // each lane is computed apart, so the fetched lanes keep their bits).
