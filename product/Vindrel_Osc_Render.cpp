@@ -1690,8 +1690,9 @@ public:
     [[gnu::target("avx")]] static void pairLoopWide(SampleRender& a, SampleRender& b)
     {
         using Pair = Vindrel_OscPairKernels;
-        Loop la;
-        Loop lb;
+        Loop loops[2];
+        Loop& la = loops[0];
+        Loop& lb = loops[1];
         a.beginLoop(la);
         b.beginLoop(lb);
         __m256 ladders[10];
@@ -1707,37 +1708,15 @@ public:
         const bool oscillatorPair = pairSetupsOf(calls, 2, &pairSetup);
         // The counts in locals: the bus stores may alias the calls' members.
         const int chunks = a.c.n;
-        const int oversampling = a.os;
+        PairWide w{a, b, loops, ladders, constants, bandTap, oscillatorPair, &pairSetup, a.os};
         for (int u = 0; u < chunks; ++u) {
             a.beginLoopChunk(la, u);
             b.beginLoopChunk(lb, u);
-            for (int base = 0; base < 16; ++base) {
-                const __m128 whiteA = a.loopBaseSample(u, base);
-                const __m128 whiteB = b.loopBaseSample(u, base);
-                const __m256 white = Pair::join(whiteA, whiteB);
-                for (int o = 0; o < oversampling; ++o) {
-                    if (oscillatorPair) {
-                        groupSources<kAnySteps>(calls, 2, &pairSetup);
-                    } else {
-                        a.loopSources(la);
-                        b.loopSources(lb);
-                    }
-                    Kernels::LadderConstants termsA;
-                    Kernels::LadderConstants termsB;
-                    const __m128 inputA = a.ladderInput(termsA);
-                    const __m128 inputB = b.ladderInput(termsB);
-                    if (!steady)
-                        constants = Pair::joinConstants(termsA, termsB);
-                    __m256 taps[6];
-                    if constexpr (kFused)
-                        Pair::ladderSteadyFused8(ladders, Pair::join(inputA, inputB), white, constants, taps, bandTap);
-                    else
-                        Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps, bandTap);
-                    storePairTaps(a, b, taps);
-                    a.loopOutput(la);
-                    b.loopOutput(lb);
-                }
-            }
+            const int steps = groupSteps(calls, 2, w.l, oscillatorPair);
+            if (steady)
+                pairWideChunkBy<kFused, true>(steps, w, u, std::make_index_sequence<std::size(kOwnSteps)>{});
+            else
+                pairWideChunkBy<kFused, false>(steps, w, u, std::make_index_sequence<std::size(kOwnSteps)>{});
             a.phase = Kernels::frac4(a.phase);
             b.phase = Kernels::frac4(b.phase);
         }
@@ -2081,14 +2060,19 @@ private:
     // operations).
     [[gnu::always_inline]] __m128 ladderInput(Kernels::LadderConstants& terms)
     {
-        if (filterSteady) {
-            filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
-            return filterIn;
-        }
+        if (filterSteady)
+            return steadyLadderInput();
         __m128 g;
         __m128 resonance;
         movingLadderInput(g, resonance);
         terms = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
+        return filterIn;
+    }
+
+    // ladderInput for a steady filter: its input.
+    [[gnu::always_inline]] __m128 steadyLadderInput()
+    {
+        filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
         return filterIn;
     }
 
@@ -2385,12 +2369,86 @@ private:
         bool packedCoefficients;
         bool bandTap;
         bool oscillatorPairs;
-        const struct OscillatorPair* pairSetups;
+        const OscillatorPair* pairSetups;
         typename Lanes::Vector bandTapMask;
         StandingTerms<Lanes>& standing;
         typename Lanes::Constants& constants;
         typename Lanes::Vector& coefficients;
     };
+
+    // pairLoopWide's state for the samples of one chunk.
+    struct PairWide {
+        SampleRender& a;
+        SampleRender& b;
+        Loop* l;
+        __m256* ladders;
+        Vindrel_OscPairKernels::LadderConstants8& constants;
+        bool bandTap;
+        bool oscillatorPair;
+        const OscillatorPair* pairSetup;
+        int oversampling;
+    };
+
+    // pairWideChunk by the chunk's steps: one of kOwnSteps, else kAnySteps.
+    template <bool kFused, bool kSteady, std::size_t... I>
+    [[gnu::target("avx"), gnu::always_inline]] static void pairWideChunkBy(int steps, PairWide& w, int u,
+                                                                          std::index_sequence<I...>)
+    {
+        const bool own = ((steps == kOwnSteps[I] ? (pairWideChunk<kFused, kSteady, kOwnSteps[I]>(w, u), true)
+                                                 : false) ||
+                          ...);
+        if (!own)
+            pairWideChunk<kFused, kSteady, kAnySteps>(w, u);
+    }
+
+    // pairLoopWide's samples of chunk u, each call's source steps those of
+    // kSteps (kAnySteps: as each call's chunk says); kSteady: the calls'
+    // filters are steady (filterSteady).
+    template <bool kFused, bool kSteady, int kSteps>
+    [[gnu::target("avx"), gnu::always_inline]] static void pairWideChunk(PairWide& w, int u)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        SampleRender& a = w.a;
+        SampleRender& b = w.b;
+        Loop& la = w.l[0];
+        Loop& lb = w.l[1];
+        SampleRender* const calls[2] = {&a, &b};
+        const int oversampling = LoopSteps<kSteps>::kOs != 0 ? LoopSteps<kSteps>::kOs : w.oversampling;
+        for (int base = 0; base < 16; ++base) {
+            const __m128 whiteA = a.loopBaseSample(u, base);
+            const __m128 whiteB = b.loopBaseSample(u, base);
+            const __m256 white = Pair::join(whiteA, whiteB);
+            for (int o = 0; o < oversampling; ++o) {
+                if (LoopSteps<kSteps>::kPairs || (kSteps == kAnySteps && w.oscillatorPair)) {
+                    groupSources<kSteps>(calls, 2, w.pairSetup);
+                } else {
+                    a.template loopSourcesBy<kSteps>(la);
+                    b.template loopSourcesBy<kSteps>(lb);
+                }
+                __m128 inputA;
+                __m128 inputB;
+                if constexpr (kSteady) {
+                    inputA = a.steadyLadderInput();
+                    inputB = b.steadyLadderInput();
+                } else {
+                    Kernels::LadderConstants termsA;
+                    Kernels::LadderConstants termsB;
+                    inputA = a.ladderInput(termsA);
+                    inputB = b.ladderInput(termsB);
+                    w.constants = Pair::joinConstants(termsA, termsB);
+                }
+                __m256 taps[6];
+                if constexpr (kFused)
+                    Pair::ladderSteadyFused8(w.ladders, Pair::join(inputA, inputB), white, w.constants, taps,
+                                             w.bandTap);
+                else
+                    Pair::ladderSteady8(w.ladders, Pair::join(inputA, inputB), white, w.constants, taps, w.bandTap);
+                storePairTaps(a, b, taps);
+                a.loopOutput(la);
+                b.loopOutput(lb);
+            }
+        }
+    }
 
     // groupChunk by the chunk's steps: one of kOwnSteps, else kAnySteps.
     template <bool kFused, class Lanes, bool kLadder, std::size_t... I>
