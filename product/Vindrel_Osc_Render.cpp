@@ -1587,34 +1587,42 @@ public:
     {
         // In locals: the output stores may alias the caller's array.
         const float* const from[4] = {fromArray[0], fromArray[1], fromArray[2], fromArray[3]};
-        const __m128 standing[4] = {_mm_load_ss(from[0]), _mm_load_ss(from[1]), _mm_load_ss(from[2]),
-                                    _mm_load_ss(from[3])};
-        const auto operand = [&](int k, int i) {
-            return (kMoving >> k & 1) != 0 ? _mm_load_ss(from[k] + 4 * i) : standing[k];
+        __m128 standing[4];
+        for (int k = 0; k < 4; ++k)
+            standing[k] = _mm_set1_ps(*from[k]);
+        // Operand k of samples i and i + 1 in lanes 1 and 2.
+        const auto operands = [&](int k, int i) {
+            return (kMoving >> k & 1) != 0 ? _mm_unpacklo_ps(_mm_load_ss(from[k] + 4 * i), _mm_load_ss(from[k] + 4 * i + 4))
+                                           : standing[k];
         };
         // The blocker's step (Kernels::dcBlock4 between the flushes) on the
-        // sums of sample i, lanes 3 and 4 of `entries` beside them (the
-        // entries as last stored: the previous output after the first).
-        const auto blocked = [&](int i, __m128 input, __m128& x, __m128 yLast, __m128 entries) {
-            const __m128 sum1 = _mm_add_ss(operand(0, i), operand(1, i));
-            const __m128 sum2 = _mm_add_ss(operand(2, i), operand(3, i));
-            const __m128 blockerInput = _mm_shuffle_ps(_mm_unpacklo_ps(sum1, sum2), entries, _MM_SHUFFLE(3, 2, 1, 0));
-            x = Kernels::flush4(blockerInput);
+        // sums of two samples at a time: the sums of samples i and i + 1
+        // flushed together (lanes 1-2 and 3-4), each beside lanes 3 and 4 of
+        // `entries` (the entries as last stored: the previous output after
+        // the first sample). Each lane is flushed on its own, and so is each
+        // entry, which is a flushed output but for the first sample's: the
+        // bits of flushing each sample's input vector apart.
+        const auto blocked = [&](__m128 x, __m128 input, __m128 yLast, int i) {
             const __m128 yNext =
                 Kernels::flush4(_mm_add_ps(_mm_sub_ps(x, input), _mm_mul_ps(coefficient, yLast)));
             _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNext);
             return yNext;
         };
-        // Two samples a pass (count is 16 * os), the states in two pairs
-        // of registers that take turns: nothing is copied.
-        __m128 x0 = in;
-        __m128 x1;
+        const __m128 first = Kernels::flush4(previous);
+        // Two samples a pass (count is 16 * os).
+        __m128 xLast = in;
         __m128 y0 = y;
         for (int i = 0; i < count; i += 2) {
-            const __m128 y1 = blocked(i, x0, x1, y0, i == 0 ? previous : y0);
-            y0 = blocked(i + 1, x1, x0, y1, y1);
+            const __m128 sums1 = _mm_add_ps(operands(0, i), operands(1, i));
+            const __m128 sums2 = _mm_add_ps(operands(2, i), operands(3, i));
+            const __m128 sums = Kernels::flush4(_mm_unpacklo_ps(sums1, sums2));
+            const __m128 x0 = _mm_shuffle_ps(sums, i == 0 ? first : y0, _MM_SHUFFLE(3, 2, 1, 0));
+            const __m128 y1 = blocked(x0, xLast, y0, i);
+            const __m128 x1 = _mm_shuffle_ps(sums, y1, _MM_SHUFFLE(3, 2, 3, 2));
+            y0 = blocked(x1, x0, y1, i + 1);
+            xLast = x1;
         }
-        in = x0;
+        in = xLast;
         y = y0;
     }
 
