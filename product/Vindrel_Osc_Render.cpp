@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 // The voice render routine: one call renders one voice for a run of 16-sample
 // chunks of a sub-block.
@@ -1652,34 +1653,42 @@ public:
     {
         // In locals: the output stores may alias the caller's array.
         const float* const from[4] = {fromArray[0], fromArray[1], fromArray[2], fromArray[3]};
-        const __m128 standing[4] = {_mm_load_ss(from[0]), _mm_load_ss(from[1]), _mm_load_ss(from[2]),
-                                    _mm_load_ss(from[3])};
-        const auto operand = [&](int k, int i) {
-            return (kMoving >> k & 1) != 0 ? _mm_load_ss(from[k] + 4 * i) : standing[k];
+        __m128 standing[4];
+        for (int k = 0; k < 4; ++k)
+            standing[k] = _mm_set1_ps(*from[k]);
+        // Operand k of samples i and i + 1 in lanes 1 and 2.
+        const auto operands = [&](int k, int i) {
+            return (kMoving >> k & 1) != 0 ? _mm_unpacklo_ps(_mm_load_ss(from[k] + 4 * i), _mm_load_ss(from[k] + 4 * i + 4))
+                                           : standing[k];
         };
         // The blocker's step (Kernels::dcBlock4 between the flushes) on the
-        // sums of sample i, lanes 3 and 4 of `entries` beside them (the
-        // entries as last stored: the previous output after the first).
-        const auto blocked = [&](int i, __m128 input, __m128& x, __m128 yLast, __m128 entries) {
-            const __m128 sum1 = _mm_add_ss(operand(0, i), operand(1, i));
-            const __m128 sum2 = _mm_add_ss(operand(2, i), operand(3, i));
-            const __m128 blockerInput = _mm_shuffle_ps(_mm_unpacklo_ps(sum1, sum2), entries, _MM_SHUFFLE(3, 2, 1, 0));
-            x = Kernels::flush4(blockerInput);
+        // sums of two samples at a time: the sums of samples i and i + 1
+        // flushed together (lanes 1-2 and 3-4), each beside lanes 3 and 4 of
+        // `entries` (the entries as last stored: the previous output after
+        // the first sample). Each lane is flushed on its own, and so is each
+        // entry, which is a flushed output but for the first sample's: the
+        // bits of flushing each sample's input vector apart.
+        const auto blocked = [&](__m128 x, __m128 input, __m128 yLast, int i) {
             const __m128 yNext =
                 Kernels::flush4(_mm_add_ps(_mm_sub_ps(x, input), _mm_mul_ps(coefficient, yLast)));
             _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNext);
             return yNext;
         };
-        // Two samples a pass (count is 16 * os), the states in two pairs
-        // of registers that take turns: nothing is copied.
-        __m128 x0 = in;
-        __m128 x1;
+        const __m128 first = Kernels::flush4(previous);
+        // Two samples a pass (count is 16 * os).
+        __m128 xLast = in;
         __m128 y0 = y;
         for (int i = 0; i < count; i += 2) {
-            const __m128 y1 = blocked(i, x0, x1, y0, i == 0 ? previous : y0);
-            y0 = blocked(i + 1, x1, x0, y1, y1);
+            const __m128 sums1 = _mm_add_ps(operands(0, i), operands(1, i));
+            const __m128 sums2 = _mm_add_ps(operands(2, i), operands(3, i));
+            const __m128 sums = Kernels::flush4(_mm_unpacklo_ps(sums1, sums2));
+            const __m128 x0 = _mm_shuffle_ps(sums, i == 0 ? first : y0, _MM_SHUFFLE(3, 2, 1, 0));
+            const __m128 y1 = blocked(x0, xLast, y0, i);
+            const __m128 x1 = _mm_shuffle_ps(sums, y1, _MM_SHUFFLE(3, 2, 3, 2));
+            y0 = blocked(x1, x0, y1, i + 1);
+            xLast = x1;
         }
-        in = x0;
+        in = xLast;
         y = y0;
     }
 
@@ -1755,8 +1764,9 @@ public:
     [[gnu::target("avx")]] static void pairLoopWide(SampleRender& a, SampleRender& b)
     {
         using Pair = Vindrel_OscPairKernels;
-        Loop la;
-        Loop lb;
+        Loop loops[2];
+        Loop& la = loops[0];
+        Loop& lb = loops[1];
         a.beginLoop(la);
         b.beginLoop(lb);
         __m256 ladders[10];
@@ -1772,37 +1782,15 @@ public:
         const bool oscillatorPair = pairSetupsOf(calls, 2, &pairSetup);
         // The counts in locals: the bus stores may alias the calls' members.
         const int chunks = a.c.n;
-        const int oversampling = a.os;
+        PairWide w{a, b, loops, ladders, constants, bandTap, oscillatorPair, &pairSetup, a.os};
         for (int u = 0; u < chunks; ++u) {
             a.beginLoopChunk(la, u);
             b.beginLoopChunk(lb, u);
-            for (int base = 0; base < 16; ++base) {
-                const __m128 whiteA = a.loopBaseSample(u, base);
-                const __m128 whiteB = b.loopBaseSample(u, base);
-                const __m256 white = Pair::join(whiteA, whiteB);
-                for (int o = 0; o < oversampling; ++o) {
-                    if (oscillatorPair) {
-                        groupSources(calls, 2, &pairSetup);
-                    } else {
-                        a.loopSources(la);
-                        b.loopSources(lb);
-                    }
-                    Kernels::LadderConstants termsA;
-                    Kernels::LadderConstants termsB;
-                    const __m128 inputA = a.ladderInput(termsA);
-                    const __m128 inputB = b.ladderInput(termsB);
-                    if (!steady)
-                        constants = Pair::joinConstants(termsA, termsB);
-                    __m256 taps[6];
-                    if constexpr (kFused)
-                        Pair::ladderSteadyFused8(ladders, Pair::join(inputA, inputB), white, constants, taps, bandTap);
-                    else
-                        Pair::ladderSteady8(ladders, Pair::join(inputA, inputB), white, constants, taps, bandTap);
-                    storePairTaps(a, b, taps);
-                    a.loopOutput(la);
-                    b.loopOutput(lb);
-                }
-            }
+            const int steps = groupSteps(calls, 2, w.l, oscillatorPair);
+            if (steady)
+                pairWideChunkBy<kFused, true>(steps, w, u, std::make_index_sequence<std::size(kOwnSteps)>{});
+            else
+                pairWideChunkBy<kFused, false>(steps, w, u, std::make_index_sequence<std::size(kOwnSteps)>{});
             a.phase = Kernels::frac4(a.phase);
             b.phase = Kernels::frac4(b.phase);
         }
@@ -2146,14 +2134,19 @@ private:
     // operations).
     [[gnu::always_inline]] __m128 ladderInput(Kernels::LadderConstants& terms)
     {
-        if (filterSteady) {
-            filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
-            return filterIn;
-        }
+        if (filterSteady)
+            return steadyLadderInput();
         __m128 g;
         __m128 resonance;
         movingLadderInput(g, resonance);
         terms = Kernels::ladderConstants(g, resonance, value[kRampInputGain], highpass);
+        return filterIn;
+    }
+
+    // ladderInput for a steady filter: its input.
+    [[gnu::always_inline]] __m128 steadyLadderInput()
+    {
+        filterIn = _mm_add_ps(gatherHeard1(bus, sel + kWordFilterInput), gatherHeard1(bus, sel + kWordFilterInputB));
         return filterIn;
     }
 
@@ -2249,34 +2242,15 @@ private:
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         const typename Lanes::Vector bandTapMask = bandTapMaskOf<Lanes>(r, n);
+        GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
+                            bandTapMask, standing, constants, coefficients};
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
             standing.formed = false;
             standing.chunkStands = standing.standing && cutoffsStand(r, n);
-            for (int base = 0; base < 16; ++base) {
-                __m128 white[Lanes::kVoices];
-                for (int i = 0; i < n; ++i)
-                    white[i] = r[i]->loopBaseSample(u, base);
-                const typename Lanes::Vector whites = packLanes<Lanes>(white, n);
-                for (int o = 0; o < r[0]->os; ++o) {
-                    if (oscillatorPairs) {
-                        groupSources(r, n, pairSetups);
-                    } else {
-                        for (int i = 0; i < n; ++i)
-                            r[i]->loopSources(l[i]);
-                    }
-                    if constexpr (kLadder) {
-                        const typename Lanes::Vector input = groupLadderInput<Lanes>(
-                            r, n, steady, packedCoefficients, standing, constants, coefficients);
-                        typename Lanes::Vector taps[6];
-                        Lanes::template ladder<kFused>(ladders, input, whites, constants, taps, bandTap);
-                        storeGroupTaps<Lanes>(r, n, taps, bandTapMask);
-                    }
-                    for (int i = 0; i < n; ++i)
-                        r[i]->loopOutput(l[i]);
-                }
-            }
+            const int steps = groupSteps(r, n, l, oscillatorPairs);
+            groupChunkBy<kFused, Lanes, kLadder>(steps, g, u, std::make_index_sequence<std::size(kOwnSteps)>{});
             for (int i = 0; i < n; ++i)
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
@@ -2303,17 +2277,18 @@ private:
     // loopSources for a group whose oscillators run sample by sample, two
     // calls' oscillators in one vector (pairOscillators; an odd last call's
     // alone). The calls' steps keep their order within each call.
+    template <int kSteps>
     [[gnu::always_inline]] static void groupSources(SampleRender* const* r, int n,
                                                     const OscillatorPair* pairSetups)
     {
         for (int i = 0; i < n; ++i)
-            r[i]->advanceLoopSources();
+            r[i]->template advanceLoopSourcesBy<kSteps>();
         for (int i = 0; i + 1 < n; i += 2)
             pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
         if (n % 2 != 0)
             r[n - 1]->runOscillators();
         for (int i = 0; i < n; ++i)
-            r[i]->runLoopModifiers();
+            r[i]->template runLoopModifiersBy<kSteps>();
     }
 
     // Whether calls a and b can run their oscillators in one vector: both
@@ -2456,6 +2431,144 @@ private:
         // coefficients, formed once.
         typename Lanes::Standing terms{};
     };
+
+    // groupLoop's state for the samples of one chunk.
+    template <class Lanes>
+    struct GroupChunk {
+        SampleRender* const* r;
+        int n;
+        Loop* l;
+        typename Lanes::Vector* ladders;
+        bool steady;
+        bool packedCoefficients;
+        bool bandTap;
+        bool oscillatorPairs;
+        const OscillatorPair* pairSetups;
+        typename Lanes::Vector bandTapMask;
+        StandingTerms<Lanes>& standing;
+        typename Lanes::Constants& constants;
+        typename Lanes::Vector& coefficients;
+    };
+
+    // pairLoopWide's state for the samples of one chunk.
+    struct PairWide {
+        SampleRender& a;
+        SampleRender& b;
+        Loop* l;
+        __m256* ladders;
+        Vindrel_OscPairKernels::LadderConstants8& constants;
+        bool bandTap;
+        bool oscillatorPair;
+        const OscillatorPair* pairSetup;
+        int oversampling;
+    };
+
+    // pairWideChunk by the chunk's steps: one of kOwnSteps, else kAnySteps.
+    template <bool kFused, bool kSteady, std::size_t... I>
+    [[gnu::target("avx"), gnu::always_inline]] static void pairWideChunkBy(int steps, PairWide& w, int u,
+                                                                          std::index_sequence<I...>)
+    {
+        const bool own = ((steps == kOwnSteps[I] ? (pairWideChunk<kFused, kSteady, kOwnSteps[I]>(w, u), true)
+                                                 : false) ||
+                          ...);
+        if (!own)
+            pairWideChunk<kFused, kSteady, kAnySteps>(w, u);
+    }
+
+    // pairLoopWide's samples of chunk u, each call's source steps those of
+    // kSteps (kAnySteps: as each call's chunk says); kSteady: the calls'
+    // filters are steady (filterSteady).
+    template <bool kFused, bool kSteady, int kSteps>
+    [[gnu::target("avx"), gnu::always_inline]] static void pairWideChunk(PairWide& w, int u)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        SampleRender& a = w.a;
+        SampleRender& b = w.b;
+        Loop& la = w.l[0];
+        Loop& lb = w.l[1];
+        SampleRender* const calls[2] = {&a, &b};
+        const int oversampling = LoopSteps<kSteps>::kOs != 0 ? LoopSteps<kSteps>::kOs : w.oversampling;
+        for (int base = 0; base < 16; ++base) {
+            const __m128 whiteA = a.loopBaseSample(u, base);
+            const __m128 whiteB = b.loopBaseSample(u, base);
+            const __m256 white = Pair::join(whiteA, whiteB);
+            for (int o = 0; o < oversampling; ++o) {
+                if (LoopSteps<kSteps>::kPairs || (kSteps == kAnySteps && w.oscillatorPair)) {
+                    groupSources<kSteps>(calls, 2, w.pairSetup);
+                } else {
+                    a.template loopSourcesBy<kSteps>(la);
+                    b.template loopSourcesBy<kSteps>(lb);
+                }
+                __m128 inputA;
+                __m128 inputB;
+                if constexpr (kSteady) {
+                    inputA = a.steadyLadderInput();
+                    inputB = b.steadyLadderInput();
+                } else {
+                    Kernels::LadderConstants termsA;
+                    Kernels::LadderConstants termsB;
+                    inputA = a.ladderInput(termsA);
+                    inputB = b.ladderInput(termsB);
+                    w.constants = Pair::joinConstants(termsA, termsB);
+                }
+                __m256 taps[6];
+                if constexpr (kFused)
+                    Pair::ladderSteadyFused8(w.ladders, Pair::join(inputA, inputB), white, w.constants, taps,
+                                             w.bandTap);
+                else
+                    Pair::ladderSteady8(w.ladders, Pair::join(inputA, inputB), white, w.constants, taps, w.bandTap);
+                storePairTaps(a, b, taps);
+                a.loopOutput(la);
+                b.loopOutput(lb);
+            }
+        }
+    }
+
+    // groupChunk by the chunk's steps: one of kOwnSteps, else kAnySteps.
+    template <bool kFused, class Lanes, bool kLadder, std::size_t... I>
+    [[gnu::target("avx"), gnu::always_inline]] static void groupChunkBy(int steps, GroupChunk<Lanes>& g, int u,
+                                                                       std::index_sequence<I...>)
+    {
+        const bool own = ((steps == kOwnSteps[I] ? (groupChunk<kFused, Lanes, kLadder, kOwnSteps[I]>(g, u), true)
+                                                 : false) ||
+                          ...);
+        if (!own)
+            groupChunk<kFused, Lanes, kLadder, kAnySteps>(g, u);
+    }
+
+    // groupLoop's samples of chunk u, each call's source steps those of
+    // kSteps (LoopSteps; kAnySteps: as each call's chunk says).
+    template <bool kFused, class Lanes, bool kLadder, int kSteps>
+    [[gnu::target("avx"), gnu::always_inline]] static void groupChunk(GroupChunk<Lanes>& g, int u)
+    {
+        SampleRender* const* r = g.r;
+        const int n = g.n;
+        Loop* l = g.l;
+        const int oversampling = LoopSteps<kSteps>::kOs != 0 ? LoopSteps<kSteps>::kOs : r[0]->os;
+        for (int base = 0; base < 16; ++base) {
+            __m128 white[Lanes::kVoices];
+            for (int i = 0; i < n; ++i)
+                white[i] = r[i]->loopBaseSample(u, base);
+            const typename Lanes::Vector whites = packLanes<Lanes>(white, n);
+            for (int o = 0; o < oversampling; ++o) {
+                if (LoopSteps<kSteps>::kPairs || (kSteps == kAnySteps && g.oscillatorPairs)) {
+                    groupSources<kSteps>(r, n, g.pairSetups);
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        r[i]->template loopSourcesBy<kSteps>(l[i]);
+                }
+                if constexpr (kLadder) {
+                    const typename Lanes::Vector input = groupLadderInput<Lanes>(
+                        r, n, g.steady, g.packedCoefficients, g.standing, g.constants, g.coefficients);
+                    typename Lanes::Vector taps[6];
+                    Lanes::template ladder<kFused>(g.ladders, input, whites, g.constants, taps, g.bandTap);
+                    storeGroupTaps<Lanes>(r, n, taps, g.bandTapMask);
+                }
+                for (int i = 0; i < n; ++i)
+                    r[i]->loopOutput(l[i]);
+            }
+        }
+    }
 
     // The group's filter inputs, one call per lane, and for a moving filter
     // the ladder's terms of this sample (each lane formed as ladderInput
@@ -3313,6 +3426,125 @@ private:
     }
     // The chunk's runLoopModifiers case (set by beginLoopChunk).
     int loopModifierCase = kLoopEveryStage;
+
+    // The source steps of a packed loop's chunk, fixed for the chunk
+    // (stepsOf): the oversampling (bits 0-3), the oscillators rendered
+    // ahead (4), the lag (5-6: 0 at rest, 1 with inputs, 2 without), the
+    // smoothed sources (7-8: 0 none moves, 1 one vector alone, 2 all four),
+    // the ramps (9), the chunk's runLoopModifiers case + 1 (10-13), the
+    // sources at rest (14) and the oscillators in pairs of calls (15).
+    // kAnySteps: the steps each call's chunk takes, tested sample by sample.
+    static constexpr int kAnySteps = -1;
+    template <int kSteps>
+    struct LoopSteps {
+        static constexpr bool kAny = kSteps == kAnySteps;
+        static constexpr int kOs = kAny ? 0 : kSteps & 15;
+        static constexpr bool kAhead = !kAny && (kSteps >> 4 & 1) != 0;
+        static constexpr int kLag = kAny ? -1 : kSteps >> 5 & 3;
+        static constexpr int kSmoothing = kAny ? -1 : kSteps >> 7 & 3;
+        static constexpr bool kRamping = !kAny && (kSteps >> 9 & 1) != 0;
+        static constexpr int kModifiers = kAny ? 0 : (kSteps >> 10 & 15) - 1;
+        static constexpr bool kRest = !kAny && (kSteps >> 14 & 1) != 0;
+        static constexpr bool kPairs = !kAny && (kSteps >> 15 & 1) != 0;
+    };
+    static constexpr int stepsKey(int os, bool ahead, int lag, int smoothing, bool ramping, int modifiers, bool rest,
+                                  bool pairs) noexcept
+    {
+        return os | (ahead ? 1 << 4 : 0) | lag << 5 | smoothing << 7 | (ramping ? 1 << 9 : 0) | (modifiers + 1) << 10 |
+               (rest ? 1 << 14 : 0) | (pairs ? 1 << 15 : 0);
+    }
+    // This call's steps in its chunk (after beginLoopChunk).
+    [[gnu::always_inline]] int stepsOf(const Loop& l, bool pairs) const noexcept
+    {
+        const int lag = lagsRest ? 0 : lagInputs ? 1 : 2;
+        const int smoothing = !smoothingMoves ? 0 : smoothedAlone >= 0 ? 1 : 2;
+        return stepsKey(os, oscillatorsAhead, lag, smoothing, ramping, loopModifierCase, l.sourcesAtRest, pairs);
+    }
+    // The steps every call of a group takes in this chunk, or kAnySteps.
+    static int groupSteps(SampleRender* const* r, int n, const Loop* l, bool pairs) noexcept
+    {
+        const int steps = r[0]->stepsOf(l[0], pairs);
+        for (int i = 1; i < n; ++i) {
+            if (r[i]->stepsOf(l[i], pairs) != steps)
+                return kAnySteps;
+        }
+        return steps;
+    }
+    // The chunks whose steps the loops take in a form of their own: those
+    // that the factory sounds spend the most samples in. Oversampling 2,
+    // no ramp moving, one vector of smoothed sources moving (or, at rest,
+    // none).
+    static constexpr int kOwnSteps[] = {
+        // Oscillators ahead, a lag with inputs, the first inverter and one multiple lane.
+        stepsKey(2, true, 1, 1, false, kLoopInverter1 + 1, false, false),
+        // Oscillators in pairs, lags at rest, multiples.
+        stepsKey(2, false, 0, 1, false, 4, false, true),
+        stepsKey(2, false, 0, 1, false, 3, false, true),
+        // Oscillators ahead, lags at rest, multiples.
+        stepsKey(2, true, 0, 1, false, 2, false, false),
+        stepsKey(2, true, 0, 1, false, 3, false, false),
+        // Only the oscillators, rendered ahead, move before the filter.
+        stepsKey(2, true, 0, 0, false, 0, true, false),
+    };
+    // loopSources by the chunk's steps kSteps.
+    template <int kSteps>
+    [[gnu::always_inline]] void loopSourcesBy(Loop& l)
+    {
+        using S = LoopSteps<kSteps>;
+        if constexpr (S::kAny) {
+            loopSources(l);
+        } else if constexpr (S::kRest) {
+            storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
+        } else {
+            advanceLoopSourcesBy<kSteps>();
+            if constexpr (S::kAhead)
+                takeOscillators(l.chunkFrame++);
+            else
+                runOscillators();
+            runLoopModifiersBy<kSteps>();
+        }
+    }
+    // advanceLoopSources by the chunk's steps kSteps.
+    template <int kSteps>
+    [[gnu::always_inline]] void advanceLoopSourcesBy()
+    {
+        using S = LoopSteps<kSteps>;
+        if constexpr (S::kAny) {
+            advanceLoopSources();
+        } else {
+            constexpr int kSmoothBus[4] = {kBusAdsr, kBusModWheel, kBusPressure, kBusRamp1};
+            if constexpr (S::kSmoothing == 1) {
+                float* at = bus + smoothedAlone;
+                storeBus(at, _mm_add_ps(_mm_loadu_ps(at), smoothedAloneStep));
+            } else if constexpr (S::kSmoothing == 2) {
+                for (int v = 0; v < 4; ++v) {
+                    float* at = bus + kSmoothBus[v];
+                    storeBus(at, _mm_add_ps(_mm_loadu_ps(at), smoothStep[v]));
+                }
+            }
+            if constexpr (S::kLag != 0) {
+                const __m128 lagIn = S::kLag == 1 ? gatherHeard2(bus, c.lagSelector) : _mm_setzero_ps();
+                storeBus(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
+            }
+            if constexpr (S::kRamping) {
+                for (int r = 0; r < kRampCount; ++r)
+                    value[r] = _mm_add_ps(value[r], step[r]);
+            }
+        }
+    }
+    // runLoopModifiers by the chunk's steps kSteps.
+    template <int kSteps>
+    [[gnu::always_inline]] void runLoopModifiersBy()
+    {
+        using S = LoopSteps<kSteps>;
+        if constexpr (S::kAny || S::kModifiers == kLoopEveryStage) {
+            runLoopModifiers();
+        } else if constexpr (S::kModifiers >= kLoopInverter1) {
+            loopStages<S::kModifiers - kLoopInverter1, true>();
+        } else if constexpr (S::kModifiers > 0) {
+            loopStages<S::kModifiers, false>();
+        }
+    }
 
     // The multiples from inputs fetched by `fetch` (lanes not fetched read 0;
     // each lane is computed apart, so the fetched lanes keep their bits).
