@@ -266,6 +266,7 @@ void BM_AmenPattern(benchmark::State& state)
         LargeBlockHost host(player);
         player.render(4096, false);
         playLoop(player, host, loop, kLoopFrames, false);
+        const uint64_t pairsBefore = player.voices != nullptr ? player.voices->getPairedVoiceCalls() : 0;
         for (auto _ : state)
             playLoop(player, host, loop, kLoopFrames, true);
         const double blocks = static_cast<double>(state.iterations()) * kLoopFrames / LargeBlockHost::kBlock;
@@ -273,6 +274,10 @@ void BM_AmenPattern(benchmark::State& state)
                                                    benchmark::Counter::kIsRate);
         state.counters["s/block"] = benchmark::Counter(blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["frames-per-call"] = LargeBlockHost::kBlock;
+        // Two voices through one call of a member's pair or quad routine count one pair.
+        if (player.voices != nullptr)
+            state.counters["pairs/block"] =
+                static_cast<double>(player.voices->getPairedVoiceCalls() - pairsBefore) / blocks;
     }
     _mm_setcsr(savedCsr);
     state.SetLabel("default patch, 16-beat break in 1024-frame blocks");
