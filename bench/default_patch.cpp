@@ -13,6 +13,13 @@
 // in every timed block);
 // "voice-frames" counts voices times frames per second of CPU time, so a
 // falling per-voice cost shows as a rising figure.
+// BM_AmenPattern plays the default patch as loaded the way a
+// host's sequencer does: a 16-beat break on keys 36, 38, 44, 49 and 51 at
+// 120 BPM, one to three notes a sixteenth, each held a quarter beat, in
+// 1024-frame host blocks; mostly quiet decaying tails. One iteration is one
+// pass of the loop (375 blocks) after a first untimed one; "s/block" is the
+// CPU time of a host block and "frames-per-call" tells bench/alternate the
+// frames of each renderTimedBlock call.
 // Under callgrind only renderTimedBlock matters, one host block per call:
 //   valgrind --tool=callgrind --toggle-collect='*renderTimedBlock*' bench_default_patch ...
 // (bench/alternate prints the instructions per frame of two builds).
@@ -28,10 +35,13 @@
 #include <xmmintrin.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +162,127 @@ void BM_RingingVoices(benchmark::State& state)
                                    : "steady resonant filter heard, 2x");
 }
 BENCHMARK(BM_RingingVoices)->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)->Arg(16)->ArgName("voices");
+
+// The break as beat:key:velocity:length, one 16-beat loop.
+constexpr const char* kAmenNotes =
+    "0:36:127:0.25,0:44:102:0.25,0:51:100:0.25,0.5:36:127:0.25,0.5:51:100:0.25,1:38:127:0.25,1:44:102:0.25,"
+    "1:51:100:0.25,1.5:51:100:0.25,1.75:38:118:0.25,2:44:102:0.25,2:51:100:0.25,2.25:38:118:0.25,"
+    "2.5:36:92:0.25,2.5:51:100:0.25,2.75:36:127:0.25,3:38:127:0.25,3:44:102:0.25,3:51:100:0.25,"
+    "3.5:51:100:0.25,3.75:38:89:0.25,4:36:127:0.224,4:44:102:0.224,4:51:100:0.224,4.5:36:127:0.25,"
+    "4.5:51:100:0.25,4.98487:38:127:0.25,5:44:102:0.25,5:51:100:0.25,5.5:51:100:0.25,5.75:38:119:0.25,"
+    "6:44:102:0.25,6:51:100:0.25,6.25:38:119:0.25,6.5:36:91:0.25,6.5:51:100:0.25,6.75:36:127:0.25,"
+    "7:38:127:0.25,7:44:102:0.25,7:51:100:0.25,7.5:51:100:0.25,7.75:38:103:0.25,8:36:127:0.25,"
+    "8:44:102:0.25,8:51:100:0.25,8.5:36:127:0.25,8.5:51:100:0.25,9:38:127:0.25,9:44:102:0.25,"
+    "9:51:100:0.25,9.5:51:100:0.25,9.75:38:119:0.25,10:44:102:0.25,10:51:100:0.25,10.25:38:119:0.25,"
+    "10.5:36:127:0.25,10.5:51:100:0.25,11:44:102:0.25,11:51:100:0.25,11.5:38:127:0.25,11.5:51:100:0.25,"
+    "12:44:102:0.25,12:51:100:0.25,12.25:38:92:0.25,12.5:36:92:0.25,12.5:51:100:0.25,12.75:36:127:0.25,"
+    "13:38:127:0.25,13:44:102:0.25,13:51:100:0.25,13.5:51:100:0.25,13.75:38:118:0.25,14:44:102:0.25,"
+    "14:51:100:0.25,14.25:38:118:0.25,14.5:36:127:0.25,14.5:49:127:0.25,15:44:102:0.25,15:51:100:0.25,"
+    "15.5:38:123:0.25,15.5:51:100:0.25";
+
+struct LoopEvent {
+    long frame;
+    int key;
+    int velocity;  // 0: note-off
+};
+
+// The loop's note-ons and note-offs in frames, in time order (a note-off
+// before a note-on at the same frame).
+std::vector<LoopEvent> amenLoop(double framesPerBeat)
+{
+    std::vector<LoopEvent> events;
+    for (const char* at = kAmenNotes; *at != '\0';) {
+        double beat = 0.0, length = 0.0;
+        int key = 0, velocity = 0, used = 0;
+        if (std::sscanf(at, "%lf:%d:%d:%lf%n", &beat, &key, &velocity, &length, &used) != 4)
+            break;
+        const long on = std::lround(beat * framesPerBeat);
+        events.push_back({on, key, velocity});
+        events.push_back({on + static_cast<long>(length * framesPerBeat), key, 0});
+        at += used;
+        at += *at == ',' ? 1 : 0;
+    }
+    std::stable_sort(events.begin(), events.end(), [](const LoopEvent& a, const LoopEvent& b) {
+        return a.frame != b.frame ? a.frame < b.frame : (a.velocity == 0 && b.velocity != 0);
+    });
+    return events;
+}
+
+// Host blocks larger than the player's own: frameCount and the output
+// buffers set here, one processBlock a block.
+class LargeBlockHost {
+public:
+    static constexpr int kBlock = 1024;
+
+    explicit LargeBlockHost(DrumkrakeTest::Player& player) : player(player), left(kBlock), right(kBlock) {}
+    void render()
+    {
+        EngineData& e = player.engine();
+        e.frameCount = kBlock;
+        e.inputChannels[0] = nullptr;
+        e.inputChannels[1] = nullptr;
+        e.outputChannels[0] = left.data();
+        e.outputChannels[1] = right.data();
+        player.instance->processBlock();
+        benchmark::DoNotOptimize(left[0]);
+    }
+
+private:
+    DrumkrakeTest::Player& player;
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+[[gnu::noinline]] void renderTimedBlock(LargeBlockHost& host) { host.render(); }
+
+// One pass of the loop, `timed` through renderTimedBlock. The events of a
+// block are queued at their offsets before it.
+void playLoop(DrumkrakeTest::Player& player, LargeBlockHost& host, const std::vector<LoopEvent>& loop, long frames,
+              bool timed)
+{
+    std::size_t next = 0;
+    for (long done = 0; done < frames; done += LargeBlockHost::kBlock) {
+        for (; next < loop.size() && loop[next].frame < done + LargeBlockHost::kBlock; ++next)
+            player.note(static_cast<float>(loop[next].key), static_cast<float>(loop[next].velocity),
+                        static_cast<int>(std::max(0L, loop[next].frame - done)));
+        if (timed)
+            renderTimedBlock(host);
+        else
+            host.render();
+    }
+}
+
+void BM_AmenPattern(benchmark::State& state)
+{
+    static BenchTemporaryHome home;
+    const unsigned savedCsr = _mm_getcsr();
+    _mm_setcsr(savedCsr | 0x8040u);
+    {
+        constexpr double kFramesPerBeat = kSampleRate * 60.0 / 120.0;
+        // Whole blocks: 16 beats at 120 BPM are 375 of them.
+        constexpr long kLoopFrames = static_cast<long>(16 * kFramesPerBeat);
+        const std::vector<LoopEvent> loop = amenLoop(kFramesPerBeat);
+        DrumkrakeTest::Player player(kSampleRate);
+        LargeBlockHost host(player);
+        player.render(4096, false);
+        playLoop(player, host, loop, kLoopFrames, false);
+        const uint64_t pairsBefore = player.voices != nullptr ? player.voices->getPairedVoiceCalls() : 0;
+        for (auto _ : state)
+            playLoop(player, host, loop, kLoopFrames, true);
+        const double blocks = static_cast<double>(state.iterations()) * kLoopFrames / LargeBlockHost::kBlock;
+        state.counters["rtf"] = benchmark::Counter(blocks * LargeBlockHost::kBlock / kSampleRate,
+                                                   benchmark::Counter::kIsRate);
+        state.counters["s/block"] = benchmark::Counter(blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["frames-per-call"] = LargeBlockHost::kBlock;
+        // Two voices through one call of a member's pair or quad routine count one pair.
+        if (player.voices != nullptr)
+            state.counters["pairs/block"] =
+                static_cast<double>(player.voices->getPairedVoiceCalls() - pairsBefore) / blocks;
+    }
+    _mm_setcsr(savedCsr);
+    state.SetLabel("default patch, 16-beat break in 1024-frame blocks");
+}
+BENCHMARK(BM_AmenPattern)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
