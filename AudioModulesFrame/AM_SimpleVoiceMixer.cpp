@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -44,20 +45,6 @@ const std::array<ParamDef, AM_SimpleVoiceMixer::kParameters>& parameterTable()
 }
 
 constexpr FixedString32 kOffOn[2] = {makeFixedString32("off"), makeFixedString32("on")};
-
-// The control row of `buffer`, none where there is no such row.
-const float* controlRowOrNull(const EngineData& engine, int buffer)
-{
-    if (engine.controlBus == nullptr || buffer < 0 || buffer >= engine.signalSlotCount)
-        return nullptr;
-    return engine.controlRow(buffer);
-}
-
-float controlValue(const EngineData& engine, int buffer, int position)
-{
-    const float* row = controlRowOrNull(engine, buffer);
-    return row != nullptr ? row[position] : 0.0f;
-}
 
 } // namespace
 
@@ -202,44 +189,6 @@ int AM_SimpleVoiceMixer::getAttackSmoothing()
 
 namespace {
 
-// The row the mixer's VCA source names, through the sub-list map.
-int vcaRow(const MixerData& data, const EngineData& engine)
-{
-    if (engine.subListMap != nullptr && data.vca >= 0 && (engine.modSourceCount <= 0 || data.vca < engine.modSourceCount))
-        return engine.subListMap[data.vca];
-    return data.vca;
-}
-
-// The span's VCA values (read in place from the bus, 0 without a row) as
-// the voice hears them: faded out while its fade counter runs, which also
-// marks the voice's end.
-[[gnu::always_inline]] inline const float* fadedVcaValues(MixerVoiceData& voice, CircuitChainEntry& entry,
-                                                          const EngineData& engine, int vcaBuffer, int firstValue,
-                                                          int frames)
-{
-    static constexpr float kNoRow[MixerVoiceData::kFadedValues] = {};
-    const int values = 4 * frames;
-    const float* row = controlRowOrNull(engine, vcaBuffer);
-    const float* raw = row != nullptr ? row + firstValue : kNoRow;
-    if (voice.fadeCounter == 0)
-        return raw;
-    // Held at -1 after the end so that the counter never wraps.
-    voice.fadeCounter = std::max(voice.fadeCounter - frames, -1);
-    if (voice.fadeCounter <= 0)
-        entry.flags |= CircuitChainEntry::kVoiceEnded;
-    // Quadratic fade-out: the square of a linear ramp from 1 to 0 over 28 frames.
-    constexpr int kFadeFrames = AM_SimpleVoiceMixer::kFadeFrames;
-    float f = voice.fadeLevel;
-    const float end = std::max(0.0f, f - static_cast<float>(frames) / static_cast<float>(kFadeFrames));
-    const float step = (end - f) / static_cast<float>(values);
-    for (int k = 0; k < values; ++k) {
-        f += step;
-        voice.fadeLevel = f;
-        voice.fadedVca[k] = raw[k] * f * f;
-    }
-    return voice.fadedVca;
-}
-
 // Whether the input channel and the output pair from `output` are buffers of
 // the engine: 0 <= input < count and 0 <= output < count - 1, as unsigned
 // compares (with count at least 2, count - 1 and count are positive).
@@ -361,82 +310,208 @@ template <int kValues>
     voice.attackRamp = ramp;
 }
 
-} // namespace
-
-void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+// A span of more than one chunk, out of line: the one-chunk call keeps the
+// registers.
+[[gnu::noinline]] void mixSpan(MixerVoiceData& voice, float* in, float* left, float* right, const float* modRow,
+                               int firstValue, const float* vca, int values, float depth, float stepLeft,
+                               float stepRight)
 {
-    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr ||
-        entry->voiceData == nullptr || entry->globalData == nullptr || engine == nullptr)
-        return;
-    const int s = *startChunk;
-    // A call covers at most one sub-block: 4 frames, the 16 faded values of a
-    // voice block. Frames beyond it are not mixed.
-    const int c = std::min(*chunkCount, kMaxFrames - s);
-    if (s < 0 || s >= kMaxFrames || c <= 0)
-        return;
-    auto* mixer = static_cast<AM_SimpleVoiceMixer*>(entry->member);
-    const auto* data = static_cast<const MixerData*>(entry->globalData);
-    auto* voice = static_cast<MixerVoiceData*>(entry->voiceData);
-    const int firstValue = 4 * s;
+    mixSamples<0>(voice, in, left, right, modRow, firstValue, vca, values, depth, stepLeft, stepRight);
+}
 
-    const float p = data->mixMode != 0 && data->panSource == 0
-                        ? data->panDepth
-                        : data->pan + data->panDepth * controlValue(*engine, data->panSource, firstValue);
+// Bit equality of two global blocks: 52 bytes as the vectors at bytes 0, 16
+// and 36 (the last two overlap).
+[[gnu::always_inline]] inline bool sameData(const MixerData& a, const MixerData& b)
+{
+    const auto* x = reinterpret_cast<const char*>(&a);
+    const auto* y = reinterpret_cast<const char*>(&b);
+    const auto at = [](const char* block, int offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + offset));
+    };
+    const __m128i e0 = _mm_cmpeq_epi32(at(x, 0), at(y, 0));
+    const __m128i e1 = _mm_cmpeq_epi32(at(x, 16), at(y, 16));
+    const __m128i e2 = _mm_cmpeq_epi32(at(x, 36), at(y, 36));
+    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), e2)) == 0xffff;
+}
+static_assert(sizeof(MixerData) == 36 + 16);
+
+// The pan law: the gains of position p (-100..100) at `volume` percent.
+[[gnu::always_inline]] inline void panGains(float p, float volumePercent, float& left, float& right)
+{
     const float u = std::clamp(p, -100.0f, 100.0f) * 0.005f + 0.5f;
-    const float volume = data->volume * 0.01f;
-    const float depth = data->modDepth * 0.01f;
-    const int vcaBuffer = vcaRow(*data, *engine);
-
-    float jump = 0.0f;
-    if (voice->resetRequest != 0) {
-        entry->flags &= ~CircuitChainEntry::kVoiceEnded;
-        voice->leftGain = voice->rightGain = voice->level = 0.0f;
-        voice->fadeCounter = 0;
-        jump = 1.0f - static_cast<float>(mixer->getAttackSmoothing());
-        voice->attackRamp = 0.0f;
-    }
-    bool prior = true;
-    if (data->linkOffset != 0) {
-        prior = (entry->flags & CircuitChainEntry::kVoiceEnded) != 0;
-        entry->flags &= ~CircuitChainEntry::kVoiceEnded;
-    }
+    const float volume = volumePercent * 0.01f;
     // Both square roots in one instruction (u is within 0..1 or NaN: the
     // correctly rounded roots std::sqrt gives).
     const __m128 roots = _mm_sqrt_ps(_mm_setr_ps(1.0f - u, u, 0.0f, 0.0f));
     const __m128 targets = _mm_mul_ps(roots, _mm_set1_ps(volume));
-    const float targetLeft = _mm_cvtss_f32(targets);
-    const float targetRight = _mm_cvtss_f32(_mm_shuffle_ps(targets, targets, _MM_SHUFFLE(1, 1, 1, 1)));
+    left = _mm_cvtss_f32(targets);
+    right = _mm_cvtss_f32(_mm_shuffle_ps(targets, targets, _MM_SHUFFLE(1, 1, 1, 1)));
+}
 
-    const float* vca = fadedVcaValues(*voice, *entry, *engine, vcaBuffer, firstValue, c);
-    const bool vcaActive = engine->controlBusActive != nullptr && vcaBuffer >= 0 &&
-                           vcaBuffer < engine->signalSlotCount && engine->controlBusActive[vcaBuffer] != 0;
+} // namespace
+
+[[gnu::noinline]] void AM_SimpleVoiceMixer::makePlan(MixPlan& plan, const MixerData& data, const EngineData& engine, int inputChannel)
+{
+    plan.data = data;
+    plan.bus = engine.controlBus;
+    plan.busActive = engine.controlBusActive;
+    plan.channels = engine.channelBuffers;
+    plan.subListMap = engine.subListMap;
+    plan.busRows = engine.signalSlotCount;
+    plan.channelCount = engine.channelBufferCount;
+    plan.modSourceCount = engine.modSourceCount;
+    plan.inputChannel = inputChannel;
+    const bool mapped = engine.subListMap != nullptr && data.vca >= 0 &&
+                        (engine.modSourceCount <= 0 || data.vca < engine.modSourceCount);
+    plan.vcaMapEntry = mapped ? engine.subListMap + data.vca : nullptr;
+    plan.vcaBuffer = mapped ? *plan.vcaMapEntry : data.vca;
+
+    const auto rowOrNull = [&engine](int row) -> const float* {
+        return engine.controlBus != nullptr && row >= 0 && row < engine.signalSlotCount ? engine.controlRow(row)
+                                                                                         : nullptr;
+    };
+    const int vcaBuffer = plan.vcaBuffer;
+    plan.vcaRow = rowOrNull(vcaBuffer);
+    plan.vcaActive = engine.controlBusActive != nullptr && vcaBuffer >= 0 && vcaBuffer < engine.signalSlotCount
+                         ? engine.controlBusActive + vcaBuffer
+                         : nullptr;
+    plan.modRow = rowOrNull(data.modSource);
+    plan.depth = data.modDepth * 0.01f;
+    if (data.mixMode != 0 && data.panSource == 0) {
+        plan.panRow = nullptr;
+        plan.fixedPosition = data.panDepth;
+    } else {
+        plan.panRow = rowOrNull(data.panSource);
+        plan.fixedPosition = data.pan + data.panDepth * 0.0f;
+    }
+    const int input = inputChannel + data.linkOffset;
+    const int output = data.outputChannel;
+    if (channelsExist(engine, input, output)) {
+        plan.in = engine.channel(input);
+        plan.left = engine.channel(output);
+    } else {
+        plan.in = plan.left = nullptr;
+    }
+    // The gains of the fixed position to begin with (any position's are
+    // made when it differs).
+    panGains(plan.fixedPosition, data.volume, plan.targetLeft, plan.targetRight);
+    plan.positionBits = std::bit_cast<uint32_t>(plan.fixedPosition);
+}
+
+[[gnu::always_inline]] inline AM_SimpleVoiceMixer::MixPlan& AM_SimpleVoiceMixer::planOf(AM_SimpleVoiceMixer& mixer, const MixerData& data,
+                                                          const EngineData& engine, int inputChannel)
+{
+    MixPlan& plan = mixer.plan;
+    // (The first call never matches: no input channel is negative.)
+    if (sameData(plan.data, data) && plan.bus == engine.controlBus &&
+        plan.busActive == engine.controlBusActive && plan.channels == engine.channelBuffers &&
+        plan.subListMap == engine.subListMap && plan.busRows == engine.signalSlotCount &&
+        plan.channelCount == engine.channelBufferCount && plan.modSourceCount == engine.modSourceCount &&
+        plan.inputChannel == inputChannel &&
+        (plan.vcaMapEntry != nullptr ? *plan.vcaMapEntry : data.vca) == plan.vcaBuffer)
+        return plan;
+    // The block is read once for the plan (the parameter manager may write
+    // it meanwhile: the next call sees the change).
+    MixerData copy;
+    std::memcpy(&copy, &data, sizeof copy);
+    makePlan(plan, copy, engine, inputChannel);
+    return plan;
+}
+
+void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || engine == nullptr)
+        return;
+    auto* mixer = static_cast<AM_SimpleVoiceMixer*>(entry->member);
+    const auto* data = static_cast<const MixerData*>(entry->globalData);
+    auto* voice = static_cast<MixerVoiceData*>(entry->voiceData);
+    if (mixer == nullptr || voice == nullptr || data == nullptr)
+        return;
+    const int s = *startChunk;
+    // A call covers at most one sub-block: 4 frames, the 16 faded values of a
+    // voice block. Frames beyond it are not mixed.
+    if (static_cast<unsigned>(s) >= static_cast<unsigned>(kMaxFrames))
+        return;
+    const int c = std::min(*chunkCount, kMaxFrames - s);
+    if (c <= 0)
+        return;
+    const int firstValue = 4 * s;
+    MixPlan& plan = planOf(*mixer, *data, *engine, entry->inputChannel);
+
+    const float p = plan.panRow != nullptr ? plan.data.pan + plan.data.panDepth * plan.panRow[firstValue]
+                                           : plan.fixedPosition;
+    // The gains follow the position (the volume is part of the plan's key).
+    if (std::bit_cast<uint32_t>(p) != plan.positionBits) {
+        panGains(p, plan.data.volume, plan.targetLeft, plan.targetRight);
+        plan.positionBits = std::bit_cast<uint32_t>(p);
+    }
+    const float targetLeft = plan.targetLeft;
+    const float targetRight = plan.targetRight;
+    const float depth = plan.depth;
+
+    int32_t flags = entry->flags;
+    bool jump = false;
+    if (voice->resetRequest != 0) {
+        flags &= ~CircuitChainEntry::kVoiceEnded;
+        voice->leftGain = voice->rightGain = voice->level = 0.0f;
+        voice->fadeCounter = 0;
+        jump = mixer->getAttackSmoothing() == 0;
+        voice->attackRamp = 0.0f;
+    }
+    bool prior = true;
+    if (plan.data.linkOffset != 0) {
+        prior = (flags & CircuitChainEntry::kVoiceEnded) != 0;
+        flags &= ~CircuitChainEntry::kVoiceEnded;
+    }
+
+    // The span's VCA values (read in place from the bus, 0 without a row) as
+    // the voice hears them: faded out while its fade counter runs, which also
+    // marks the voice's end.
+    static constexpr float kNoRow[MixerVoiceData::kFadedValues] = {};
+    const float* vca = plan.vcaRow != nullptr ? plan.vcaRow + firstValue : kNoRow;
+    if (voice->fadeCounter != 0) {
+        // Held at -1 after the end so that the counter never wraps.
+        voice->fadeCounter = std::max(voice->fadeCounter - c, -1);
+        if (voice->fadeCounter <= 0)
+            flags |= CircuitChainEntry::kVoiceEnded;
+        // Quadratic fade-out: the square of a linear ramp from 1 to 0 over 28 frames.
+        const int values = 4 * c;
+        float f = voice->fadeLevel;
+        const float end = std::max(0.0f, f - static_cast<float>(c) / static_cast<float>(kFadeFrames));
+        const float step = (end - f) / static_cast<float>(values);
+        for (int k = 0; k < values; ++k) {
+            f += step;
+            voice->fadeLevel = f;
+            voice->fadedVca[k] = vca[k] * f * f;
+        }
+        vca = voice->fadedVca;
+    }
+    const bool vcaActive = plan.vcaActive != nullptr && *plan.vcaActive != 0;
     if (prior && !vcaActive)
-        entry->flags |= CircuitChainEntry::kVoiceEnded;
+        flags |= CircuitChainEntry::kVoiceEnded;
+    entry->flags = flags;
 
-    const int input = entry->inputChannel + data->linkOffset;
-    const int output = data->outputChannel;
-    const bool channelsValid = channelsExist(*engine, input, output);
+    const float* modRow = plan.modRow;
     float stepLeft = 0.0f;
     float stepRight = 0.0f;
-    if (jump == 1.0f) {
+    if (jump) {
         voice->leftGain = targetLeft;
         voice->rightGain = targetRight;
-        voice->level = (controlValue(*engine, data->modSource, firstValue) * depth + 1.0f) * vca[0];
+        voice->level = ((modRow != nullptr ? modRow[firstValue] : 0.0f) * depth + 1.0f) * vca[0];
         voice->attackRamp = 1.0f;
     } else {
         stepLeft = (targetLeft - voice->leftGain) / static_cast<float>(16 * c);
         stepRight = (targetRight - voice->rightGain) / static_cast<float>(16 * c);
     }
-    if (channelsValid) {
-        float* in = engine->channel(input) + 16 * s;
-        float* left = engine->channel(output) + 16 * s;
-        float* right = engine->channel(output + 1) + 16 * s;
-        const float* modRow = controlRowOrNull(*engine, data->modSource);
-        // A voice's calls are mostly one chunk each: that span's loops unrolled.
-        if (c == 1)
-            mixSamples<4>(*voice, in, left, right, modRow, firstValue, vca, 4, depth, stepLeft, stepRight);
-        else
-            mixSamples<0>(*voice, in, left, right, modRow, firstValue, vca, 4 * c, depth, stepLeft, stepRight);
-    }
     voice->resetRequest = 0;
+    if (plan.in == nullptr)
+        return;
+    float* in = plan.in + 16 * s;
+    float* left = plan.left + 16 * s;
+    float* right = left + EngineData::kSamplesPerBuffer;
+    // A voice's calls are mostly one chunk each: that span's loops unrolled.
+    if (c == 1)
+        mixSamples<4>(*voice, in, left, right, modRow, firstValue, vca, 4, depth, stepLeft, stepRight);
+    else
+        mixSpan(*voice, in, left, right, modRow, firstValue, vca, 4 * c, depth, stepLeft, stepRight);
 }

@@ -108,6 +108,41 @@ public:
     MixerVoiceData* getMixerVoice(int voice) const;
 
 private:
+    // What a call derives from the global data and the engine's tables (rows,
+    // channels, the pan law's gains), kept between calls while its key, the
+    // values it came from, is unchanged. Audio thread only.
+    struct MixPlan {
+        // Key.
+        MixerData data{};
+        const float* bus = nullptr;
+        const int32_t* busActive = nullptr;
+        float* channels = nullptr;
+        const int32_t* subListMap = nullptr;
+        int32_t busRows = 0;
+        int32_t channelCount = 0;
+        int32_t modSourceCount = 0;
+        int32_t inputChannel = -1;             // none before the first call
+        const int32_t* vcaMapEntry = nullptr;  // where the VCA row is mapped, none when unmapped
+        int32_t vcaBuffer = 0;
+        // Derived (rows and channels from the span's start of a sub-block).
+        const float* vcaRow = nullptr;         // none: the VCA is 0
+        const int32_t* vcaActive = nullptr;    // none: inactive
+        const float* modRow = nullptr;
+        const float* panRow = nullptr;         // none: the position is fixed
+        float* in = nullptr;                   // none: the channels are not the engine's
+        float* left = nullptr;
+        float depth = 0.0f;
+        float fixedPosition = 0.0f;            // the position without a pan row
+        // The gains of the position with these bits.
+        uint32_t positionBits = 0;
+        float targetLeft = 0.0f;
+        float targetRight = 0.0f;
+    };
+    static MixPlan& planOf(AM_SimpleVoiceMixer& mixer, const MixerData& data, const EngineData& engine,
+                                 int inputChannel);
+    static void makePlan(MixPlan& plan, const MixerData& data, const EngineData& engine, int inputChannel);
+
+    MixPlan plan;
     int linkOffset = 0;
     uint8_t mixMode = 0;
     AM_SimpleVoiceMixer* master = nullptr;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -394,6 +395,43 @@ TEST_F(SimpleVoiceMixer, CallsBeyondOneSubBlockAreCut)
             EXPECT_EQ(engine.channel(3)[n], 1.0f) << n;
         }
     }
+}
+
+TEST_F(SimpleVoiceMixer, CallsFollowTheRowsAndChannelsBetweenThem)
+{
+    // What a call takes from the parameters and the engine's tables must
+    // follow them from one call to the next with no parameter written:
+    // the pan source's values, the sub-list map and the channel buffers.
+    set(master, "Vol", 100.0f);
+    set(master, "AttS", 0.0f);
+    set(master, "PanSrc", static_cast<float>(kSourceRow));
+    set(master, "PanDpt", 100.0f);
+    const auto heard = [&](float source) {
+        std::fill_n(engine.row(kSourceRow), 16, source);
+        gateEvent(master, 1);  // each call starts at its gains
+        mix(master);
+        return std::pair{engine.channel(0)[0], engine.channel(1)[0]};
+    };
+    EXPECT_EQ(heard(-1.0f), std::pair(1.0f, 0.0f));
+    EXPECT_EQ(heard(1.0f), std::pair(0.0f, 1.0f));
+    EXPECT_EQ(heard(-1.0f), std::pair(1.0f, 0.0f));
+
+    // The VCA's sub-list entry moves to the source row (-1 there).
+    subList[0] = kSourceRow;
+    engine.busActive[kSourceRow] = 1;
+    EXPECT_EQ(heard(-1.0f), std::pair(-1.0f, 0.0f));
+    subList[0] = kVcaRow;
+
+    // The channel buffers move: the call reads and writes the new ones.
+    std::vector<float> moved(engine.channelStore.size(), 0.0f);
+    float* const own = engine.data.channelBuffers;
+    engine.fillChannel(0, 0.0f);
+    engine.fillChannel(2, 0.0f);
+    engine.data.channelBuffers = moved.data();
+    EXPECT_EQ(heard(-1.0f), std::pair(1.0f, 0.0f));
+    EXPECT_EQ(moved[2 * 64], 0.0f);  // the moved input is consumed
+    engine.data.channelBuffers = own;
+    EXPECT_EQ(engine.channel(0)[0], 0.0f);
 }
 
 } // namespace
