@@ -464,14 +464,13 @@ template <int kSamples>
     return chosen;
 }
 
-[[gnu::target("avx")]] __m256 frac8(__m256 x) noexcept
+// Kernels::frac4 on eight lanes, bit for bit: the rounding's floor is exact
+// for every value and passes large values, infinities and NaN unchanged, as
+// floor4 does; the +0 added turns its floor of -0, -0, into floor4's +0.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 frac8(__m256 x) noexcept
 {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 magnitude = _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
-    const __m256 small = _mm256_cmp_ps(magnitude, _mm256_set1_ps(8388608.0f), _CMP_LT_OS);
-    __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
-    t = _mm256_sub_ps(t, _mm256_and_ps(_mm256_cmp_ps(t, x, _CMP_GT_OS), one));
-    return _mm256_sub_ps(x, select8(small, t, x));
+    const __m256 whole = _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm256_sub_ps(x, _mm256_add_ps(whole, _mm256_setzero_ps()));
 }
 
 // The band-limiting steps of a steady call: with the shape, the PD amount
@@ -1431,9 +1430,11 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
         w = select8(_mm256_cmp_ps(q, a, _CMP_LT_OS), _mm256_set1_ps(0.5f), w);
         w = select8(_mm256_cmp_ps(q, a0, _CMP_LT_OS), rising, w);
 
-        const __m256 index = _mm256_min_ps(
-            _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(Vindrel_OscKernels::kTablePoints), frac8(w)), zero),
-            _mm256_set1_ps(Vindrel_OscKernels::kTablePoints));
+        // The table position, clamped to [0, kTablePoints] as in oscillator4: a
+        // fraction is at most 1, and the max turns NaN into 0, so the upper
+        // bound is never met.
+        const __m256 index =
+            _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(Vindrel_OscKernels::kTablePoints), frac8(w)), zero);
         const __m256i whole = _mm256_cvttps_epi32(index);
         const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
         __m256 t0;
