@@ -464,14 +464,13 @@ template <int kSamples>
     return chosen;
 }
 
-[[gnu::target("avx")]] __m256 frac8(__m256 x) noexcept
+// Kernels::frac4 on eight lanes, bit for bit: the rounding's floor is exact
+// for every value and passes large values, infinities and NaN unchanged, as
+// floor4 does; the +0 added turns its floor of -0, -0, into floor4's +0.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 frac8(__m256 x) noexcept
 {
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 magnitude = _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
-    const __m256 small = _mm256_cmp_ps(magnitude, _mm256_set1_ps(8388608.0f), _CMP_LT_OS);
-    __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
-    t = _mm256_sub_ps(t, _mm256_and_ps(_mm256_cmp_ps(t, x, _CMP_GT_OS), one));
-    return _mm256_sub_ps(x, select8(small, t, x));
+    const __m256 whole = _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm256_sub_ps(x, _mm256_add_ps(whole, _mm256_setzero_ps()));
 }
 
 // The band-limiting steps of a steady call: with the shape, the PD amount
@@ -664,15 +663,17 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
 // The vector test of nearStepLanes for the eight lanes of a steady pair:
 // with the increment and the shape standing still, each half cycle's test
 // bounds are formed once per call (the same operations on the same values,
-// so the test answers the same lanes), and a sample costs five compares.
+// so the test answers the same lanes), and a sample costs four compares.
+// The rise's test and the boundary's lower one are one, q < max(a0 + reach,
+// reach) (maxps answers its second operand, reach, where either is NaN, as
+// the two tests do), and lanes that are not band-limited or whose phase
+// stands take bounds no phase passes (the test's last mask, folded in).
 struct SteadyNearTest {
     // [1] the second half cycle's, formed only with two waves.
-    __m256 riseEnd[2];      // a0 + reach, or -inf where the rise is too wide
+    __m256 lowEnd[2];       // max(a0 + reach, or -inf where the rise is too wide; reach)
     __m256 fallStart[2];    // a - reach, or +inf where the fall is too wide
     __m256 fallEnd[2];      // b + reach
     __m256 boundaryLow;     // 1 - reach
-    __m256 boundaryHigh;    // reach
-    __m256 lanes;           // band-limited lanes whose phase moves
 };
 
 template <int kSamples>
@@ -684,22 +685,23 @@ template <int kSamples>
     const __m128 widest = _mm_mul_ps(dq, _mm_set1_ps(Vindrel_OscKernels::kStepFadeEnd + 1.0f));
     const __m128 below = _mm_set1_ps(-__builtin_inff());
     const __m128 above = _mm_set1_ps(__builtin_inff());
+    const int banded = static_cast<int>(setup.bandLimitLanes);
+    const __m128 bandMask = _mm_castsi128_ps(_mm_setr_epi32((banded & 1) ? -1 : 0, (banded & 2) ? -1 : 0,
+                                                            (banded & 4) ? -1 : 0, (banded & 8) ? -1 : 0));
+    const __m128 lanes = _mm_and_ps(bandMask, _mm_cmpgt_ps(dq, _mm_setzero_ps()));
     // The second half cycle's bounds only where it has a wave of its own.
     const int halves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0 ? 2 : 1;
     for (int h = 0; h < halves; ++h) {
         const __m128 a0 = _mm_load_ps(setup.steady[h].a0.lane);
         const __m128 a = _mm_load_ps(setup.steady[h].a.lane);
         const __m128 b = _mm_load_ps(setup.steady[h].b.lane);
-        t.riseEnd[h] = spread<kSamples>(select(_mm_cmplt_ps(a0, widest), _mm_add_ps(a0, reach), below));
-        t.fallStart[h] = spread<kSamples>(select(_mm_cmplt_ps(_mm_sub_ps(b, a), widest), _mm_sub_ps(a, reach), above));
+        const __m128 riseEnd = select(_mm_cmplt_ps(a0, widest), _mm_add_ps(a0, reach), below);
+        t.lowEnd[h] = spread<kSamples>(select(lanes, _mm_max_ps(riseEnd, reach), below));
+        t.fallStart[h] = spread<kSamples>(
+            select(lanes, select(_mm_cmplt_ps(_mm_sub_ps(b, a), widest), _mm_sub_ps(a, reach), above), above));
         t.fallEnd[h] = spread<kSamples>(_mm_add_ps(b, reach));
     }
-    t.boundaryLow = spread<kSamples>(_mm_sub_ps(_mm_set1_ps(1.0f), reach));
-    t.boundaryHigh = spread<kSamples>(reach);
-    const int banded = static_cast<int>(setup.bandLimitLanes);
-    const __m128 bandMask = _mm_castsi128_ps(_mm_setr_epi32((banded & 1) ? -1 : 0, (banded & 2) ? -1 : 0,
-                                                            (banded & 4) ? -1 : 0, (banded & 8) ? -1 : 0));
-    t.lanes = spread<kSamples>(_mm_and_ps(bandMask, _mm_cmpgt_ps(dq, _mm_setzero_ps())));
+    t.boundaryLow = spread<kSamples>(select(lanes, _mm_sub_ps(_mm_set1_ps(1.0f), reach), above));
 }
 
 // The pass's lanes near a step (kSamples 2: bits 0-3 the first sample's,
@@ -707,16 +709,13 @@ template <int kSamples>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline int steadyNearLanes(const SteadyNearTest& t, bool secondWave,
                                                                          __m256 q, __m256 second) noexcept
 {
-    const __m256 riseEnd = secondWave ? select8(second, t.riseEnd[1], t.riseEnd[0]) : t.riseEnd[0];
+    const __m256 lowEnd = secondWave ? select8(second, t.lowEnd[1], t.lowEnd[0]) : t.lowEnd[0];
     const __m256 fallStart = secondWave ? select8(second, t.fallStart[1], t.fallStart[0]) : t.fallStart[0];
     const __m256 fallEnd = secondWave ? select8(second, t.fallEnd[1], t.fallEnd[0]) : t.fallEnd[0];
-    const __m256 nearRise = _mm256_cmp_ps(q, riseEnd, _CMP_LT_OS);
-    const __m256 nearBoundary =
-        _mm256_or_ps(_mm256_cmp_ps(q, t.boundaryLow, _CMP_GT_OS), _mm256_cmp_ps(q, t.boundaryHigh, _CMP_LT_OS));
+    const __m256 nearStart = _mm256_or_ps(_mm256_cmp_ps(q, lowEnd, _CMP_LT_OS), _mm256_cmp_ps(q, t.boundaryLow, _CMP_GT_OS));
     const __m256 nearFall =
         _mm256_and_ps(_mm256_cmp_ps(q, fallStart, _CMP_GT_OS), _mm256_cmp_ps(q, fallEnd, _CMP_LT_OS));
-    const __m256 near = _mm256_and_ps(_mm256_or_ps(_mm256_or_ps(nearRise, nearBoundary), nearFall), t.lanes);
-    return _mm256_movemask_ps(near);
+    return _mm256_movemask_ps(_mm256_or_ps(nearStart, nearFall));
 }
 
 
@@ -1431,9 +1430,11 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
         w = select8(_mm256_cmp_ps(q, a, _CMP_LT_OS), _mm256_set1_ps(0.5f), w);
         w = select8(_mm256_cmp_ps(q, a0, _CMP_LT_OS), rising, w);
 
-        const __m256 index = _mm256_min_ps(
-            _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(Vindrel_OscKernels::kTablePoints), frac8(w)), zero),
-            _mm256_set1_ps(Vindrel_OscKernels::kTablePoints));
+        // The table position, clamped to [0, kTablePoints] as in oscillator4: a
+        // fraction is at most 1, and the max turns NaN into 0, so the upper
+        // bound is never met.
+        const __m256 index =
+            _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(Vindrel_OscKernels::kTablePoints), frac8(w)), zero);
         const __m256i whole = _mm256_cvttps_epi32(index);
         const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
         __m256 t0;

@@ -433,6 +433,78 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
     }
 }
 
+// The steady passes take the fraction of a phase as oscillator4 does, bit
+// for bit, for every phase: signed zeros (with offsets of either sign),
+// whole numbers, values just below a whole one, phases past 2^23 and 2^31,
+// negative ones, infinities and NaN. An increment of -0 leaves each phase as
+// given; no band-limiting, so the four-lane kernel's bits are the answer.
+TEST(VindrelOscKernelsReference, SteadyPassesTakeEveryPhaseAsTheFourLaneKernel)
+{
+    if (!K::pairedOscillators())
+        GTEST_SKIP() << "no AVX on this processor";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float cases[] = {-0.0f,      0.0f,     -1.0e-30f, 1.0e-45f, -1.0f,       1.0f,      2.0f,
+                           0.99999994f, -0.75f,  -2.5f,     8388607.5f, -8388607.5f, 8388608.0f, 3.0e9f,
+                           -3.0e9f,    1.0e30f,  inf,       -inf,     nan,         0.5f};
+    constexpr int kCases = static_cast<int>(sizeof cases / sizeof cases[0]);
+    static_assert(kCases % 4 == 0, "whole passes of either form");
+    Random random;
+    auto cache = std::make_unique<K::StepResidualCache>();
+    std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.increment = {{-0.0f, -0.0f, -0.0f, -0.0f}};
+        setup.phaseOffset = {{-0.0f, 0.0f, round % 2 == 0 ? -0.0f : 0.25f, -0.5f}};
+        setup.features = round % 2 == 0 ? static_cast<uint32_t>(K::kUsesSecondWave) : 0u;
+        if ((setup.features & K::kUsesSecondWave) == 0) {
+            for (AM_Float4& delta : setup.shapeDelta)
+                delta = {};
+        }
+        setup.bandLimitLanes = 0;
+        setup.plainWindows = false;
+        const AM_Float4 amount = random.vector(0.0f, 1.0f);
+        K::prepareSteadyShape(setup, _mm_loadu_ps(amount.lane));
+        __m128 phases[kCases];
+        __m128 volumes[kCases];
+        AM_Float4 expectedRaw[kCases];
+        AM_Float4 expectedOutput[kCases];
+        for (int i = 0; i < kCases; ++i) {
+            K::OscillatorSample single{};
+            for (int k = 0; k < 4; ++k)
+                single.phase.lane[k] = cases[(i + 5 * k) % kCases];
+            single.running[K::kPdAmount] = amount;
+            single.running[K::kVolume] = random.vector(0.0f, 1.0f);
+            K::oscillatorSample4(setup, single);
+            phases[i] = _mm_load_ps(single.phase.lane);
+            volumes[i] = _mm_load_ps(single.running[K::kVolume].lane);
+            expectedRaw[i] = single.raw;
+            expectedOutput[i] = single.output;
+        }
+        __m128 raw[kCases];
+        __m128 output[kCases];
+        __m128 heardRaw[kCases];
+        __m128 heardOutput[kCases];
+        K::steadyOscillatorPairs(setup, *cache, phases, volumes, kCases / 2, raw, output);
+        K::steadyHeardOscillators(setup, *cache, phases, volumes, kCases / 4, heardRaw, heardOutput);
+        for (int i = 0; i < kCases; ++i) {
+            SCOPED_TRACE(::testing::Message() << "sample " << i);
+            AM_Float4 got;
+            _mm_store_ps(got.lane, raw[i]);
+            expectSameLanes(got, expectedRaw[i], "raw");
+            _mm_store_ps(got.lane, output[i]);
+            expectSameLanes(got, expectedOutput[i], "output");
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_TRUE(sameBits(lane(heardRaw[i], k), expectedRaw[i].lane[k])) << "heard raw lane " << k;
+                EXPECT_TRUE(sameBits(lane(heardOutput[i], k), expectedOutput[i].lane[k])) << "heard output lane " << k;
+            }
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
 // The standing-volume form advances the phases itself and takes one volume:
 // it must give steadyHeardOscillators' bits for the arrays of those phases
 // and that volume, across steps, both waves, plain and shaped windows, a
