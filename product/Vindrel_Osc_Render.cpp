@@ -1674,20 +1674,23 @@ public:
             _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNext);
             return yNext;
         };
-        const __m128 first = Kernels::flush4(previous);
-        // Two samples a pass (count is 16 * os).
+        // Samples i and i + 1, the first beside `entries`.
         __m128 xLast = in;
         __m128 y0 = y;
-        for (int i = 0; i < count; i += 2) {
+        const auto pass = [&](int i, __m128 entries) {
             const __m128 sums1 = _mm_add_ps(operands(0, i), operands(1, i));
             const __m128 sums2 = _mm_add_ps(operands(2, i), operands(3, i));
             const __m128 sums = Kernels::flush4(_mm_unpacklo_ps(sums1, sums2));
-            const __m128 x0 = _mm_shuffle_ps(sums, i == 0 ? first : y0, _MM_SHUFFLE(3, 2, 1, 0));
+            const __m128 x0 = _mm_shuffle_ps(sums, entries, _MM_SHUFFLE(3, 2, 1, 0));
             const __m128 y1 = blocked(x0, xLast, y0, i);
             const __m128 x1 = _mm_shuffle_ps(sums, y1, _MM_SHUFFLE(3, 2, 3, 2));
             y0 = blocked(x1, x0, y1, i + 1);
             xLast = x1;
-        }
+        };
+        // Two samples a pass (count is 16 * os), the first pass apart.
+        pass(0, Kernels::flush4(previous));
+        for (int i = 2; i < count; i += 2)
+            pass(i, y0);
         in = xLast;
         y = y0;
     }
