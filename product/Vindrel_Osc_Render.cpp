@@ -1674,20 +1674,23 @@ public:
             _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), yNext);
             return yNext;
         };
-        const __m128 first = Kernels::flush4(previous);
-        // Two samples a pass (count is 16 * os).
+        // Samples i and i + 1, the first beside `entries`.
         __m128 xLast = in;
         __m128 y0 = y;
-        for (int i = 0; i < count; i += 2) {
+        const auto pass = [&](int i, __m128 entries) {
             const __m128 sums1 = _mm_add_ps(operands(0, i), operands(1, i));
             const __m128 sums2 = _mm_add_ps(operands(2, i), operands(3, i));
             const __m128 sums = Kernels::flush4(_mm_unpacklo_ps(sums1, sums2));
-            const __m128 x0 = _mm_shuffle_ps(sums, i == 0 ? first : y0, _MM_SHUFFLE(3, 2, 1, 0));
+            const __m128 x0 = _mm_shuffle_ps(sums, entries, _MM_SHUFFLE(3, 2, 1, 0));
             const __m128 y1 = blocked(x0, xLast, y0, i);
             const __m128 x1 = _mm_shuffle_ps(sums, y1, _MM_SHUFFLE(3, 2, 3, 2));
             y0 = blocked(x1, x0, y1, i + 1);
             xLast = x1;
-        }
+        };
+        // Two samples a pass (count is 16 * os), the first pass apart.
+        pass(0, Kernels::flush4(previous));
+        for (int i = 2; i < count; i += 2)
+            pass(i, y0);
         in = xLast;
         y = y0;
     }
@@ -2098,11 +2101,13 @@ private:
         multipleRoute = multipleLanes + (multipleLanes > 0 && (ringStands || multipleInputsShared) ? 2 : 0);
         loopModifierCase = loopModifierCaseOf();
         // At rest, loopSources reads no raw wave: the raw waves no selector
-        // reads reach the bus once, as the chunk's last values.
+        // reads reach the bus once, as the chunk's last values (also where
+        // the oscillators were rendered ahead and no selector reads them:
+        // the samples' steps by stepsOf then store none).
         l.sourcesAtRest = oscillatorsAtRest && !smoothingMoves && !ramping;
         if (oscillatorsAhead)
             renderChunkOscillators(l.sourcesAtRest);
-        if (l.sourcesAtRest)
+        if (l.sourcesAtRest || (oscillatorsAhead && !rawWavesRead))
             _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
     }
 
@@ -3010,6 +3015,8 @@ private:
         // the filter and the outputs have nothing to do while the smoothed
         // sources and ramps also stand still (checked per chunk).
         oscillatorsAtRest = oscillatorsAhead && lagsRest && !readsAny(kReadsBeyondOscillators);
+        // Only lanes 1 and 2 of the raw waves are a selector's source.
+        rawWavesRead = (uses[kBusRawWave] | uses[kBusRawWave + 1]) != 0;
         oscillatorsOnly = oscillatorsAtRest && !filterHeard && !noiseRead && !controlRowsRead;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
@@ -3432,7 +3439,9 @@ private:
     // ahead (4), the lag (5-6: 0 at rest, 1 with inputs, 2 without), the
     // smoothed sources (7-8: 0 none moves, 1 one vector alone, 2 all four),
     // the ramps (9), the chunk's runLoopModifiers case + 1 (10-13), the
-    // sources at rest (14) and the oscillators in pairs of calls (15).
+    // sources at rest (14), the oscillators in pairs of calls (15) and,
+    // for oscillators rendered ahead, raw waves that no selector reads (16:
+    // beginLoopChunk stores the chunk's last ones, and the samples none).
     // kAnySteps: the steps each call's chunk takes, tested sample by sample.
     static constexpr int kAnySteps = -1;
     template <int kSteps>
@@ -3446,19 +3455,21 @@ private:
         static constexpr int kModifiers = kAny ? 0 : (kSteps >> 10 & 15) - 1;
         static constexpr bool kRest = !kAny && (kSteps >> 14 & 1) != 0;
         static constexpr bool kPairs = !kAny && (kSteps >> 15 & 1) != 0;
+        static constexpr bool kRawUnread = !kAny && (kSteps >> 16 & 1) != 0;
     };
     static constexpr int stepsKey(int os, bool ahead, int lag, int smoothing, bool ramping, int modifiers, bool rest,
-                                  bool pairs) noexcept
+                                  bool pairs, bool rawUnread = false) noexcept
     {
         return os | (ahead ? 1 << 4 : 0) | lag << 5 | smoothing << 7 | (ramping ? 1 << 9 : 0) | (modifiers + 1) << 10 |
-               (rest ? 1 << 14 : 0) | (pairs ? 1 << 15 : 0);
+               (rest ? 1 << 14 : 0) | (pairs ? 1 << 15 : 0) | (rawUnread ? 1 << 16 : 0);
     }
     // This call's steps in its chunk (after beginLoopChunk).
     [[gnu::always_inline]] int stepsOf(const Loop& l, bool pairs) const noexcept
     {
         const int lag = lagsRest ? 0 : lagInputs ? 1 : 2;
         const int smoothing = !smoothingMoves ? 0 : smoothedAlone >= 0 ? 1 : 2;
-        return stepsKey(os, oscillatorsAhead, lag, smoothing, ramping, loopModifierCase, l.sourcesAtRest, pairs);
+        return stepsKey(os, oscillatorsAhead, lag, smoothing, ramping, loopModifierCase, l.sourcesAtRest, pairs,
+                        oscillatorsAhead && !rawWavesRead);
     }
     // The steps every call of a group takes in this chunk, or kAnySteps.
     static int groupSteps(SampleRender* const* r, int n, const Loop* l, bool pairs) noexcept
@@ -3476,15 +3487,15 @@ private:
     // none).
     static constexpr int kOwnSteps[] = {
         // Oscillators ahead, a lag with inputs, the first inverter and one multiple lane.
-        stepsKey(2, true, 1, 1, false, kLoopInverter1 + 1, false, false),
+        stepsKey(2, true, 1, 1, false, kLoopInverter1 + 1, false, false, true),
         // Oscillators in pairs, lags at rest, multiples.
         stepsKey(2, false, 0, 1, false, 4, false, true),
         stepsKey(2, false, 0, 1, false, 3, false, true),
         // Oscillators ahead, lags at rest, multiples.
-        stepsKey(2, true, 0, 1, false, 2, false, false),
-        stepsKey(2, true, 0, 1, false, 3, false, false),
+        stepsKey(2, true, 0, 1, false, 2, false, false, true),
+        stepsKey(2, true, 0, 1, false, 3, false, false, true),
         // Only the oscillators, rendered ahead, move before the filter.
-        stepsKey(2, true, 0, 0, false, 0, true, false),
+        stepsKey(2, true, 0, 0, false, 0, true, false, true),
     };
     // loopSources by the chunk's steps kSteps.
     template <int kSteps>
@@ -3497,7 +3508,9 @@ private:
             storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
         } else {
             advanceLoopSourcesBy<kSteps>();
-            if constexpr (S::kAhead)
+            if constexpr (S::kRawUnread)
+                storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
+            else if constexpr (S::kAhead)
                 takeOscillators(l.chunkFrame++);
             else
                 runOscillators();
@@ -3805,6 +3818,7 @@ private:
     bool bandTapHeard;         // a selector reads the ladder's saturated highpass tap
     bool oscillatorsAtRest;    // before the filter only the oscillators move (see prepareStages)
     bool oscillatorsOnly;      // only the oscillators and outputs move
+    bool rawWavesRead;         // a selector reads a raw wave
     bool silentPhases = false;
     bool silentSmoothing = false;
 
