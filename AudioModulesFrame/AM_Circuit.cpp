@@ -2,11 +2,13 @@
 
 #include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -666,6 +668,7 @@ void AM_CircuitObject::applyMatrix(int container, int startChunk, int chunkCount
         return;
     const int slots = engineData->matrixSlotCount;
     const int count = std::min(engineData->matrixApplyCounts[container], slots);
+    bool changed = false;
     for (int i = 0; i < count; ++i) {
         const int index = engineData->matrixApplyLists[container * slots + i];
         if (index < 0 || index >= slots)
@@ -689,8 +692,11 @@ void AM_CircuitObject::applyMatrix(int container, int startChunk, int chunkCount
         assignment.savedBase = base;
         assignment.appliedValue = clamped;
         assignment.applied = 1;
+        changed = changed || std::bit_cast<uint32_t>(clamped) != std::bit_cast<uint32_t>(base);
         *assignment.target = clamped;
     }
+    if (changed)
+        AM_countStorageWrite(engineData->storageWrites);
 }
 
 void AM_CircuitObject::restoreMatrix(int container, EngineData* engineData)
@@ -701,6 +707,7 @@ void AM_CircuitObject::restoreMatrix(int container, EngineData* engineData)
         return;
     const int slots = engineData->matrixSlotCount;
     const int count = std::min(engineData->matrixRestoreCounts[container], slots);
+    bool changed = false;
     for (int i = 0; i < count; ++i) {
         const int index = engineData->matrixRestoreLists[container * slots + i];
         if (index < 0 || index >= slots)
@@ -709,10 +716,15 @@ void AM_CircuitObject::restoreMatrix(int container, EngineData* engineData)
         if (assignment.applied == 0 || assignment.target == nullptr)
             continue;
         // A target that someone else wrote meanwhile keeps the new value.
-        if (*assignment.target == assignment.appliedValue)
+        if (*assignment.target == assignment.appliedValue) {
+            changed = changed || std::bit_cast<uint32_t>(*assignment.target) !=
+                                     std::bit_cast<uint32_t>(assignment.savedBase);
             *assignment.target = assignment.savedBase;
+        }
         assignment.applied = 0;
     }
+    if (changed)
+        AM_countStorageWrite(engineData->storageWrites);
 }
 
 

@@ -121,6 +121,7 @@ struct EngineData : TransportState {
     int32_t patchVersion = 0;
     int32_t channelLayout = 0;
     int32_t surroundOptions = 0;
+    uint64_t* storageWrites = nullptr;  // the instance's count of changed parameter storage (AM_StorageWrites.h); none: not counted
 
     // [audio] Row b of the control bus (16 values per sub-block).
     float* controlRow(int row) const noexcept { return controlBus + row * kControlValuesPerRow; }

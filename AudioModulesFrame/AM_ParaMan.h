@@ -604,6 +604,8 @@ private:
     void matrixTargetChanged(int slot, int catalogueIndexOfTarget, float& value);
     void midiLearnCommand();
     void writeStorage(int index, float value) noexcept;
+    // Stores a storage word and counts the write when it changed the word.
+    void storeStorageWord(void* address, uint32_t bits) noexcept;
     float readStorage(int index) const noexcept;
     void requestSmoother(int smoother, bool immediate) noexcept;
     void startSmoother(int smoother, float value) noexcept;
@@ -642,6 +644,9 @@ private:
     ParamDef* catalogue = nullptr;
     ParameterStore* store = nullptr;
     EngineData* engine = nullptr;
+    // The instance's count of changed storage words (AM_StorageWrites.h),
+    // which the engine record points at once the catalogue is built.
+    alignas(8) uint64_t storageWrites = 0;
     ModulationSource* sources = nullptr;
     FixedString32* sourceNames = nullptr;
     ModulationSource* subList = nullptr;

@@ -345,6 +345,7 @@ void AM_ParaMan::buildCatalogue(EngineData* data)
         return;
     }
     engine = data;
+    data->storageWrites = &storageWrites;
     layoutStore(voiceData, layout);
     catalogue = allocateArray<ParamDef>(countedEntries, __LINE__);
     store->catalogue = catalogue;

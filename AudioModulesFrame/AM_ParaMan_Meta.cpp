@@ -7,9 +7,11 @@
 #include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -505,6 +507,10 @@ void AM_ParaMan::smoothingTick() noexcept
 
 void AM_ParaMan::metaPass() noexcept
 {
+    // Each touched target's word before the pass: the pass counts a target
+    // whose word it leaves other than it found it (its sums and the clamp
+    // are this thread's, which reads the words only after the pass).
+    uint32_t found[ParameterStore::kTouchedCapacity];
     store->touchedCount = 0;
     for (int axis = 0; axis < axisCount; ++axis) {
         const int axisEntry = store->axisIndex[axis];
@@ -517,7 +523,8 @@ void AM_ParaMan::metaPass() noexcept
             if (target < 0 || target >= catalogueCount || store->storage[target] == nullptr ||
                 catalogue[target].kind() != AM_ParamTypeReal || store->touchedCount >= ParameterStore::kTouchedCapacity)
                 continue;
-            store->touchedTargets[store->touchedCount++] = target;
+            const int touched = store->touchedCount++;
+            store->touchedTargets[touched] = target;
             const float offset = position > 0.0f ? 0.01f * position * loadFloat(metaSlot.upAmount)
                                                  : -0.01f * position * loadFloat(metaSlot.downAmount);
             storeFloat(metaSlot.offset, offset);
@@ -525,6 +532,7 @@ void AM_ParaMan::metaPass() noexcept
             if (store->changedPosition[target] == -3) {
                 storeFloat(*address, loadFloat(*address) + offset);  // several slots on one target add up
             } else {
+                found[touched] = std::bit_cast<uint32_t>(loadFloat(*address));
                 storeFloat(*address, loadFloat(store->values[target]) + offset);
                 store->changedPosition[target] = -3;
             }
@@ -537,6 +545,7 @@ void AM_ParaMan::metaPass() noexcept
             writeStorage(target, loadFloat(store->values[target]));
     }
     std::atomic_ref<int32_t>(store->valuesChanged).store(0, std::memory_order_relaxed);
+    bool changed = false;
     for (int i = 0; i < store->touchedCount; ++i) {
         const int target = store->touchedTargets[i];
         if (store->changedPosition[target] == -1)
@@ -546,8 +555,12 @@ void AM_ParaMan::metaPass() noexcept
         const float x = loadFloat(*address);
         const float minimum = catalogue[target].minimum;
         const float maximum = catalogue[target].maximum;
-        storeFloat(*address, (std::fabs(x - minimum) + maximum + minimum - std::fabs(x - maximum)) * 0.5f);
+        const float clamped = (std::fabs(x - minimum) + maximum + minimum - std::fabs(x - maximum)) * 0.5f;
+        storeFloat(*address, clamped);
+        changed = changed || std::bit_cast<uint32_t>(clamped) != found[i];
     }
+    if (changed)
+        AM_countStorageWrite(&storageWrites);
     store->previousTouchedCount = store->touchedCount;
     for (int i = 0; i < store->touchedCount; ++i)
         store->previousTouched[i] = store->touchedTargets[i];

@@ -7,8 +7,10 @@
 #include "AudioModulesFrame/AM_AudioOwner.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_ParameterChangeListener.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +36,14 @@ bool storesInt(int kind) noexcept
 // ---------------------------------------------------------------------------
 // Storage words
 
+void AM_ParaMan::storeStorageWord(void* address, uint32_t bits) noexcept
+{
+    // The word's value before this store, whoever wrote it last: a write
+    // that changed it is counted whatever another thread stores meanwhile.
+    if (std::atomic_ref<uint32_t>(*static_cast<uint32_t*>(address)).exchange(bits, std::memory_order_relaxed) != bits)
+        AM_countStorageWrite(&storageWrites);
+}
+
 void AM_ParaMan::writeStorage(int index, float value) noexcept
 {
     void* address = store->storage[index];
@@ -41,10 +51,9 @@ void AM_ParaMan::writeStorage(int index, float value) noexcept
         return;
     const int kind = catalogue[index].kind();
     if (storesInt(kind))
-        std::atomic_ref<int32_t>(*static_cast<int32_t*>(address))
-            .store(static_cast<int32_t>(std::floor(value + 0.5f)), std::memory_order_relaxed);
+        storeStorageWord(address, static_cast<uint32_t>(static_cast<int32_t>(std::floor(value + 0.5f))));
     else if (kind == AM_ParamTypeReal || kind == AM_ParamTypeRealFixed)
-        storeFloat(*static_cast<float*>(address), value);
+        storeStorageWord(address, std::bit_cast<uint32_t>(value));
 }
 
 float AM_ParaMan::readStorage(int index) const noexcept
@@ -225,6 +234,7 @@ bool AM_ParaMan::setDataParameter(int index, const void* data, int length)
         std::memcpy(destination, data, static_cast<std::size_t>(copyCount));
         if (text)
             std::memset(static_cast<char*>(destination) + copyCount, 0, static_cast<std::size_t>(capacity - copyCount));
+        AM_countStorageWrite(&storageWrites);
         if (!notify)
             return true;
     }

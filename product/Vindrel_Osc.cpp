@@ -341,15 +341,14 @@ AM_ProcessRoutine Vindrel_Osc::getProcessRoutine(EngineData* engine)
 {
     const float rate = engine != nullptr ? engine->sampleRate : 0.0f;
     Vindrel_OscParams* p = getParams();
-    if (!(rate >= 1.0f)) {
-        if (p != nullptr)
-            p->directMode = 1;
-        return &Vindrel_Osc::renderVoiceDirect;
+    const int32_t direct = rate >= 1.0f ? 0 : 1;
+    if (direct == 0)
+        updateTuning(rate);
+    if (p != nullptr && p->directMode != direct) {
+        p->directMode = direct;
+        countOwnWrite();
     }
-    updateTuning(rate);
-    if (p != nullptr)
-        p->directMode = 0;
-    return &Vindrel_Osc::renderVoiceTuned;
+    return direct != 0 ? &Vindrel_Osc::renderVoiceDirect : &Vindrel_Osc::renderVoiceTuned;
 }
 
 AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& member, const EngineData& engine)
@@ -414,6 +413,7 @@ bool Vindrel_Osc::setSampleRate(float rate)
         return false;
     p->tunedRate = rate;
     p->tunedQuality = p->quality;
+    countOwnWrite();
     const int quality = p->quality;
     if (quality != 0 && quality != 1)
         return true;
@@ -534,9 +534,10 @@ void Vindrel_Osc::resetState()
         state->sourceBus[1] = 1.0f;
     }
     Vindrel_OscParams* p = getParams();
-    if (p != nullptr) {
+    if (p != nullptr && (p->tapMap1 != tapMap1 || p->tapMap2 != tapMap2)) {
         p->tapMap1 = tapMap1;
         p->tapMap2 = tapMap2;
+        countOwnWrite();
     }
     for (float& startPhase : sharedStartPhases) {
         const float draw = soundRandom().next();
@@ -589,8 +590,15 @@ void Vindrel_Osc::initData(EngineData*)
     p->xpressRow = 4;
     p->gateRow = 5;
     p->pressureRow = p->velocitySource + 1;
+    countOwnWrite();
     for (int v = 0; v < getVoiceStateCount(); ++v)
         getVoiceState(v)->resetFlag = 1;
+}
+
+void Vindrel_Osc::countOwnWrite() noexcept
+{
+    if (EngineData* engine = ownerEngineData())
+        AM_countStorageWrite(engine->storageWrites);
 }
 
 namespace {

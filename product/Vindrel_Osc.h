@@ -46,6 +46,7 @@
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 #include "product/AM_HalfBandResampler.h"
 #include "product/Vindrel_OscKernels.h"
 
@@ -637,8 +638,20 @@ public:
     // [audio] The version of the parameter values the oscillator settings
     // and the selector check read (the block but for the filter tuning): it
     // moves whenever they differ from the last call's, whose copy the module
-    // keeps.
-    uint64_t preparedParamsVersion(const Vindrel_OscParams& p) noexcept;
+    // keeps. `writes`: the instance's count of storage writes
+    // (EngineData::storageWrites). Where there is one and `p` is the module's
+    // own block, a count that stands since the last comparison keeps the
+    // version without comparing the values again; otherwise (no count: a
+    // module outside a parameter manager's instance, whose block is written
+    // directly; another block: an isolated run's copy, which a view may
+    // change) the values are compared at each call.
+    uint64_t preparedParamsVersion(const Vindrel_OscParams& p, uint64_t* writes = nullptr) noexcept
+    {
+        if (writes == nullptr || &p != getParams())
+            return comparedParamsVersion(p, kUncounted);
+        const uint64_t count = AM_storageWritesNow(*writes);
+        return count == preparedWrites ? preparedVersion : comparedParamsVersion(p, count);
+    }
     // [audio] The selector words of that copy (Vindrel_OscParams::kSelectorWords).
     const int32_t* preparedSelectorWords() const noexcept;
     // [audio] Which control rows those words name (see preparedNamedRows).
@@ -748,6 +761,14 @@ private:
     alignas(16) unsigned char preparedParams[offsetof(Vindrel_OscParams, filterTuning) + sizeof(Vindrel_OscParams) -
                                              offsetof(Vindrel_OscParams, pmSource)] = {};
     uint64_t preparedVersion = 0;
+    // The storage write count the copy was compared at (kUncounted: at none).
+    static constexpr uint64_t kUncounted = ~uint64_t{0};
+    uint64_t preparedWrites = kUncounted;
+    // preparedParamsVersion comparing the values; `count`: the write count
+    // it compares at.
+    uint64_t comparedParamsVersion(const Vindrel_OscParams& p, uint64_t count) noexcept;
+    // Counts a write of the module's own into its block (AM_StorageWrites.h).
+    void countOwnWrite() noexcept;
     // Bit r: a selector word of that copy names the source of control row r
     // (the LFO rows, then the two mod maps), set wherever the copy changes.
     uint8_t preparedNamedRows = 0;

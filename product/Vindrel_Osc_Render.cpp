@@ -548,7 +548,8 @@ uint32_t selectorReads(const int32_t* sel, const int* uses) noexcept
 [[gnu::always_inline]] inline void checkSelectors(Call& c)
 {
     Vindrel_Osc::SelectorCheck& last = c.osc.selectorCheck();
-    c.paramsVersion = c.groupCheck && last.filled ? last.paramsVersion : c.osc.preparedParamsVersion(c.p);
+    c.paramsVersion = c.groupCheck && last.filled ? last.paramsVersion
+                                                  : c.osc.preparedParamsVersion(c.p, c.engine.storageWrites);
     c.sel = last.words;
     c.uses = last.uses;
     if (last.filled && last.paramsVersion == c.paramsVersion) {
@@ -4544,8 +4545,9 @@ static_assert(kPreparedHead % 32 == 0 && kPreparedTailBytes % 16 == 0 && kPrepar
 }
 } // namespace
 
-uint64_t Vindrel_Osc::preparedParamsVersion(const Vindrel_OscParams& p) noexcept
+uint64_t Vindrel_Osc::comparedParamsVersion(const Vindrel_OscParams& p, uint64_t count) noexcept
 {
+    preparedWrites = count;
     constexpr std::size_t kHead = kPreparedHead;
     constexpr std::size_t kTail = kPreparedTail;
     static_assert(sizeof(preparedParams) == kHead + sizeof(Vindrel_OscParams) - kTail);

@@ -342,18 +342,24 @@ TEST_F(Circuit, MatrixIsAppliedBeforeTheChainAndRestoredAfter)
     build();
     ASSERT_EQ(circuit->getContainerIndex(), 0);
 
+    // The apply and the restore each count their writes when they change the
+    // target (the instance's count of storage writes).
     struct Case {
         const char* what;
         float amount;
         int viaRow;
         float viaDepth;
         float expectedGain;
+        uint64_t writes;
     };
     const Case cases[] = {
-        {"plain", 0.5f, 0, 0.0f, 0.2f + 0.5f * 0.4f},
-        {"via at 50%", 0.5f, 4, 50.0f, 0.2f + 0.5f * (0.5f * 0.5f + 0.5f) * 0.4f},
-        {"clamped", 10.0f, 0, 0.0f, 1.0f},
+        {"plain", 0.5f, 0, 0.0f, 0.2f + 0.5f * 0.4f, 2},
+        {"via at 50%", 0.5f, 4, 50.0f, 0.2f + 0.5f * (0.5f * 0.5f + 0.5f) * 0.4f, 2},
+        {"clamped", 10.0f, 0, 0.0f, 1.0f, 2},
+        {"no amount", 0.0f, 0, 0.0f, 0.2f, 0},
     };
+    uint64_t writes = 0;
+    engine.data.storageWrites = &writes;
     AM_MatrixAssignment assignment;
     int32_t applyCount = 1;
     int32_t applyList = 0;
@@ -377,10 +383,12 @@ TEST_F(Circuit, MatrixIsAppliedBeforeTheChainAndRestoredAfter)
         assignment.minimum = 0.0f;
         assignment.maximum = 1.0f;
         engine.fillChannel(0, 1.0f);
+        writes = 0;
         run(circuit.get(), engine);
         EXPECT_FLOAT_EQ(engine.channel(0)[0], c.expectedGain);
         EXPECT_EQ(vca->gain, 0.2f);
         EXPECT_EQ(assignment.applied, 0);
+        EXPECT_EQ(writes, c.writes);
     }
 
     // A target written during the chain keeps the new value.
@@ -400,8 +408,11 @@ TEST_F(Circuit, MatrixIsAppliedBeforeTheChainAndRestoredAfter)
     assignment.sourceRow = 3;
     assignment.amount = 0.5f;
     assignment.target = &target;
+    writes = 0;
     run(circuit.get(), engine);
     EXPECT_EQ(target, 0.9f);
+    EXPECT_EQ(writes, 1u);  // the apply's; the restore leaves the target
+    engine.data.storageWrites = nullptr;
 }
 
 // A member that records which global data its routine was given.

@@ -4,12 +4,14 @@
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "AudioModulesFrame/AM_ParameterChangeListener.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -478,6 +480,51 @@ TEST_F(ParaMan, DataAndTextParameters)
     pm.setParameter(table, true, 3.0f, 0.0f);
     pm.setParameter(rig.core(AM_ParaMan::kCPU), true, 3.0f, 0.0f);
     EXPECT_EQ(rig.synth->bytes[kTable][0], 1);
+}
+
+// Every write that changes a storage word raises the instance's count (the
+// engine record points at it); a write that leaves every word as it was
+// does not. A step's writes are counted once the step is done.
+TEST_F(ParaMan, CountsTheStorageWritesThatChangeAWord)
+{
+    ASSERT_NE(rig.engine.data.storageWrites, nullptr);
+    const int level = rig.at(rig.synth, kLevel);
+    const int steps = rig.at(rig.synth, kSteps);
+    const int cut = rig.at(rig.synth, kCut);
+    const uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool counts;
+    };
+    const Step sequence[] = {
+        {"a real", [&] { pm.setParameter(level, false, 0.5f, 0.0f); }, true},
+        {"the same real", [&] { pm.setParameter(level, false, 0.5f, 0.0f); }, false},
+        {"an integer", [&] { pm.setParameter(steps, false, 4.0f, 0.0f); }, true},
+        {"a value rounding to the stored one", [&] { pm.setParameter(steps, false, 4.2f, 0.0f); }, false},
+        {"a smoothed request", [&] { pm.setParameter(cut, false, 1.0f, 0.0f); }, false},
+        {"its first tick", [&] { rig.tick(); }, true},
+        {"its last tick", [&] { rig.tick(49); }, true},
+        {"a tick at rest", [&] { rig.tick(); }, false},
+        {"a data parameter", [&] { pm.setDataParameter(rig.at(rig.synth, kTable), six, 6); }, true},
+        {"a meta offset",
+         [&] {
+             pm.setParameter(pm.metaIndex(0, 0, AM_ParaMan::kMetaTarget), true, static_cast<float>(level), 0.0f);
+             pm.setParameter(pm.getStore()->axisIndex[0], true, 20.0f, 0.0f);
+             rig.tick();
+         },
+         true},
+        {"a tick with the axis standing", [&] { rig.tick(); }, false},
+    };
+    uint64_t before = AM_storageWritesNow(*rig.engine.data.storageWrites);
+    for (const Step& step : sequence) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const uint64_t now = AM_storageWritesNow(*rig.engine.data.storageWrites);
+        EXPECT_EQ(now != before, step.counts);
+        before = now;
+    }
+    EXPECT_FLOAT_EQ(rig.synth->real(kLevel), 0.7f);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "product/Drumkrake_AudioMan.h"
 
+#include "Drumkrake_PatchEdits.h"
 #include "Drumkrake_TestPlayer.h"
 
 #include "AudioModulesFrame/AM_EngineData.h"
@@ -10,6 +11,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_PluginDescription.h"
 #include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
 #include "ObjectLibrary/AM_Logger.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
@@ -793,7 +795,6 @@ TEST(DrumkrakeAudioMan, FailedBuildLeavesNoHalfBuiltGraph)
     EXPECT_GT(builds, 15);
 }
 
-} // namespace
 
 // A Num written while blocks render (a learned controller writes it on the
 // audio thread) is built on the main thread: the block asks the audio
@@ -824,3 +825,52 @@ TEST(DrumkrakeAudioMan, MapperTablesOfANumChangedWhileRenderingAreBuiltAtTheTime
     EXPECT_EQ(mapper->getFrontStepCount(), 2);
     EXPECT_EQ(moduleOf<Vindrel_Osc>(*player.instance, "PhsIV")->getTapMap(1), mapper->getFrontBank());
 }
+
+// The oscillator compares its copy of its parameter block only when the
+// instance's count of storage writes moved: after a write through each
+// writer of the block it plays, bit for bit, what an oscillator comparing at
+// every call plays (the instance without a count), and the write is heard.
+TEST(DrumkrakeAudioMan, TheOscillatorFollowsEveryWriterOfItsBlock)
+{
+    struct Case {
+        const char* what;
+        void (*write)(Player&);
+    };
+    const Case cases[] = {
+        {"a smoothed host set", [](Player& p) { setParameter(*p.instance, "Osc1", "Tune", 7.0f); }},
+        {"a selector set", [](Player& p) { setParameter(*p.instance, "PhsIV", "OutSrc1", 9.0f); }},
+        {"a preset load",
+         [](Player& p) {
+             EXPECT_TRUE(loadPreset(p, editedPatchText("", {{"Osc1", "Tune", "12.00"}, {"PhsIV", "OutSrc1", "9"}})));
+         }},
+        {"a rate change: the module's own tuning", [](Player& p) { activate(*p.instance, 44100.0f); }},
+        {"a direct write that counts itself",
+         [](Player& p) {
+             moduleOf<Vindrel_Osc>(*p.instance, "PhsIV")->getParams()->outSource1 = 9;
+             AM_countStorageWrite(p.engine().storageWrites);
+         }},
+    };
+    const auto play = [](const Case& c, bool counted, bool written) {
+        Player player;
+        if (!counted)
+            player.engine().storageWrites = nullptr;
+        player.render(2048, false);
+        player.note(60.0f, 100.0f);
+        player.render(2400, false);
+        if (written)
+            c.write(player);
+        player.render(4800);
+        return player.left;
+    };
+    const auto sameBits = [](const std::vector<float>& a, const std::vector<float>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> counted = play(c, true, true);
+        EXPECT_TRUE(sameBits(counted, play(c, false, true)));
+        EXPECT_FALSE(sameBits(counted, play(c, true, false)));
+    }
+}
+
+} // namespace

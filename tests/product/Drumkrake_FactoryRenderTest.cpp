@@ -164,6 +164,8 @@ void silenceNoise(Player& player)
         if (words[w] == kNoisePink || words[w] == kNoiseWhite)
             words[w] = 0;
     }
+    // Written past the parameter manager: the write counts itself.
+    AM_countStorageWrite(player.engine().storageWrites);
 }
 
 // [main] The sound of one note of `preset` (nullptr: the default patch) at

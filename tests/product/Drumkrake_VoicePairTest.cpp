@@ -84,6 +84,7 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
         return result;
     }
     osc->getParams()->quality = pc.quality;
+    AM_countStorageWrite(player.engine().storageWrites);  // written past the parameter manager
     player.voices->setVoicePairing(grouping != Grouping::Single);
     player.voices->setVoiceQuads(grouping == Grouping::Quads || grouping == Grouping::Wide);
     player.voices->setWideVoiceGroups(grouping == Grouping::Wide);
