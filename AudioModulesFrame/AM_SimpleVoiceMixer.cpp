@@ -348,6 +348,39 @@ static_assert(sizeof(MixerData) == 36 + 16);
     right = _mm_cvtss_f32(_mm_shuffle_ps(targets, targets, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
+
+// A voice's restart (its reset request): from silence, not ended; whether its
+// gains jump to their targets (no attack smoothing).
+[[gnu::always_inline]] inline bool restart(MixerVoiceData& voice, AM_SimpleVoiceMixer& mixer, int32_t& flags)
+{
+    flags &= ~CircuitChainEntry::kVoiceEnded;
+    voice.leftGain = voice.rightGain = voice.level = 0.0f;
+    voice.fadeCounter = 0;
+    voice.attackRamp = 0.0f;
+    return mixer.getAttackSmoothing() == 0;
+}
+
+// The span's VCA values of a voice whose fade counter runs, faded out (into
+// the voice's own copy); the counter's end marks the voice's end in `flags`.
+[[gnu::always_inline]] inline const float* fadeOut(MixerVoiceData& voice, const float* vca, int c, int32_t& flags)
+{
+    // Held at -1 after the end so that the counter never wraps.
+    voice.fadeCounter = std::max(voice.fadeCounter - c, -1);
+    if (voice.fadeCounter <= 0)
+        flags |= CircuitChainEntry::kVoiceEnded;
+    // Quadratic fade-out: the square of a linear ramp from 1 to 0 over 28 frames.
+    const int values = 4 * c;
+    float f = voice.fadeLevel;
+    const float end = std::max(0.0f, f - static_cast<float>(c) / static_cast<float>(AM_SimpleVoiceMixer::kFadeFrames));
+    const float step = (end - f) / static_cast<float>(values);
+    for (int k = 0; k < values; ++k) {
+        f += step;
+        voice.fadeLevel = f;
+        voice.fadedVca[k] = vca[k] * f * f;
+    }
+    return voice.fadedVca;
+}
+
 } // namespace
 
 [[gnu::noinline]] void AM_SimpleVoiceMixer::makePlan(MixPlan& plan, const MixerData& data, const EngineData& engine, int inputChannel)
@@ -450,14 +483,7 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
     const float depth = plan.depth;
 
     int32_t flags = entry->flags;
-    bool jump = false;
-    if (voice->resetRequest != 0) {
-        flags &= ~CircuitChainEntry::kVoiceEnded;
-        voice->leftGain = voice->rightGain = voice->level = 0.0f;
-        voice->fadeCounter = 0;
-        jump = mixer->getAttackSmoothing() == 0;
-        voice->attackRamp = 0.0f;
-    }
+    const bool jump = voice->resetRequest != 0 && restart(*voice, *mixer, flags);
     bool prior = true;
     if (plan.data.linkOffset != 0) {
         prior = (flags & CircuitChainEntry::kVoiceEnded) != 0;
@@ -469,23 +495,8 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
     // marks the voice's end.
     static constexpr float kNoRow[MixerVoiceData::kFadedValues] = {};
     const float* vca = plan.vcaRow != nullptr ? plan.vcaRow + firstValue : kNoRow;
-    if (voice->fadeCounter != 0) {
-        // Held at -1 after the end so that the counter never wraps.
-        voice->fadeCounter = std::max(voice->fadeCounter - c, -1);
-        if (voice->fadeCounter <= 0)
-            flags |= CircuitChainEntry::kVoiceEnded;
-        // Quadratic fade-out: the square of a linear ramp from 1 to 0 over 28 frames.
-        const int values = 4 * c;
-        float f = voice->fadeLevel;
-        const float end = std::max(0.0f, f - static_cast<float>(c) / static_cast<float>(kFadeFrames));
-        const float step = (end - f) / static_cast<float>(values);
-        for (int k = 0; k < values; ++k) {
-            f += step;
-            voice->fadeLevel = f;
-            voice->fadedVca[k] = vca[k] * f * f;
-        }
-        vca = voice->fadedVca;
-    }
+    if (voice->fadeCounter != 0)
+        vca = fadeOut(*voice, vca, c, flags);
     const bool vcaActive = plan.vcaActive != nullptr && *plan.vcaActive != 0;
     if (prior && !vcaActive)
         flags |= CircuitChainEntry::kVoiceEnded;
