@@ -149,10 +149,11 @@ struct AM_Lfo::CallSetup {
     double offset;               // Phse as a fraction of a cycle
     uint32_t ageBefore;          // chunks since the restart, before this call
     float depthLevel = 1.0f;     // the depth modulation's level
-    float* rows[AM_LfoVoiceRecord::kRows];
+    float* firstRow;             // the output rows follow one another on the bus
     int rowCount;
 
     int steps() const { return kStepsPerChunk * count; }
+    float* row(int k) const { return firstRow + EngineData::kControlValuesPerRow * k; }
     int firstElement() const { return kStepsPerChunk * start; }
 };
 
@@ -400,8 +401,7 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     call.rowCount = fourOutputs ? AM_LfoVoiceRecord::kRows : 1;
     if (g->outputRow < 0 || g->outputRow + call.rowCount > engine->signalSlotCount)
         return false;
-    for (int k = 0; k < call.rowCount; ++k)
-        call.rows[k] = engine->controlRow(g->outputRow + k);
+    call.firstRow = engine->controlRow(g->outputRow);
 
     call.global = g;
     call.start = start;
@@ -462,7 +462,7 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
 void AM_Lfo::copySharedRows(const AM_LfoVoiceRecord& shared, const CallSetup& call)
 {
     for (int k = 0; k < call.rowCount; ++k)
-        std::memcpy(call.rows[k] + call.firstElement(), &shared.sharedRows[k][call.firstElement()],
+        std::memcpy(call.row(k) + call.firstElement(), &shared.sharedRows[k][call.firstElement()],
                     sizeof(float) * static_cast<std::size_t>(call.steps()));
 }
 
@@ -512,7 +512,7 @@ double AM_Lfo::songPhase(const EngineData& engine, double increment, double scal
 void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call)
 {
     for (int k = 0; k < call.rowCount; ++k)
-        std::memcpy(&shared.sharedRows[k][call.firstElement()], call.rows[k] + call.firstElement(),
+        std::memcpy(&shared.sharedRows[k][call.firstElement()], call.row(k) + call.firstElement(),
                     sizeof(float) * static_cast<std::size_t>(call.steps()));
 }
 
@@ -728,15 +728,16 @@ enum class PlainPart { rising, falling, both };
 
 // cycleShapes for four steps of one cycle, a step per lane (the same
 // operations per value), each output's polarity applied and times its gain,
-// stored to the four rows; `out` gets the values before the gain. Where every
-// step lies in one part, only that part's shapes are formed.
+// stored to the four rows (from `rows` on, one after another); `out` gets
+// the values before the gain. Where every step lies in one part, only that
+// part's shapes are formed.
 struct PlainShapes {
     __m128d symmetry, symmetryInverse, fallInverse;
     __m128 squareFirst, random0, randomRise, random1;
     bool positive;
 
     template <PlainPart part>
-    [[gnu::always_inline]] void run(const double* positions, __m128 gains, float* const* rows, int element,
+    [[gnu::always_inline]] void run(const double* positions, __m128 gains, float* rows, int element,
                                     __m128* out) const
     {
         const __m128d one = _mm_set1_pd(1.0);
@@ -780,7 +781,7 @@ struct PlainShapes {
         for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k) {
             if (positive)
                 out[k] = _mm_mul_ps(_mm_add_ps(out[k], _mm_set1_ps(1.0f)), _mm_set1_ps(0.5f));
-            _mm_storeu_ps(rows[k] + element, _mm_mul_ps(out[k], gains));
+            _mm_storeu_ps(rows + EngineData::kControlValuesPerRow * k + element, _mm_mul_ps(out[k], gains));
         }
     }
 };
@@ -789,7 +790,7 @@ struct PlainShapes {
 // `standing` for every step where it is null; `shapes` gets the last step's values.
 template <PlainPart part>
 [[gnu::always_inline]] inline void plainChunks(const PlainShapes& plain, const double* positions, const float* gains,
-                                               __m128 standing, float* const* rows, int firstElement, int count,
+                                               __m128 standing, float* rows, int firstElement, int count,
                                                float* shapes)
 {
     __m128 out[AM_LfoVoiceRecord::kRows];
@@ -841,7 +842,7 @@ template <PlainPart part>
     if (run.fadeMoving)
         run.gain = level.atStep(run.fade, i, run.fadeMoving);
     for (int k = 0; k < AM_LfoVoiceRecord::kRows; ++k)
-        call.rows[k][call.firstElement() + i] = run.outputs[k] * run.gain;
+        call.row(k)[call.firstElement() + i] = run.outputs[k] * run.gain;
 }
 
 // The running values of a call whose steps stay within one part of one
@@ -898,13 +899,13 @@ struct AM_Lfo::PlainRun {
     const double last = positions[call.steps() - 1];
     const float* stepGains = rests ? nullptr : gains;
     if (last < s)
-        plainChunks<PlainPart::rising>(shapes, positions, stepGains, standing, call.rows, call.firstElement(),
+        plainChunks<PlainPart::rising>(shapes, positions, stepGains, standing, call.firstRow, call.firstElement(),
                                        call.count, outputs);
     else if (positions[0] >= s)
-        plainChunks<PlainPart::falling>(shapes, positions, stepGains, standing, call.rows, call.firstElement(),
+        plainChunks<PlainPart::falling>(shapes, positions, stepGains, standing, call.firstRow, call.firstElement(),
                                         call.count, outputs);
     else
-        plainChunks<PlainPart::both>(shapes, positions, stepGains, standing, call.rows, call.firstElement(),
+        plainChunks<PlainPart::both>(shapes, positions, stepGains, standing, call.firstRow, call.firstElement(),
                                      call.count, outputs);
     run.gate = last < s;
     if (!run.gate && run.symmetryLatch < 0.0f)
@@ -972,7 +973,7 @@ void AM_Lfo::processPerStep(int* startChunk, int* chunkCount, CircuitChainEntry*
     const bool positive = g.polarity == 1;
     const double lastPosition = v.previousPosition;
     const double startPosition = wrapOnce(call.offset + v.phase);
-    float* row = call.rows[0] + call.firstElement();
+    float* row = call.firstRow + call.firstElement();
     float written = 0.0f;
     double u = startPosition;
     for (int i = 0; i < call.steps(); ++i) {
@@ -1013,7 +1014,7 @@ void AM_Lfo::processFourStep(int* startChunk, int* chunkCount, CircuitChainEntry
     float values[kStepsPerChunk * kMaxChunks];
     fourStepValues(static_cast<float>(oldPhase + call.offset), static_cast<float>(call.increment), call.count,
                    g.waveform, g.polarity == 1, values);
-    float* row = call.rows[0] + call.firstElement();
+    float* row = call.firstRow + call.firstElement();
     float written = 0.0f;
     for (int i = 0; i < call.steps(); ++i) {
         written = values[i] * level.atStep(v, i);
@@ -1052,7 +1053,7 @@ void AM_Lfo::processBlockRate(int* startChunk, int* chunkCount, CircuitChainEntr
     const float rampStart = call.resynced ? value : v.previousValue;
     const float rampStep = (value - rampStart) / static_cast<float>(call.steps());
     const float c = lfo->smoothingCoefficient;
-    float* row = call.rows[0] + call.firstElement();
+    float* row = call.firstRow + call.firstElement();
     float y = rampStart;
     for (int i = 0; i < call.steps(); ++i) {
         y += rampStep;
