@@ -239,7 +239,10 @@ private:
     // [audio] What a call takes from the global record alone: the depths and,
     // formed when a chunk first needs it, each stage's settings and its
     // coefficient at a standing rate. Kept while every word of the record
-    // and the sample rate read as they did when the plan was made.
+    // and the sample rate read as they did when the plan was made; for the
+    // module's own record, while the instance's count of storage writes
+    // (AM_StorageWrites.h) stands since the plan was checked and the rate
+    // is the same.
     struct StagePlan {
         Vindrel_ADSRStageSettings settings;
         float coefficient = 0.0f;
@@ -252,9 +255,13 @@ private:
         float levelDepth = 0.0f;
         float velocityDepth = 0.0f;
         StagePlan stages[kIdle];
+        uint64_t writes = kUncountedWrites;  // the count at the last check, or none
     };
-    // [audio] The plan of the record `g` at `sampleRate`, made anew when they moved.
-    const RecordPlan& recordPlan(const Vindrel_ADSRGlobalRecord& g, float sampleRate);
+    static constexpr uint64_t kUncountedWrites = ~uint64_t{0};
+    // [audio] The plan of the record `g` at `sampleRate`, made anew when they
+    // moved. `writes`: the instance's count of storage writes where `g` is
+    // the module's own record and there is one, else null (every word compared).
+    const RecordPlan& recordPlan(const Vindrel_ADSRGlobalRecord& g, float sampleRate, uint64_t* writes);
     // [audio, main] Whether the plan was made from this record and rate.
     bool planHolds(const Vindrel_ADSRGlobalRecord& g, float sampleRate) const;
     // [audio] A stage's part of the plan, formed on first use.

@@ -7,6 +7,7 @@
 #include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 
 #include <emmintrin.h>
 
@@ -169,7 +170,7 @@ struct Vindrel_ADSR::EnvelopeCall {
     }
 
     // 3. Per-call values.
-    const RecordPlan& kept = recordPlan(*g, engine->sampleRate);
+    const RecordPlan& kept = recordPlan(*g, engine->sampleRate, g == own ? engine->storageWrites : nullptr);
     EnvelopeCall call{g, engine, own->outputRow, start, count, values, mode, position, 0.0f, 0.0f, 0.0f,
                       record->output, record->scale, record->level, static_cast<double>(engine->sampleRate)};
     call.rateDepth = kept.rateDepth;
@@ -300,8 +301,15 @@ bool Vindrel_ADSR::planHolds(const Vindrel_ADSRGlobalRecord& g, float sampleRate
 }
 
 [[gnu::always_inline]] inline
-const Vindrel_ADSR::RecordPlan& Vindrel_ADSR::recordPlan(const Vindrel_ADSRGlobalRecord& g, float sampleRate)
+const Vindrel_ADSR::RecordPlan& Vindrel_ADSR::recordPlan(const Vindrel_ADSRGlobalRecord& g, float sampleRate,
+                                                         uint64_t* writes)
 {
+    // The count is read before the words, so a write after it moves it for the next call.
+    const uint64_t count = writes != nullptr ? AM_storageWritesNow(*writes) : kUncountedWrites;
+    if (count != kUncountedWrites && count == plan.writes &&
+        std::bit_cast<uint32_t>(sampleRate) == std::bit_cast<uint32_t>(plan.sampleRate))
+        return plan;
+    plan.writes = count;
     if (planHolds(g, sampleRate))
         return plan;
     // The plan reads the copy it keeps, so that a value written meanwhile

@@ -5,6 +5,7 @@
 #include "product/Vindrel_ADSR.h"
 
 #include "Vindrel_ADSRTestRig.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
@@ -296,7 +297,9 @@ TEST(ADSRModulation, RateSourcesChangeTheStageTime)
 // The envelope keeps what its calls take from the global record (the stage
 // settings, their coefficients and the depths) while the record and the rate
 // stand: edits between calls reach the next call as they reach an envelope
-// that forms everything anew (one whose unread "Lag" moves every call).
+// that forms everything anew (one whose unread "Lag" moves every call),
+// also where the instance counts its storage writes and the plan of the
+// module's own record is kept while the count stands.
 TEST(ADSRModulation, EditsBetweenCallsReachTheKeptStagePlans)
 {
     struct Edit {
@@ -309,8 +312,11 @@ TEST(ADSRModulation, EditsBetweenCallsReachTheKeptStagePlans)
         {15, "FRRng", 40.0f}, {18, "CRate", 1.0f}, {21, "Attr", 30.0f}, {24, "LMod", 50.0f},
         {27, "Vel", 80.0f},   {30, nullptr, 44100.0f}, {40, "Rel", 3.0f},  {44, "Attr", 0.0f},
     };
-    auto render = [&](bool fresh) {
+    auto render = [&](bool fresh, bool counted) {
         EnvelopeRig rig;
+        uint64_t writes = 0;
+        if (counted)
+            rig.engine.data.storageWrites = &writes;
         rig.set("Atk", 30.0f);
         rig.set("Dec", 25.0f);
         rig.set("Sus", 60.0f);
@@ -323,10 +329,12 @@ TEST(ADSRModulation, EditsBetweenCallsReachTheKeptStagePlans)
             for (const Edit& edit : edits) {
                 if (edit.block != b)
                     continue;
-                if (edit.name != nullptr)
+                if (edit.name != nullptr) {
                     rig.set(edit.name, edit.value);
-                else
+                    AM_countStorageWrite(rig.engine.data.storageWrites);  // the rig's owner counts nothing
+                } else {
                     rig.engine.setSampleRate(edit.value);
+                }
             }
             if (b == 36)
                 rig.gate(0, 0);
@@ -340,8 +348,9 @@ TEST(ADSRModulation, EditsBetweenCallsReachTheKeptStagePlans)
         }
         return values;
     };
-    const std::vector<float> fresh = render(true);
-    EXPECT_EQ(render(false), fresh);
+    const std::vector<float> fresh = render(true, false);
+    EXPECT_EQ(render(false, false), fresh);
+    EXPECT_EQ(render(false, true), fresh);
     EXPECT_GT(*std::max_element(fresh.begin(), fresh.end()), 0.1f);
 }
 
