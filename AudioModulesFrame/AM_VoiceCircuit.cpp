@@ -223,6 +223,7 @@ void AM_VoiceCircuit::clearRunningState()
         float controllers[4];
         std::copy(std::begin(state.controllers), std::end(state.controllers), controllers);
         state = ChannelState{};
+        legatoChannels = kAllChannels;
         if (keepControls) {
             state.sustain = sustain;
             std::copy(std::begin(controllers), std::end(controllers), state.controllers);

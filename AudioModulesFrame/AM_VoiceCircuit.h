@@ -634,6 +634,11 @@ private:
                           EngineData* engine);
     void beginGlide(VoiceRecord& voice, ChannelState& state);
     void renderLanes(VoiceRecord& voice, int first, int values, EngineData* engine);
+    // [audio] renderLanes for a lane that moves (out of line: lanes mostly
+    // stand): `value` stepped towards `target` over the span's `values`
+    // (into `row` where there is one); the lane's slope after them.
+    static float moveLane(float& value, float target, float previous, float lowest, float* row, int values,
+                          const EngineData& engine);
     void renderOutputs(VoiceRecord& voice, int first, int values, int frames, EngineData* engine, bool silent);
     // [audio] outputRows for the call on `engine`, and the member chain's
     // steps (planMemberChain): both stand while the call runs.
@@ -653,6 +658,11 @@ private:
     // values only) and after the member chain.
     bool beginVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine, bool silent);
     void endVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine);
+    // [audio] beginVoiceSpan's rare steps, out of line: the current values of
+    // rows first..end - 1 from the voice's last values (a call without a
+    // span), and the duo mode's keys and glides from the held keys.
+    void takeLastValues(const VoiceRecord& voice, int first, int end, EngineData* engine);
+    void followDuoKeys(VoiceRecord& voice);
     // [audio] beginVoiceSpan's last values of the rows after the outputs:
     // their current values, and the span of the rows the activity mask marks.
     // Rows `written` (by members that took the run) are left as they are.
@@ -704,6 +714,12 @@ private:
     // the plan has none for it), and runMember with it.
     ChainStep chainStep(CircuitChainEntry& member, int orderPosition, const EngineData& engine) const;
     bool runStep(const ChainStep& step, const MemberSpan& span, int32_t& carried);
+    // [audio] runStep's rare turns, out of line: a silent focus span's, a
+    // watched, crossfading or switched-off member's.
+    bool runStepApart(const ChainStep& step, const MemberSpan& span, int32_t& carried);
+    // [audio] runMember for order positions from..to while the call's plan is
+    // not the chain's; whether a member ran.
+    bool runUnplannedMembers(int from, int to, const MemberSpan& span, int32_t& carried);
     // [audio] runMember for order positions from..to (a grouped voice's part), in one call.
     void runMembers(int from, int to, const MemberSpan& span, int32_t& carried);
     CircuitChainEntry memberCall(const CircuitChainEntry& member, const VoiceRecord& voice, int32_t carried) const;
@@ -782,6 +798,9 @@ private:
 
     // Per-channel state, history, bookkeeping.
     ChannelState channelState[kChannels]{};
+    // Bit c: channel c's legato voice may be set (endVoiceCall clears those).
+    static constexpr uint32_t kAllChannels = (1u << kChannels) - 1u;
+    uint32_t legatoChannels = kAllChannels;
     NoteHistory history{};
     uint32_t serialCounter = 0;
     ScanStats scan{};

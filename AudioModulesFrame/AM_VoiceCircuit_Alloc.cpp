@@ -393,6 +393,7 @@ VoiceRecord* AM_VoiceCircuit::findLegatoVoice(int channel)
             if (voice.legatoContinue != 0 || (voice.channel == channel && voice.keyDown != 0 && voice.gate == 1 &&
                                               voice.entry().velocity != 0)) {
                 state.legatoVoice = newestStealPending;
+                legatoChannels |= 1u << channel;
                 const int stack = getStackSize();
                 for (int i = 0; i < stack && newestStealPending + i < maxVoices; ++i)
                     data->records[newestStealPending + i].legatoContinue = 1;

@@ -618,8 +618,10 @@ void AM_VoiceCircuit::endVoiceCall(VoiceCircuitData& circuit, int frameCount, in
         sounding += voice.gate > 0 ? 1 : 0;
     }
     engine->displayVoice = newFocus;
-    for (ChannelState& state : channelState)
-        state.legatoVoice = -1;
+    // The legato voices found in the call (and every channel's after a reset) end with it.
+    for (uint32_t bits = legatoChannels; bits != 0; bits &= bits - 1)
+        channelState[std::countr_zero(bits)].legatoVoice = -1;
+    legatoChannels = 0;
     if (sounding != data->soundingVoices) {
         data->soundingVoices = sounding;
         if (sounding == 0)
@@ -852,8 +854,7 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
     const int afterOutputs = params->firstOutput + getModOutputCount();
     const bool hasSpan = frames > 0 && position >= 0 && position + frames <= kFramesPerSubBlock;
     if (!hasSpan) {
-        for (int b = std::max(0, afterOutputs); b < trackedEnd; ++b)
-            BusRows(engine).setCurrentValue(b, voice.lastValues[b]);
+        takeLastValues(voice, afterOutputs, trackedEnd, engine);
         return false;
     }
     if (((repeatedSpans >> voiceIndex) & 1u) != 0 && frames == 1) {
@@ -863,32 +864,44 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
     const int first = position * kValuesPerFrame;
     const int values = frames * kValuesPerFrame;
 
-    if (getPlayMode() == kDuo && !silent) {
-        int low = 0;
-        int high = 0;
-        if (getPressedKeyRange(voice.channel, &low, &high)) {
-            ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
-            const int keys[2] = {low, high};
-            int32_t* duoKeys[2] = {&voice.duoKey1, &voice.duoKey2};
-            float* pitches[2] = {&voice.pitch1, &voice.pitch2};
-            for (int g = 0; g < 2; ++g) {
-                const bool changed = *duoKeys[g] != keys[g];
-                *duoKeys[g] = keys[g];
-                *pitches[g] = pitchOfKey(keys[g], voiceIndex);
-                if (changed) {
-                    voice.glideStart[g] =
-                        (*pitches[g] - state.lastPitch[g]) * (1.0f - params->glideRange / 100.0f) + state.lastPitch[g];
-                    voice.glideProgress[g] = 0.0f;
-                }
-            }
-        }
-    }
+    if (getPlayMode() == kDuo && !silent)
+        followDuoKeys(voice);
     renderLanes(voice, first, values, engine);
     renderOutputs(voice, first, values, frames, engine, silent);
     keepVoiceValues(voice, position, frames, engine);
     engine->currentKey = voice.entry().key1;
     engine->currentVelocity = static_cast<int32_t>(voice.velocity * 127.0f);
     return true;
+}
+
+[[gnu::noinline, gnu::cold]] void AM_VoiceCircuit::takeLastValues(const VoiceRecord& voice, int first, int end,
+                                                                   EngineData* engine)
+{
+    for (int b = std::max(0, first); b < end; ++b)
+        BusRows(engine).setCurrentValue(b, voice.lastValues[b]);
+}
+
+[[gnu::noinline, gnu::cold]] void AM_VoiceCircuit::followDuoKeys(VoiceRecord& voice)
+{
+    int low = 0;
+    int high = 0;
+    if (!getPressedKeyRange(voice.channel, &low, &high))
+        return;
+    const VoiceCircuitParams* params = getParams();
+    ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
+    const int keys[2] = {low, high};
+    int32_t* duoKeys[2] = {&voice.duoKey1, &voice.duoKey2};
+    float* pitches[2] = {&voice.pitch1, &voice.pitch2};
+    for (int g = 0; g < 2; ++g) {
+        const bool changed = *duoKeys[g] != keys[g];
+        *duoKeys[g] = keys[g];
+        *pitches[g] = pitchOfKey(keys[g], voice.index);
+        if (changed) {
+            voice.glideStart[g] =
+                (*pitches[g] - state.lastPitch[g]) * (1.0f - params->glideRange / 100.0f) + state.lastPitch[g];
+            voice.glideProgress[g] = 0.0f;
+        }
+    }
 }
 
 void AM_VoiceCircuit::keepVoiceValues(const VoiceRecord& voice, int position, int frames, EngineData* engine,
@@ -955,11 +968,50 @@ void AM_VoiceCircuit::endVoiceSpan(VoiceRecord& voice, int position, int frames,
     voice.previousState = voice.state;
 }
 
+[[gnu::noinline, gnu::cold]] float AM_VoiceCircuit::moveLane(float& value, float target, float previous,
+                                                              float lowest, float* row, int values,
+                                                              const EngineData& engine)
+{
+    const float difference = target - value;
+    const float straight = difference / static_cast<float>(values);
+    float slope = straight;
+    if (engine.midiControlSmoothing == 1) {
+        slope = 0.3f * straight;
+    } else if (engine.midiControlSmoothing == 2) {
+        // Adaptive smoothing: fast for small moves, slower as the jump grows.
+        const float shaped = (1.05f - std::fabs(difference)) * 0.5f;
+        const float denominator = shaped * shaped;
+        const float fresh =
+            denominator > 1e-12f ? engine.inverseSampleRate * 12.0f * difference / denominator : straight;
+        // The slope kept from the last step only counts while it still
+        // points at the target; else a reversed wheel would run away to a limit.
+        slope = std::fabs(previous) > std::fabs(fresh) && (previous > 0.0f) == (difference > 0.0f) ? previous : fresh;
+        if (std::fabs(slope * static_cast<float>(values)) > std::fabs(difference))
+            slope = straight;
+    }
+    for (int i = 0; i < values; ++i) {
+        value += slope;
+        if (value > 1.0f) {
+            value = 1.0f;
+            slope = 0.0f;
+        } else if (value < lowest) {
+            value = lowest;
+            slope = 0.0f;
+        }
+        if (row != nullptr)
+            row[i] = value;
+    }
+    if (std::fabs(target - value) < kSettled) {
+        value = target;
+        slope = 0.0f;
+    }
+    return slope;
+}
+
 void AM_VoiceCircuit::renderLanes(VoiceRecord& voice, int first, int values, EngineData* engine)
 {
     const VoiceCircuitParams* params = getParams();
     ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
-    const float frameTime = engine->inverseSampleRate;
     const BusRows bus(engine);
     for (int lane = 0; lane < 4; ++lane) {
         const int rowIndex = params->modWheelLane + lane;
@@ -974,40 +1026,8 @@ void AM_VoiceCircuit::renderLanes(VoiceRecord& voice, int first, int values, Eng
             if (row != nullptr)
                 fillSpan(row + first, values, target);
         } else {
-            const float straight = difference / static_cast<float>(values);
-            if (engine->midiControlSmoothing == 1) {
-                slope = 0.3f * straight;
-            } else if (engine->midiControlSmoothing == 2) {
-                // Adaptive smoothing: fast for small moves, slower as the jump grows.
-                const float shaped = (1.05f - std::fabs(difference)) * 0.5f;
-                const float denominator = shaped * shaped;
-                const float fresh = denominator > 1e-12f ? frameTime * 12.0f * difference / denominator : straight;
-                const float previous = state.laneSlopes[lane];
-                // The slope kept from the last step only counts while it still
-                // points at the target; else a reversed wheel would run away to a limit.
-                slope = std::fabs(previous) > std::fabs(fresh) && (previous > 0.0f) == (difference > 0.0f) ? previous
-                                                                                                          : fresh;
-                if (std::fabs(slope * static_cast<float>(values)) > std::fabs(difference))
-                    slope = straight;
-            } else {
-                slope = straight;
-            }
-            for (int i = 0; i < values; ++i) {
-                value += slope;
-                if (value > 1.0f) {
-                    value = 1.0f;
-                    slope = 0.0f;
-                } else if (value < lowest) {
-                    value = lowest;
-                    slope = 0.0f;
-                }
-                if (row != nullptr)
-                    row[first + i] = value;
-            }
-            if (std::fabs(target - value) < kSettled) {
-                value = target;
-                slope = 0.0f;
-            }
+            slope = moveLane(value, target, state.laneSlopes[lane], lowest, row != nullptr ? row + first : nullptr,
+                             values, *engine);
         }
         state.laneSlopes[lane] = slope;
         voice.lanes[lane] = value;
@@ -1210,39 +1230,44 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
     const MemberSpan span = memberSpan(voice, position, frames, engine, silent, focus, silent && focus && !watched);
     // The order list and entries stand while the chain runs (only this
     // thread's applyPendingChanges changes them, before the chain).
-    CircuitChainEntry* const entries = header->entries;
-    const int32_t* const order = header->order;
     const int orderCount = header->orderCount;
-    const unsigned entryCount = static_cast<unsigned>(std::max(0, header->entryCount));
     // Members before firstPosition took the run already: they ran.
     ran = firstPosition > 0;
     if (orderCount == chainStepCount) {
         for (int p = firstPosition; p < orderCount; ++p)
             ran |= runStep(chainSteps[p], span, carried);
     } else {
-        // The plan ends early (an order index out of range) or is not this chain's.
-        for (int p = firstPosition; p < orderCount; ++p) {
-            const auto index = static_cast<unsigned>(order[p]);
-            if (index >= entryCount)
-                break;
-            ran |= runMember(entries[index], p, span, carried);
-        }
+        ran |= runUnplannedMembers(firstPosition, orderCount, span, carried);
     }
     endMemberChain(voice, ran, carried);
+}
+
+[[gnu::noinline, gnu::cold]] bool AM_VoiceCircuit::runUnplannedMembers(int from, int to, const MemberSpan& span,
+                                                                        int32_t& carried)
+{
+    // The plan ends early (an order index out of range) or is not this chain's.
+    const AM_CircuitHeader* header = getHeader();
+    CircuitChainEntry* const entries = header->entries;
+    const int32_t* const order = header->order;
+    const unsigned entryCount = static_cast<unsigned>(std::max(0, header->entryCount));
+    bool ran = false;
+    for (int p = from; p < to; ++p) {
+        const auto index = static_cast<unsigned>(order[p]);
+        if (index >= entryCount)
+            break;
+        ran |= runMember(entries[index], p, span, carried);
+    }
+    return ran;
 }
 
 [[gnu::flatten]] void AM_VoiceCircuit::runMembers(int from, int to, const MemberSpan& span, int32_t& carried)
 {
     // The order list and entries stand while the members run (as in runMemberChain).
-    const AM_CircuitHeader* header = getHeader();
-    CircuitChainEntry* const entries = header->entries;
-    const int32_t* const order = header->order;
     if (to <= chainStepCount) {
         for (int p = from; p < to; ++p)
             runStep(chainSteps[p], span, carried);
     } else {
-        for (int p = from; p < to; ++p)
-            runMember(entries[order[p]], p, span, carried);
+        runUnplannedMembers(from, to, span, carried);
     }
 }
 
@@ -1366,6 +1391,24 @@ bool AM_VoiceCircuit::runStep(const ChainStep& step, const MemberSpan& span, int
 {
     if ((step.runsIn & span.runsIn) == 0)
         return false;
+    CircuitChainEntry& member = *step.entry;
+    // The member's routine as it is, inline; a silent focus span, a watched
+    // or crossfading member and a switched-off one out of line.
+    if (span.unwatchedSilence || (!span.silent && step.isolated) || member.fading != 0 ||
+        (member.flags & CircuitChainEntry::kEnabled) == 0 || member.routine == nullptr)
+        return runStepApart(step, span, carried);
+    CircuitChainEntry work = memberCall(member, span.voiceIndex, span.voiceOffset, carried);
+    int start = span.position;
+    int count = span.frames;
+    member.routine(&start, &count, &work, span.engine);
+    span.rows.takeRows(step.takeFirst, step.takeEnd);
+    memberDone(member, work, span.focus, carried);
+    return true;
+}
+
+[[gnu::noinline, gnu::cold]] bool AM_VoiceCircuit::runStepApart(const ChainStep& step, const MemberSpan& span,
+                                                                 int32_t& carried)
+{
     CircuitChainEntry& member = *step.entry;
     CircuitChainEntry work = memberCall(member, span.voiceIndex, span.voiceOffset, carried);
     if (span.unwatchedSilence && member.fading == 0 && member.member->getAttachedView() == nullptr)

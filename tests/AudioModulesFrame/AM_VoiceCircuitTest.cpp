@@ -547,6 +547,19 @@ TEST_F(VoiceCircuit, LegatoContinuesTheVoiceAndGlidesOnlyBetweenOverlappingNotes
     EXPECT_FLOAT_EQ(engine.row(outputRow(3))[0], (voice(fresh).pitch1 - 64.0f) / 64.0f);
 }
 
+TEST_F(VoiceCircuit, NoChannelKeepsALegatoVoicePastACallAResetIncluded)
+{
+    // A reset leaves every channel's record as a fresh one; the call after it
+    // ends with no legato voice on any channel, as every call does.
+    set("Mode", 2.0f);
+    note(60, 100);
+    render(2);
+    circuit->clearRunningState();
+    render();
+    for (int channel = 0; channel < AM_VoiceCircuit::kChannels; ++channel)
+        EXPECT_EQ(circuit->getLegatoVoice(channel), -1) << "channel " << channel;
+}
+
 TEST_F(VoiceCircuit, DuoPlaysTheLowestAndHighestPressedKeysOnOneVoice)
 {
     set("Mode", 3.0f);
