@@ -434,7 +434,8 @@ void writeSilence(const Call& c, const CircuitChainEntry& entry)
 }
 
 // A new note: cleared sources and state, phases by their reset modes, decimators and filters at rest.
-void resetVoice(Call& c)
+// Out of line: a note start is the rarer call, and beginVoice stays short.
+[[gnu::noinline]] void resetVoice(Call& c)
 {
     OscVoiceState& st = c.st;
     std::fill(st.sourceBus + kBusPink, st.sourceBus + kSources, 0.0f);
@@ -1462,7 +1463,9 @@ void updateDisplay(Call& c)
 
 // CV outputs: ramps over the call's control entries from the last values to
 // the sources after the last sample (the targets at once after a note start).
-void writeControlVoltages(Call& c)
+// `rows`: the ramps reach the control rows (else only the last values move,
+// so that a later call that writes them ramps from where these end).
+void writeControlVoltages(Call& c, bool rows = true)
 {
     OscVoiceState& st = c.st;
     const float target1 = flushScalar(st.sourceBus[c.sel[kWordCv1]]);
@@ -1470,7 +1473,7 @@ void writeControlVoltages(Call& c)
     const float start1 = c.reset ? target1 : st.cvLast[0];
     const float start2 = c.reset ? target2 : st.cvLast[1];
     const int row = c.p.outputRow;
-    if (c.engine.controlBus != nullptr && row >= 0 && row + 1 < c.engine.signalSlotCount) {
+    if (rows && c.engine.controlBus != nullptr && row >= 0 && row + 1 < c.engine.signalSlotCount) {
         float* cv1 = c.engine.controlRow(row) + c.firstEntry;
         float* cv2 = c.engine.controlRow(row + 1) + c.firstEntry;
         // start + j * (target - start) / entries at entry j (1 to 4n), four
@@ -4201,11 +4204,13 @@ void decimateTwo(Call& ca, const CircuitChainEntry* a, EngineData* engineA, Call
 }
 
 // The call after its sample loop and its decimation: CV outputs, the shared
-// start phases, the display.
+// start phases, the display. The CV rows are written while some destination
+// reads a modulation output of the module (the mask the silent focus call and
+// the pair routine test); nothing reads them otherwise.
 void finishDecimated(Call& c, EngineData* engine)
 {
     OscVoiceState& st = c.st;
-    writeControlVoltages(c);
+    writeControlVoltages(c, (c.osc.getModOutputMask() & engine->usedSourceMask()) != 0);
     writeSharedStartPhases(st, c.osc.getSharedStartPhases());
     if (c.voice == engine->displayVoice)
         updateDisplay(c);
