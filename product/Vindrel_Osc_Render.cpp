@@ -1443,13 +1443,17 @@ void updateDisplay(Call& c)
     meters.displayMark = c.engine.totalChunks + c.first + c.n - 1;
     const Morph morph =
         morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
-    for (int s = 0; s < Vindrel_SequencerStore::kSteps; ++s) {
-        const float sa = meters.snapshots[morph.a][s];
-        const float sb = meters.snapshots[morph.b][s];
-        const float display = 0.01f * (sa + (sb - sa) * morph.blend);
-        st.displaySteps[s] = display;
-        meters.stepMeters[s] = display;
-        meters.stepFlags[s] = 0.0f;
+    // Four steps a vector: each lane takes the scalar form's operations.
+    static_assert(Vindrel_SequencerStore::kSteps % 4 == 0);
+    const __m128 blend = _mm_set1_ps(morph.blend);
+    const __m128 percent = _mm_set1_ps(0.01f);
+    for (int s = 0; s < Vindrel_SequencerStore::kSteps; s += 4) {
+        const __m128 sa = _mm_loadu_ps(&meters.snapshots[morph.a][s]);
+        const __m128 sb = _mm_loadu_ps(&meters.snapshots[morph.b][s]);
+        const __m128 display = _mm_mul_ps(percent, _mm_add_ps(sa, _mm_mul_ps(_mm_sub_ps(sb, sa), blend)));
+        _mm_storeu_ps(&st.displaySteps[s], display);
+        _mm_storeu_ps(&meters.stepMeters[s], display);
+        _mm_storeu_ps(&meters.stepFlags[s], _mm_setzero_ps());
     }
     for (int j = 0; j < c.seq.laneCount; ++j) {
         // A lane's position is never below 0 (stepSequencer and
@@ -1556,7 +1560,6 @@ public:
             const bool onlyOscillatorsMove = oscillatorsOnly && !smoothingMoves && !ramping;
             if (oscillatorsAhead)
                 renderChunkOscillators<true>(onlyOscillatorsMove);
-            int chunkFrame = 0;
             if (onlyOscillatorsMove) {
                 // Nothing but the oscillators moves in this chunk, and they
                 // were rendered ahead: the loop's other steps would do
@@ -1568,23 +1571,8 @@ public:
                 phase = Kernels::frac4(phase);
                 continue;
             }
-            for (int b = 0; b < 16; ++b) {
-                const int baseSample = 16 * u + b;
-                readBaseSample(baseSample, b);
-                const __m128 white = _mm_set1_ps(bus[kBusWhite]);
-                for (int o = 0; o < os; ++o) {
-                    advanceSources();
-                    if (oscillatorsAhead)
-                        takeOscillators(chunkFrame++);
-                    else
-                        runOscillators();
-                    runModifiers();
-                    if (filterHeard)
-                        runFilter(white, ladderNow);
-                    writeOutput(route, out, dcIn, dcOut, entries);
-                    out += 2;
-                }
-            }
+            renderChunkSamples(u, route, out, dcIn, dcOut, entries, ladderNow);
+            out += 2 * 16 * os;
             // The phases are reduced at every chunk boundary, so a sub-block split
             // into calls anywhere renders the same samples as in one call.
             phase = Kernels::frac4(phase);
@@ -1877,6 +1865,45 @@ private:
         int32_t out1, out1B, out2, out2B;
         __m128 dcR;
     };
+
+    // run()'s sample loop over chunk u. Out of line: a call whose chunks
+    // move only their oscillators (writeOscillatorChunk) then touches less
+    // code. The running values are copied into locals for the loop and back
+    // (the bus stores may alias the caller's).
+    [[gnu::noinline]] void renderChunkSamples(int u, const OutputRoute& r, float* out, __m128& dcInAt,
+                                              __m128& dcOutAt, __m128& entriesAt, __m128* ladderAt)
+    {
+        const OutputRoute route = r;
+        __m128 ladderNow[10];
+        if (filterHeard)
+            std::copy_n(ladderAt, 10, ladderNow);
+        __m128 dcIn = dcInAt;
+        __m128 dcOut = dcOutAt;
+        __m128 entries = entriesAt;
+        int chunkFrame = 0;
+        for (int b = 0; b < 16; ++b) {
+            const int baseSample = 16 * u + b;
+            readBaseSample(baseSample, b);
+            const __m128 white = _mm_set1_ps(bus[kBusWhite]);
+            for (int o = 0; o < os; ++o) {
+                advanceSources();
+                if (oscillatorsAhead)
+                    takeOscillators(chunkFrame++);
+                else
+                    runOscillators();
+                runModifiers();
+                if (filterHeard)
+                    runFilter(white, ladderNow);
+                writeOutput(route, out, dcIn, dcOut, entries);
+                out += 2;
+            }
+        }
+        if (filterHeard)
+            std::copy_n(ladderNow, 10, ladderAt);
+        dcInAt = dcIn;
+        dcOutAt = dcOut;
+        entriesAt = entries;
+    }
 
     // run()'s loop locals, for a loop that takes its steps one by one.
     struct Loop {
