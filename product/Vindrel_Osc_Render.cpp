@@ -2947,6 +2947,16 @@ private:
         c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
     }
 
+    // A note start's ramps, each on its target (out of line: the rarer call).
+    [[gnu::noinline]] void putRampsOnTargets()
+    {
+#pragma GCC unroll 15
+        for (int r = 0; r < kRampCount; ++r) {
+            if (!kSilent || keptRamp(r))
+                rampState(st, r) = c.targets[r];
+        }
+    }
+
     // Ramps from the end of the previous call (the targets after a note start);
     // steady parameters skip the per-sample steps.
     [[gnu::always_inline]] void prepareRamps()
@@ -2955,13 +2965,8 @@ private:
         __m128 moving = _mm_setzero_ps();
         // A note start puts every ramp on its target (the targets are no
         // ramp's state). The loops unrolled: each ramp's state at a fixed offset.
-        if (c.reset) {
-#pragma GCC unroll 15
-            for (int r = 0; r < kRampCount; ++r) {
-                if (!kSilent || keptRamp(r))
-                    rampState(st, r) = c.targets[r];
-            }
-        }
+        if (c.reset)
+            putRampsOnTargets();
         static_assert(kRampCount == 15);
         if (!kSilent && !c.reset && st.prepared.rampsRest != 0) {
             // Every ramp rests on its target (finite): its step is +0. Only
@@ -4104,6 +4109,23 @@ enum class Begun { kDone, kRender, kByChunk };
     return Begun::kByChunk;
 }
 
+// A silent focus call that fits the silent path: rendered there (kDone), or
+// sent to renderByChunk; else kRender, nothing done. Out of line: most calls
+// are heard, and beginVoice stays short.
+template <bool kDirect>
+[[gnu::noinline]] Begun beginSilentFocus(Call& c, const EngineData& engine)
+{
+    const bool phases = silentPhasesRead(c);
+    const bool cvHeard = (c.osc.getModOutputMask() & engine.usedSourceMask()) != 0;
+    const SilentPlan plan = planSilentCall(c, phases, cvHeard);
+    if (!plan.fits)
+        return Begun::kRender;
+    if (!renderSilentFocus<kDirect>(c, plan))
+        return takeByChunk(c);
+    c.osc.countSilentFocusCall();
+    return Begun::kDone;
+}
+
 // The call up to its sample loop: the note state, selectors, controls, noise,
 // sequencer, oscillator and filter settings.
 template <bool kDirect>
@@ -4155,15 +4177,9 @@ Begun beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitC
     keepRows(c);
     readCallControls(c);
     if ((entry->flags & CircuitChainEntry::kSilentFocus) != 0 && !c.reset && c.osc.isSilentFocusPathOn()) {
-        const bool phases = silentPhasesRead(c);
-        const bool cvHeard = (c.osc.getModOutputMask() & engine->usedSourceMask()) != 0;
-        const SilentPlan plan = planSilentCall(c, phases, cvHeard);
-        if (plan.fits) {
-            if (!renderSilentFocus<kDirect>(c, plan))
-                return takeByChunk(c);
-            c.osc.countSilentFocusCall();
-            return Begun::kDone;
-        }
+        const Begun silent = beginSilentFocus<kDirect>(c, *engine);
+        if (silent != Begun::kRender)
+            return silent;
     }
     prepareSequencer(c);
     prepareOscillators(c);
