@@ -3905,8 +3905,11 @@ void renderSamples(Call& c)
 // vector while the sums lie within the int32 range, where truncation
 // finds the floor; the fraction's operands are those of std::floor's form
 // (a zero fraction comes out +0 either way), so the bits are its bits.
+[[gnu::target("avx")]] bool writeSharedStartPhasesAvx(const OscVoiceState& st, float* startPhases);
 void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
 {
+    if (Kernels::pairedOscillators() && writeSharedStartPhasesAvx(st, startPhases))
+        return;
     const __m128 phase = load(st.phase);
     const __m128 offset = load(st.phaseOffset);
     const __m128d low = _mm_add_pd(_mm_cvtps_pd(phase), _mm_cvtps_pd(offset));
@@ -3928,6 +3931,22 @@ void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
         return _mm_add_pd(_mm_sub_pd(x, whole), _mm_setzero_pd());
     };
     _mm_storeu_ps(startPhases, _mm_movelh_ps(_mm_cvtpd_ps(fraction(low)), _mm_cvtpd_ps(fraction(high))));
+}
+
+// writeSharedStartPhases' vector form with the four lanes in one AVX vector
+// (the same operations lane by lane), where the processor has AVX; false,
+// with nothing written, where a sum lies beyond the int32 range.
+[[gnu::target("avx")]] bool writeSharedStartPhasesAvx(const OscVoiceState& st, float* startPhases)
+{
+    const __m256d sums = _mm256_add_pd(_mm256_cvtps_pd(load(st.phase)), _mm256_cvtps_pd(load(st.phaseOffset)));
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
+    const __m256d inRange = _mm256_cmp_pd(_mm256_and_pd(sums, magnitude), _mm256_set1_pd(2147483648.0), _CMP_LT_OS);
+    if (_mm256_movemask_pd(inRange) != 15)
+        return false;
+    __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(sums));
+    whole = _mm256_sub_pd(whole, _mm256_and_pd(_mm256_cmp_pd(whole, sums, _CMP_GT_OS), _mm256_set1_pd(1.0)));
+    _mm_storeu_ps(startPhases, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_sub_pd(sums, whole), _mm256_setzero_pd())));
+    return true;
 }
 
 // Whether a call's ramps move (the parameters changed since the voice's last
