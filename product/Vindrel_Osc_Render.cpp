@@ -434,7 +434,8 @@ void writeSilence(const Call& c, const CircuitChainEntry& entry)
 }
 
 // A new note: cleared sources and state, phases by their reset modes, decimators and filters at rest.
-void resetVoice(Call& c)
+// Out of line: a note start is the rarer call, and beginVoice stays short.
+[[gnu::noinline]] void resetVoice(Call& c)
 {
     OscVoiceState& st = c.st;
     std::fill(st.sourceBus + kBusPink, st.sourceBus + kSources, 0.0f);
@@ -1442,13 +1443,17 @@ void updateDisplay(Call& c)
     meters.displayMark = c.engine.totalChunks + c.first + c.n - 1;
     const Morph morph =
         morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
-    for (int s = 0; s < Vindrel_SequencerStore::kSteps; ++s) {
-        const float sa = meters.snapshots[morph.a][s];
-        const float sb = meters.snapshots[morph.b][s];
-        const float display = 0.01f * (sa + (sb - sa) * morph.blend);
-        st.displaySteps[s] = display;
-        meters.stepMeters[s] = display;
-        meters.stepFlags[s] = 0.0f;
+    // Four steps a vector: each lane takes the scalar form's operations.
+    static_assert(Vindrel_SequencerStore::kSteps % 4 == 0);
+    const __m128 blend = _mm_set1_ps(morph.blend);
+    const __m128 percent = _mm_set1_ps(0.01f);
+    for (int s = 0; s < Vindrel_SequencerStore::kSteps; s += 4) {
+        const __m128 sa = _mm_loadu_ps(&meters.snapshots[morph.a][s]);
+        const __m128 sb = _mm_loadu_ps(&meters.snapshots[morph.b][s]);
+        const __m128 display = _mm_mul_ps(percent, _mm_add_ps(sa, _mm_mul_ps(_mm_sub_ps(sb, sa), blend)));
+        _mm_storeu_ps(&st.displaySteps[s], display);
+        _mm_storeu_ps(&meters.stepMeters[s], display);
+        _mm_storeu_ps(&meters.stepFlags[s], _mm_setzero_ps());
     }
     for (int j = 0; j < c.seq.laneCount; ++j) {
         // A lane's position is never below 0 (stepSequencer and
@@ -1462,7 +1467,9 @@ void updateDisplay(Call& c)
 
 // CV outputs: ramps over the call's control entries from the last values to
 // the sources after the last sample (the targets at once after a note start).
-void writeControlVoltages(Call& c)
+// `rows`: the ramps reach the control rows (else only the last values move,
+// so that a later call that writes them ramps from where these end).
+void writeControlVoltages(Call& c, bool rows = true)
 {
     OscVoiceState& st = c.st;
     const float target1 = flushScalar(st.sourceBus[c.sel[kWordCv1]]);
@@ -1470,7 +1477,7 @@ void writeControlVoltages(Call& c)
     const float start1 = c.reset ? target1 : st.cvLast[0];
     const float start2 = c.reset ? target2 : st.cvLast[1];
     const int row = c.p.outputRow;
-    if (c.engine.controlBus != nullptr && row >= 0 && row + 1 < c.engine.signalSlotCount) {
+    if (rows && c.engine.controlBus != nullptr && row >= 0 && row + 1 < c.engine.signalSlotCount) {
         float* cv1 = c.engine.controlRow(row) + c.firstEntry;
         float* cv2 = c.engine.controlRow(row + 1) + c.firstEntry;
         // start + j * (target - start) / entries at entry j (1 to 4n), four
@@ -1553,7 +1560,6 @@ public:
             const bool onlyOscillatorsMove = oscillatorsOnly && !smoothingMoves && !ramping;
             if (oscillatorsAhead)
                 renderChunkOscillators<true>(onlyOscillatorsMove);
-            int chunkFrame = 0;
             if (onlyOscillatorsMove) {
                 // Nothing but the oscillators moves in this chunk, and they
                 // were rendered ahead: the loop's other steps would do
@@ -1565,23 +1571,8 @@ public:
                 phase = Kernels::frac4(phase);
                 continue;
             }
-            for (int b = 0; b < 16; ++b) {
-                const int baseSample = 16 * u + b;
-                readBaseSample(baseSample, b);
-                const __m128 white = _mm_set1_ps(bus[kBusWhite]);
-                for (int o = 0; o < os; ++o) {
-                    advanceSources();
-                    if (oscillatorsAhead)
-                        takeOscillators(chunkFrame++);
-                    else
-                        runOscillators();
-                    runModifiers();
-                    if (filterHeard)
-                        runFilter(white, ladderNow);
-                    writeOutput(route, out, dcIn, dcOut, entries);
-                    out += 2;
-                }
-            }
+            renderChunkSamples(u, route, out, dcIn, dcOut, entries, ladderNow);
+            out += 2 * 16 * os;
             // The phases are reduced at every chunk boundary, so a sub-block split
             // into calls anywhere renders the same samples as in one call.
             phase = Kernels::frac4(phase);
@@ -1874,6 +1865,45 @@ private:
         int32_t out1, out1B, out2, out2B;
         __m128 dcR;
     };
+
+    // run()'s sample loop over chunk u. Out of line: a call whose chunks
+    // move only their oscillators (writeOscillatorChunk) then touches less
+    // code. The running values are copied into locals for the loop and back
+    // (the bus stores may alias the caller's).
+    [[gnu::noinline]] void renderChunkSamples(int u, const OutputRoute& r, float* out, __m128& dcInAt,
+                                              __m128& dcOutAt, __m128& entriesAt, __m128* ladderAt)
+    {
+        const OutputRoute route = r;
+        __m128 ladderNow[10];
+        if (filterHeard)
+            std::copy_n(ladderAt, 10, ladderNow);
+        __m128 dcIn = dcInAt;
+        __m128 dcOut = dcOutAt;
+        __m128 entries = entriesAt;
+        int chunkFrame = 0;
+        for (int b = 0; b < 16; ++b) {
+            const int baseSample = 16 * u + b;
+            readBaseSample(baseSample, b);
+            const __m128 white = _mm_set1_ps(bus[kBusWhite]);
+            for (int o = 0; o < os; ++o) {
+                advanceSources();
+                if (oscillatorsAhead)
+                    takeOscillators(chunkFrame++);
+                else
+                    runOscillators();
+                runModifiers();
+                if (filterHeard)
+                    runFilter(white, ladderNow);
+                writeOutput(route, out, dcIn, dcOut, entries);
+                out += 2;
+            }
+        }
+        if (filterHeard)
+            std::copy_n(ladderNow, 10, ladderAt);
+        dcInAt = dcIn;
+        dcOutAt = dcOut;
+        entriesAt = entries;
+    }
 
     // run()'s loop locals, for a loop that takes its steps one by one.
     struct Loop {
@@ -2917,6 +2947,16 @@ private:
         c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
     }
 
+    // A note start's ramps, each on its target (out of line: the rarer call).
+    [[gnu::noinline]] void putRampsOnTargets()
+    {
+#pragma GCC unroll 15
+        for (int r = 0; r < kRampCount; ++r) {
+            if (!kSilent || keptRamp(r))
+                rampState(st, r) = c.targets[r];
+        }
+    }
+
     // Ramps from the end of the previous call (the targets after a note start);
     // steady parameters skip the per-sample steps.
     [[gnu::always_inline]] void prepareRamps()
@@ -2925,13 +2965,8 @@ private:
         __m128 moving = _mm_setzero_ps();
         // A note start puts every ramp on its target (the targets are no
         // ramp's state). The loops unrolled: each ramp's state at a fixed offset.
-        if (c.reset) {
-#pragma GCC unroll 15
-            for (int r = 0; r < kRampCount; ++r) {
-                if (!kSilent || keptRamp(r))
-                    rampState(st, r) = c.targets[r];
-            }
-        }
+        if (c.reset)
+            putRampsOnTargets();
         static_assert(kRampCount == 15);
         if (!kSilent && !c.reset && st.prepared.rampsRest != 0) {
             // Every ramp rests on its target (finite): its step is +0. Only
@@ -3870,8 +3905,11 @@ void renderSamples(Call& c)
 // vector while the sums lie within the int32 range, where truncation
 // finds the floor; the fraction's operands are those of std::floor's form
 // (a zero fraction comes out +0 either way), so the bits are its bits.
+[[gnu::target("avx")]] bool writeSharedStartPhasesAvx(const OscVoiceState& st, float* startPhases);
 void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
 {
+    if (Kernels::pairedOscillators() && writeSharedStartPhasesAvx(st, startPhases))
+        return;
     const __m128 phase = load(st.phase);
     const __m128 offset = load(st.phaseOffset);
     const __m128d low = _mm_add_pd(_mm_cvtps_pd(phase), _mm_cvtps_pd(offset));
@@ -3893,6 +3931,22 @@ void writeSharedStartPhases(const OscVoiceState& st, float* startPhases)
         return _mm_add_pd(_mm_sub_pd(x, whole), _mm_setzero_pd());
     };
     _mm_storeu_ps(startPhases, _mm_movelh_ps(_mm_cvtpd_ps(fraction(low)), _mm_cvtpd_ps(fraction(high))));
+}
+
+// writeSharedStartPhases' vector form with the four lanes in one AVX vector
+// (the same operations lane by lane), where the processor has AVX; false,
+// with nothing written, where a sum lies beyond the int32 range.
+[[gnu::target("avx")]] bool writeSharedStartPhasesAvx(const OscVoiceState& st, float* startPhases)
+{
+    const __m256d sums = _mm256_add_pd(_mm256_cvtps_pd(load(st.phase)), _mm256_cvtps_pd(load(st.phaseOffset)));
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
+    const __m256d inRange = _mm256_cmp_pd(_mm256_and_pd(sums, magnitude), _mm256_set1_pd(2147483648.0), _CMP_LT_OS);
+    if (_mm256_movemask_pd(inRange) != 15)
+        return false;
+    __m256d whole = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(sums));
+    whole = _mm256_sub_pd(whole, _mm256_and_pd(_mm256_cmp_pd(whole, sums, _CMP_GT_OS), _mm256_set1_pd(1.0)));
+    _mm_storeu_ps(startPhases, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_sub_pd(sums, whole), _mm256_setzero_pd())));
+    return true;
 }
 
 // Whether a call's ramps move (the parameters changed since the voice's last
@@ -4074,6 +4128,23 @@ enum class Begun { kDone, kRender, kByChunk };
     return Begun::kByChunk;
 }
 
+// A silent focus call that fits the silent path: rendered there (kDone), or
+// sent to renderByChunk; else kRender, nothing done. Out of line: most calls
+// are heard, and beginVoice stays short.
+template <bool kDirect>
+[[gnu::noinline]] Begun beginSilentFocus(Call& c, const EngineData& engine)
+{
+    const bool phases = silentPhasesRead(c);
+    const bool cvHeard = (c.osc.getModOutputMask() & engine.usedSourceMask()) != 0;
+    const SilentPlan plan = planSilentCall(c, phases, cvHeard);
+    if (!plan.fits)
+        return Begun::kRender;
+    if (!renderSilentFocus<kDirect>(c, plan))
+        return takeByChunk(c);
+    c.osc.countSilentFocusCall();
+    return Begun::kDone;
+}
+
 // The call up to its sample loop: the note state, selectors, controls, noise,
 // sequencer, oscillator and filter settings.
 template <bool kDirect>
@@ -4125,15 +4196,9 @@ Begun beginVoice(Call& c, const int* startChunk, const int* chunkCount, CircuitC
     keepRows(c);
     readCallControls(c);
     if ((entry->flags & CircuitChainEntry::kSilentFocus) != 0 && !c.reset && c.osc.isSilentFocusPathOn()) {
-        const bool phases = silentPhasesRead(c);
-        const bool cvHeard = (c.osc.getModOutputMask() & engine->usedSourceMask()) != 0;
-        const SilentPlan plan = planSilentCall(c, phases, cvHeard);
-        if (plan.fits) {
-            if (!renderSilentFocus<kDirect>(c, plan))
-                return takeByChunk(c);
-            c.osc.countSilentFocusCall();
-            return Begun::kDone;
-        }
+        const Begun silent = beginSilentFocus<kDirect>(c, *engine);
+        if (silent != Begun::kRender)
+            return silent;
     }
     prepareSequencer(c);
     prepareOscillators(c);
@@ -4201,11 +4266,13 @@ void decimateTwo(Call& ca, const CircuitChainEntry* a, EngineData* engineA, Call
 }
 
 // The call after its sample loop and its decimation: CV outputs, the shared
-// start phases, the display.
+// start phases, the display. The CV rows are written while some destination
+// reads a modulation output of the module (the mask the silent focus call and
+// the pair routine test); nothing reads them otherwise.
 void finishDecimated(Call& c, EngineData* engine)
 {
     OscVoiceState& st = c.st;
-    writeControlVoltages(c);
+    writeControlVoltages(c, (c.osc.getModOutputMask() & engine->usedSourceMask()) != 0);
     writeSharedStartPhases(st, c.osc.getSharedStartPhases());
     if (c.voice == engine->displayVoice)
         updateDisplay(c);

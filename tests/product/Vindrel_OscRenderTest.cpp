@@ -84,6 +84,14 @@ struct RenderRig {
         setRow(kKeyRow + 1, ((note2 < 0.0f ? note : note2) - 64.0f) / 64.0f);
     }
     void restart(int voice = 0) { state(voice).resetFlag = 1; }
+    // The module's two modulation outputs numbered as a patch numbers them
+    // (sources 1 and 2) and marked in use, or not, by a destination.
+    void hearCvOutputs(bool heard = true)
+    {
+        int32_t ids = 1;
+        rig.osc->handleMessage(nullptr, AM_MsgNumberSources, 0, &ids);
+        rig.engine.data.sourceUsage[0] = std::bit_cast<float>(0x3f800000u | (heard ? 0x3u : 0x0u));
+    }
     void useDirectRoutine()
     {
         params().directMode = 1;
@@ -1358,6 +1366,7 @@ TEST(VindrelOscRender, SnapshotMorphBlendsAndDrifts)
 TEST(VindrelOscRender, CvOutputsRampFromTheirLastValues)
 {
     RenderRig rig;
+    rig.hearCvOutputs();
     Vindrel_OscParams& p = rig.params();
     p.cvSource1 = 52;  // LFO1 Tri
     p.cvSource2 = 72;  // Random (the call's last control value)
@@ -1390,6 +1399,19 @@ TEST(VindrelOscRender, CvOutputsRampFromTheirLastValues)
         EXPECT_NEAR(cv1[j], j < 4 || j >= 12 ? 9.0f : ramp, 1e-6f) << j;
     }
     EXPECT_EQ(rig.state().cvLast[0], 0.0f);
+    // While no destination reads the outputs their rows stay as they are,
+    // but the last values move: heard again, the ramp starts from them.
+    rig.hearCvOutputs(false);
+    rig.setRow(RenderRig::kLfoRow, 0.4f);
+    const std::vector<float> before(cv1, cv1 + 16);
+    rig.render(0, 0, 1);
+    EXPECT_EQ(std::vector<float>(cv1, cv1 + 16), before);
+    EXPECT_EQ(rig.state().cvLast[0], 0.4f);
+    rig.hearCvOutputs();
+    rig.setRow(RenderRig::kLfoRow, 0.8f);
+    rig.render(0, 0, 1);
+    for (int j = 1; j <= 4; ++j)
+        EXPECT_NEAR(cv1[j - 1], 0.4f + j * 0.1f, 1e-6f) << j;
 }
 
 // --- whole routine --------------------------------------------------------------------------------
