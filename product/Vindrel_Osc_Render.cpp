@@ -2252,7 +2252,7 @@ private:
         float* buses[Lanes::kVoices];
         for (int i = 0; i < n; ++i)
             buses[i] = r[i]->bus;
-        const unsigned tapsRead = groupTapsRead(r, n);
+        const unsigned tapsRead = readsOutputTapAlone(r, n) ? 1u : 0x3fu;
         GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
                             bandTapMask, standing, constants, coefficients, buses, tapsRead};
         for (int u = 0; u < r[0]->c.n; ++u) {
@@ -2783,9 +2783,9 @@ private:
     // The saturated highpass tap reaches a call's bus only while it hears
     // it (bandTapHeard; else +0): bandTapMask keeps its lane, one call per lane.
     // Where the calls' selectors read the output tap alone (tapsRead, a bit
-    // per tap: groupTapsRead, is 1), only it is stored at every
-    // sample; the others reach the buses once, after the loop
-    // (storeUnreadTaps).
+    // per tap in the ladder's order, is 1: readsOutputTapAlone), only it is
+    // stored at every sample; the others reach the buses once, after the
+    // loop (storeUnreadTaps).
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static void storeGroupTaps(float* const* buses, int n,
                                                                          const typename Lanes::Vector* taps,
@@ -2812,18 +2812,17 @@ private:
         }
     }
 
-    // storeGroupTaps' bits: the taps a selector of any call of the group
-    // reads, in the order of the ladder's taps.
-    static unsigned groupTapsRead(SampleRender* const* r, int n) noexcept
+    // Whether the selectors of a group's calls read none of the ladder's
+    // taps but the output (kBusFilter1): storeGroupTaps' bits are then 1.
+    static bool readsOutputTapAlone(SampleRender* const* r, int n) noexcept
     {
-        constexpr int kGroupTapEntries[6] = {kBusFilter1, kBusFilter1 + 1, kBusBandpass,
-                                             kBusBandpass + 2, kBusLp12, kBusLp12 + 2};
-        unsigned read = 0;
+        int reads = 0;
         for (int i = 0; i < n; ++i) {
-            for (int t = 0; t < 6; ++t)
-                read |= r[i]->uses[kGroupTapEntries[t]] > 0 ? 1u << t : 0u;
+            const int* uses = r[i]->uses;
+            reads |= uses[kBusFilter1 + 1] | uses[kBusBandpass] | uses[kBusBandpass + 2] | uses[kBusLp12] |
+                     uses[kBusLp12 + 2];
         }
-        return read;
+        return reads == 0;
     }
 
     // After a group's loop where storeGroupTaps stored the output tap alone:
