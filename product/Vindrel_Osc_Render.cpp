@@ -2278,8 +2278,13 @@ private:
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
         const typename Lanes::Vector bandTapMask = bandTapMaskOf<Lanes>(r, n);
+        // The buses in locals: a member read after a bus store is a load.
+        float* buses[Lanes::kVoices];
+        for (int i = 0; i < n; ++i)
+            buses[i] = r[i]->bus;
+        const unsigned tapsRead = readsOutputTapAlone(r, n) ? 1u : 0x3fu;
         GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
-                            bandTapMask, standing, constants, coefficients};
+                            bandTapMask, standing, constants, coefficients, buses, tapsRead};
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
@@ -2290,8 +2295,11 @@ private:
             for (int i = 0; i < n; ++i)
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
-        if constexpr (kLadder)
+        if constexpr (kLadder) {
             unpackLadders<Lanes>(ladders, l, n);
+            if (tapsRead == 1u && r[0]->c.n > 0)
+                storeUnreadTaps<Lanes>(buses, l, n, constants.level);
+        }
         if (packedCoefficients && r[0]->c.n > 0)
             recordCoefficients<Lanes>(r, n, coefficients);
         for (int i = 0; i < n; ++i) {
@@ -2484,6 +2492,8 @@ private:
         StandingTerms<Lanes>& standing;
         typename Lanes::Constants& constants;
         typename Lanes::Vector& coefficients;
+        float* const* buses;
+        unsigned tapsRead;
     };
 
     // pairLoopWide's state for the samples of one chunk.
@@ -2598,7 +2608,7 @@ private:
                         r, n, g.steady, g.packedCoefficients, g.standing, g.constants, g.coefficients);
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(g.ladders, input, whites, g.constants, taps, g.bandTap);
-                    storeGroupTaps<Lanes>(r, n, taps, g.bandTapMask);
+                    storeGroupTaps<Lanes>(g.buses, n, taps, g.bandTapMask, g.tapsRead);
                 }
                 for (int i = 0; i < n; ++i)
                     r[i]->loopOutput(l[i]);
@@ -2802,22 +2812,70 @@ private:
     // the first filter's entries only (its lane is the only one computed).
     // The saturated highpass tap reaches a call's bus only while it hears
     // it (bandTapHeard; else +0): bandTapMask keeps its lane, one call per lane.
+    // Where the calls' selectors read the output tap alone (tapsRead, a bit
+    // per tap in the ladder's order, is 1: readsOutputTapAlone), only it is
+    // stored at every sample; the others reach the buses once, after the
+    // loop (storeUnreadTaps).
     template <class Lanes>
-    [[gnu::target("avx"), gnu::always_inline]] static void storeGroupTaps(SampleRender* const* r, int n,
+    [[gnu::target("avx"), gnu::always_inline]] static void storeGroupTaps(float* const* buses, int n,
                                                                          const typename Lanes::Vector* taps,
-                                                                         typename Lanes::Vector bandTapMask)
+                                                                         typename Lanes::Vector bandTapMask,
+                                                                         unsigned tapsRead)
     {
         alignas(32) float lanes[6][Lanes::kVoices];
+        if (tapsRead == 1u) {
+            Lanes::store(lanes[0], taps[0]);
+            for (int i = 0; i < n; ++i)
+                buses[i][kBusFilter1] = lanes[0][i];
+            return;
+        }
         for (int t = 0; t < 6; ++t)
             Lanes::store(lanes[t], t == 1 ? andLanes(taps[t], bandTapMask) : taps[t]);
         for (int i = 0; i < n; ++i) {
-            float* to = r[i]->bus;
+            float* to = buses[i];
             to[kBusFilter1] = lanes[0][i];
             to[kBusFilter1 + 1] = lanes[1][i];
             to[kBusBandpass] = lanes[2][i];
             to[kBusBandpass + 2] = lanes[3][i];
             to[kBusLp12] = lanes[4][i];
             to[kBusLp12 + 2] = lanes[5][i];
+        }
+    }
+
+    // Whether the selectors of a group's calls read none of the ladder's
+    // taps but the output (kBusFilter1): storeGroupTaps' bits are then 1.
+    static bool readsOutputTapAlone(SampleRender* const* r, int n) noexcept
+    {
+        int reads = 0;
+        for (int i = 0; i < n; ++i) {
+            const int* uses = r[i]->uses;
+            reads |= uses[kBusFilter1 + 1] | uses[kBusBandpass] | uses[kBusBandpass + 2] | uses[kBusLp12] |
+                     uses[kBusLp12 + 2];
+        }
+        return reads == 0;
+    }
+
+    // After a group's loop where storeGroupTaps stored the output tap alone:
+    // the other taps as its last sample formed them, from each call's ladder
+    // state (u, v and w: l.ladder[0] to [2]) and level. The saturated
+    // highpass tap, which no call hears, is +0 (the ladder forms none).
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static void storeUnreadTaps(float* const* buses, const Loop* l, int n,
+                                                                          typename Lanes::Vector level)
+    {
+        alignas(32) float levels[Lanes::kVoices];
+        Lanes::store(levels, level);
+        for (int i = 0; i < n; ++i) {
+            const float u = lane0(l[i].ladder[0]);
+            const float v = lane0(l[i].ladder[1]);
+            const float w = lane0(l[i].ladder[2]);
+            const float e = levels[i];
+            float* to = buses[i];
+            to[kBusFilter1 + 1] = 0.0f;
+            to[kBusBandpass] = (u - v) * e;
+            to[kBusBandpass + 2] = u * e;
+            to[kBusLp12] = v * e;
+            to[kBusLp12 + 2] = w * e;
         }
     }
 
