@@ -23,9 +23,16 @@
 // Under callgrind only renderTimedBlock matters, one host block per call:
 //   valgrind --tool=callgrind --toggle-collect='*renderTimedBlock*' bench_default_patch ...
 // (bench/alternate prints the instructions per frame of two builds).
+// BM_AmenPatternPaced plays the same loop as a real-time host runs it: before
+// each 1024-frame block the host's cycle gap (host_cycle.h: "none", the
+// other data and code that a DAW runs between two cycles, or the idle rest
+// of the cycle), then the block timed alone by the thread's CPU time. Its
+// time is manual ("/manual_time", what bench/alternate compares) and
+// "s/block" is the mean time of a block.
 // The instance runs in a temporary home folder, so no user file is touched.
 
 #include "bench_home.h"
+#include "host_cycle.h"
 #include "Drumkrake_TestPlayer.h"
 
 #include "product/Vindrel_Osc.h"
@@ -283,6 +290,67 @@ void BM_AmenPattern(benchmark::State& state)
     state.SetLabel("default patch, 16-beat break in 1024-frame blocks");
 }
 BENCHMARK(BM_AmenPattern)->Unit(benchmark::kMillisecond);
+
+// One pass of the loop as a real-time host runs it: `cycle`'s gap before each
+// block; returns the thread CPU time of the blocks alone.
+double playPacedLoop(DrumkrakeTest::Player& player, LargeBlockHost& host, const std::vector<LoopEvent>& loop,
+                     long frames, hostcycle::HostCycle& cycle)
+{
+    double seconds = 0.0;
+    std::size_t next = 0;
+    for (long done = 0; done < frames; done += LargeBlockHost::kBlock) {
+        benchmark::DoNotOptimize(cycle.between());
+        for (; next < loop.size() && loop[next].frame < done + LargeBlockHost::kBlock; ++next)
+            player.note(static_cast<float>(loop[next].key), static_cast<float>(loop[next].velocity),
+                        static_cast<int>(std::max(0L, loop[next].frame - done)));
+        const double start = hostcycle::threadSeconds();
+        renderTimedBlock(host);
+        seconds += hostcycle::threadSeconds() - start;
+    }
+    return seconds;
+}
+
+void BM_AmenPatternPaced(benchmark::State& state)
+{
+    static BenchTemporaryHome home;
+    const auto gap = static_cast<hostcycle::HostCycleGap>(state.range(0));
+    const unsigned savedCsr = _mm_getcsr();
+    _mm_setcsr(savedCsr | 0x8040u);
+    {
+        constexpr double kFramesPerBeat = kSampleRate * 60.0 / 120.0;
+        constexpr long kLoopFrames = static_cast<long>(16 * kFramesPerBeat);
+        const std::vector<LoopEvent> loop = amenLoop(kFramesPerBeat);
+        DrumkrakeTest::Player player(kSampleRate);
+        LargeBlockHost host(player);
+        hostcycle::HostCycle cycle(gap, static_cast<std::size_t>(state.range(1)) << 20);
+        player.render(4096, false);
+        playLoop(player, host, loop, kLoopFrames, false);
+        double seconds = 0.0;
+        for (auto _ : state) {
+            const double pass = playPacedLoop(player, host, loop, kLoopFrames, cycle);
+            state.SetIterationTime(pass);
+            seconds += pass;
+        }
+        const double blocks = static_cast<double>(state.iterations()) * kLoopFrames / LargeBlockHost::kBlock;
+        state.counters["s/block"] = seconds / blocks;
+        state.counters["frames-per-call"] = LargeBlockHost::kBlock;
+    }
+    _mm_setcsr(savedCsr);
+    constexpr const char* kLabels[3] = {"back to back", "other data and code between blocks",
+                                        "idle rest of the cycle between blocks"};
+    state.SetLabel(std::string("default patch break in 1024-frame blocks, ") + kLabels[state.range(0)]);
+}
+// gap: 0 none, 1 other data (other-MB of it) and code, 2 the idle rest of the
+// cycle (a pass then takes ~8 s). 8 MB stay within this machine's last-level
+// cache and cost a block next to nothing; 64 MB do not.
+BENCHMARK(BM_AmenPatternPaced)
+    ->Args({0, 0})
+    ->Args({1, 8})
+    ->Args({1, 64})
+    ->Args({2, 0})
+    ->ArgNames({"gap", "other-MB"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
