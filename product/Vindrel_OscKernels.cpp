@@ -500,7 +500,6 @@ struct SteadyStepLanes {
 
 struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
-    bool used[4];               // step kind k exists in some lane of either half cycle
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
     // The middle row of each pass lane's residual table (in the voice's
     // cache; see pointRows).
@@ -512,15 +511,21 @@ struct SteadySteps {
     __m128 reachHigh[2][4];
     // The same terms in the lane layout of the call's passes (see spreadSteps):
     // the floats for the eight lanes, the doubles for each four of them.
+    // They are read where the voice's cache keeps them, whose vectors are
+    // laid out to 16 bytes.
+    using Doubles = double __attribute__((vector_size(32), aligned(16)));
+    using Floats = float __attribute__((vector_size(32), aligned(16)));
     struct PassStep {
-        __m256d shift, start, perAdvance, reachEnd, width;
+        Doubles shift, start, perAdvance, reachEnd, width;
         // The step's height is w1 * window * sign * weight; sign is 2 or
         // -2, so (x * sign) * weight is x * (sign * weight) in every bit
         // (both round the one exact product once). With plain windows (w1
         // 1) it stands for the call.
-        __m256 window, signedWeight, height, reachLow, reachHigh;
+        Floats window, signedWeight, height, reachLow, reachHigh;
     };
-    PassStep pass[2][4];
+    // [half][kind], kept in the voice's cache (see formPassSteps); [1] only
+    // with two waves.
+    PassStep (*pass)[4] = nullptr;
 };
 
 // The step kinds of one half cycle's shape r and the next one's, four
@@ -611,7 +616,6 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
     const __m256d perAdvance = _mm256_and_pd(wideMask(_mm_movemask_ps(moving)),
                                              _mm256_div_pd(_mm256_set1_pd(1.0), _mm256_cvtps_pd(advance)));
     const __m128 d = _mm_load_ps(setup.steadyD.lane);
-    int used[4] = {};
     for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
         // This half cycle's shape and the next one's as stepResidualLanes forms them.
         HalfShapeLanes shape;
@@ -646,7 +650,6 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
                 _mm_set1_ps(-__builtin_inff()));
             // The tables, from the cache where the width is the one they were formed for:
             // a half's shape is wave 1 or 2, the next half's the other one.
-            used[kind] |= bits[kind];
             alignas(32) double width[4];
             _mm256_store_pd(width, o.v[SteadyStepLanes::kWidth]);
             const int wave = twoWaves ? (half ^ (kind & 1)) : 0;
@@ -657,8 +660,6 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
             }
         }
     }
-    for (int kind = 0; kind < 4; ++kind)
-        steps.used[kind] = used[kind] != 0;
 }
 // The vector test of nearStepLanes for the eight lanes of a steady pair:
 // with the increment and the shape standing still, each half cycle's test
@@ -885,9 +886,10 @@ struct KeptKey {
     uint32_t bandLimitLanes;
     uint32_t unused[2];
 };
-constexpr std::size_t kKeptUsedAt = sizeof(KeptKey);
-constexpr std::size_t kKeptPassAt = kKeptUsedAt + 16;
-static_assert(kKeptPassAt + sizeof(SteadySteps::pass) <= Vindrel_OscKernels::StepResidualCache::kKeptBytes,
+// The kept pass terms follow the key; they are read where they lie.
+constexpr std::size_t kKeptPassAt = sizeof(KeptKey);
+static_assert(kKeptPassAt % alignof(SteadySteps::PassStep) == 0 &&
+                  kKeptPassAt + 2 * sizeof(SteadySteps::PassStep[4]) <= Vindrel_OscKernels::StepResidualCache::kKeptBytes,
               "the cache holds a call's kept step terms");
 
 KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
@@ -926,13 +928,6 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
            flags[0] == (setup.features & Vindrel_OscKernels::kUsesSecondWave) && flags[1] == setup.bandLimitLanes;
 }
 
-// Copies `bytes` (a multiple of 32) of step terms.
-[[gnu::target("avx")]] void copyTerms(void* to, const void* from, std::size_t bytes) noexcept
-{
-    for (std::size_t i = 0; i < bytes; i += 32)
-        _mm256_storeu_ps(static_cast<float*>(to) + i / 4, _mm256_loadu_ps(static_cast<const float*>(from) + i / 4));
-}
-
 // Each pass lane's step tables in the cache (the ones prepareSteadySteps
 // forms), by their middle rows (segment 5 of 1-9): kSamples 2, lanes 4s + k
 // are sample s's oscillator k; kSamples 4, lanes 2s + k. A half cycle's
@@ -947,32 +942,20 @@ void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& 
                     cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][lane % (8 / kSamples)].segment[4];
 }
 
-// The call's step terms in its passes' layout: the kept ones where the
-// inputs are those they were formed from (the tables are still the ones
-// formed for them: a call with other inputs forms its own and keeps them
-// instead), else formed and kept. The same values either way.
+// The call's step terms in its passes' layout, read where the cache keeps
+// them: the kept ones where the inputs are those they were formed from (the
+// tables are still the ones formed for them: a call with other inputs forms
+// its own and keeps them instead), else formed there. The same values either
+// way.
 template <int kSamples>
 [[gnu::target("avx")]] void formPassSteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
                                           SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache) noexcept
 {
     const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
-    const std::size_t passBytes = (twoWaves ? 2 : 1) * sizeof(steps.pass[0]);
+    steps.pass = reinterpret_cast<SteadySteps::PassStep(*)[4]>(cache.kept + kKeptPassAt);
+    steps.formed = true;
     if (cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
-        std::memcpy(steps.used, cache.kept + kKeptUsedAt, sizeof steps.used);
-        // Only the kinds some lane has are read past their bounds.
-        for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
-            for (int kind = 0; kind < 4; ++kind) {
-                SteadySteps::PassStep& p = steps.pass[half][kind];
-                if (steps.used[kind]) {
-                    copyTerms(&p, cache.kept + kKeptPassAt + (4 * half + kind) * sizeof(steps.pass[0][0]), sizeof(p));
-                } else {
-                    p.reachLow = _mm256_set1_ps(__builtin_inff());
-                    p.reachHigh = _mm256_set1_ps(-__builtin_inff());
-                }
-            }
-        }
         pointRows<kSamples>(steps, cache, twoWaves);
-        steps.formed = true;
         return;
     }
     prepareSteadySteps(setup, advance, steps, cache);
@@ -980,8 +963,6 @@ template <int kSamples>
     spreadSteps<kSamples>(steps, twoWaves);
     const KeptKey key = keptKey(setup);
     std::memcpy(cache.kept, &key, sizeof key);
-    std::memcpy(cache.kept + kKeptUsedAt, steps.used, sizeof steps.used);
-    std::memcpy(cache.kept + kKeptPassAt, static_cast<const void*>(steps.pass), passBytes);
     cache.keptLayout = static_cast<uint32_t>(kSamples);
 }
 
@@ -1016,18 +997,18 @@ template <int kSamples>
 // The float test of each step kind's reach: candidates[kind] has a bit per
 // lane that may be in reach; answers whether any lane of any kind is. A kind
 // no lane has is never in reach (its bounds are +inf and -inf).
-[[gnu::target("avx")]] [[gnu::always_inline]] inline int stepCandidates(const SteadySteps& steps, bool secondWave,
+[[gnu::target("avx")]] [[gnu::always_inline]] inline int stepCandidates(const SteadySteps::PassStep (*pass)[4], bool secondWave,
                                                                        __m256 q, __m256 second,
                                                                        int* candidates) noexcept
 {
     int any = 0;
     for (int kind = 0; kind < 4; ++kind) {
-        const SteadySteps::PassStep& first = steps.pass[0][kind];
+        const SteadySteps::PassStep& first = pass[0][kind];
         __m256 low = first.reachLow;
         __m256 high = first.reachHigh;
         if (secondWave) {
-            low = select8(second, steps.pass[1][kind].reachLow, low);
-            high = select8(second, steps.pass[1][kind].reachHigh, high);
+            low = select8(second, pass[1][kind].reachLow, low);
+            high = select8(second, pass[1][kind].reachHigh, high);
         }
         candidates[kind] = _mm256_movemask_ps(
             _mm256_and_ps(_mm256_cmp_ps(q, low, _CMP_GT_OQ), _mm256_cmp_ps(q, high, _CMP_LT_OQ)));
@@ -1070,7 +1051,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     using Pass = SteadySteps::PassStep;
     constexpr bool secondWave = kSecondWave;
     int candidates[4];
-    if (__builtin_expect(stepCandidates(steps, secondWave, q, second, candidates) == 0, 1))
+    const SteadySteps::PassStep (*const pass)[4] = steps.pass;
+    if (__builtin_expect(stepCandidates(pass, secondWave, q, second, candidates) == 0, 1))
         return false;
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
     const SecondHalves halves = secondHalves<kSecondWave>(second);
@@ -1080,8 +1062,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
             continue;
-        const Pass& a = steps.pass[0][kind];
-        const Pass& b = steps.pass[secondWave ? 1 : 0][kind];
+        const Pass& a = pass[0][kind];
+        const Pass& b = pass[secondWave ? 1 : 0][kind];
         alignas(32) double times[8];
         alignas(16) int32_t offsets[8];
         int due = 0;
