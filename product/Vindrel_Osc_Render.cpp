@@ -2327,8 +2327,10 @@ private:
     {
         for (int i = 0; i < n; ++i)
             r[i]->template advanceLoopSourcesBy<kSteps>();
-        for (int i = 0; i + 1 < n; i += 2)
-            pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
+        // The pair by pointer: an index into the setups is a multiply per pair.
+        const OscillatorPair* pair = pairSetups;
+        for (int i = 0; i + 1 < n; i += 2, ++pair)
+            pairOscillators(*r[i], *r[i + 1], *pair);
         if (n % 2 != 0)
             r[n - 1]->runOscillators();
         for (int i = 0; i < n; ++i)
@@ -2403,13 +2405,20 @@ private:
     // move only their phases, as the kernel moves them, and leave 0 in the
     // bus entries of oscillators 3 and 4, which no selector offers (as the
     // oscillators computed ahead do).
+    //
+    // The sources are fetched straight into the joined vectors (the kernel
+    // reads a source only where its feature is set, the same for both
+    // calls), and the members the steps read are taken into locals first:
+    // a store to a member vector may alias any member, which would then be
+    // loaded again.
     [[gnu::always_inline]] static void pairOscillators(SampleRender& a, SampleRender& b,
                                                        const OscillatorPair& pair)
     {
-        const __m128 pmA = a.fetchOscillatorSources();
-        const __m128 pmB = b.fetchOscillatorSources();
+        const PairSources s = pairSources(a, b, pair.setup.features);
         const __m128 restA = a.unheardPhases();
         const __m128 restB = b.unheardPhases();
+        float* const busA = a.bus;
+        float* const busB = b.bus;
         __m128 moving[Kernels::kRunningCount];
         const __m128* running = pair.running;
         if (pair.ramping) {
@@ -2420,24 +2429,59 @@ private:
         __m128 phase = _mm_movelh_ps(a.phase, b.phase);
         __m128 raw;
         __m128 output;
-        Kernels::oscillator4(pair.setup, phase, _mm_movelh_ps(a.pmPrevious, b.pmPrevious), _mm_movelh_ps(a.fmNow, b.fmNow),
-                             _mm_movelh_ps(a.fractalNow, b.fractalNow), _mm_movelh_ps(a.volumeNow, b.volumeNow),
-                             _mm_movelh_ps(a.pdNow, b.pdNow), running, raw, output);
+        Kernels::oscillator4(pair.setup, phase, _mm_movelh_ps(a.pmPrevious, b.pmPrevious), s.fm, s.fractal, s.volume,
+                             s.pd, running, raw, output);
         a.phase = _mm_shuffle_ps(phase, restA, _MM_SHUFFLE(3, 2, 1, 0));
         b.phase = _mm_shuffle_ps(phase, restB, _MM_SHUFFLE(3, 2, 3, 2));
-        a.pmPrevious = pmA;
-        b.pmPrevious = pmB;
+        a.pmPrevious = s.pmA;
+        b.pmPrevious = s.pmB;
         const __m128 zero = _mm_setzero_ps();
         // The low halves as two stores of two lanes: a move of the low half
         // with the high one cleared compiles to a register form of vmovq
         // that valgrind cannot decode, which would keep the callgrind
         // figures from these loops.
-        storeBusLow(a.bus + kBusRawWave, raw);
-        storeBusLow(a.bus + kBusRawWave + 2, zero);
-        storeBusLow(a.bus + kBusOsc, output);
-        storeBusLow(a.bus + kBusOsc + 2, zero);
-        storeBus(b.bus + kBusRawWave, _mm_movehl_ps(zero, raw));
-        storeBus(b.bus + kBusOsc, _mm_movehl_ps(zero, output));
+        storeBusLow(busA + kBusRawWave, raw);
+        storeBusLow(busA + kBusRawWave + 2, zero);
+        storeBusLow(busA + kBusOsc, output);
+        storeBusLow(busA + kBusOsc + 2, zero);
+        storeBus(busB + kBusRawWave, _mm_movehl_ps(zero, raw));
+        storeBus(busB + kBusOsc, _mm_movehl_ps(zero, output));
+    }
+
+    // fetchOscillatorSources of two calls with the same features, a's heard
+    // lanes in lanes 1 and 2 of each vector and b's in lanes 3 and 4; a
+    // source whose feature is not set reads 0 (the kernel does not read it).
+    // The PM sources, read one sample later, each call's apart (the low
+    // half of the joined vector with the high one cleared would compile to
+    // the register form of vmovq that valgrind cannot decode).
+    struct PairSources {
+        __m128 pmA, pmB, fm, fractal, volume, pd;
+    };
+    [[gnu::always_inline]] static PairSources pairSources(const SampleRender& a, const SampleRender& b,
+                                                          uint32_t features)
+    {
+        const float* const busA = a.bus;
+        const float* const busB = b.bus;
+        const int32_t* const selA = a.sel;
+        const int32_t* const selB = b.sel;
+        const auto both = [&](const int32_t* atA, const int32_t* atB) {
+            return _mm_movelh_ps(gatherHeard2(busA, atA), gatherHeard2(busB, atB));
+        };
+        const __m128 zero = _mm_setzero_ps();
+        PairSources s{zero, zero, zero, zero, zero, zero};
+        if (features & Kernels::kUsesFractal)
+            s.fractal = both(a.c.fractalSelector, b.c.fractalSelector);
+        if (features & Kernels::kUsesVolumeSource)
+            s.volume = both(selA + kWordVolume, selB + kWordVolume);
+        if (features & Kernels::kUsesFm)
+            s.fm = both(selA + kWordFm, selB + kWordFm);
+        if (features & Kernels::kUsesPdSource)
+            s.pd = both(selA + kWordPd, selB + kWordPd);
+        if (features & Kernels::kUsesPm) {
+            s.pmA = gatherHeard2(busA, selA + kWordPm);
+            s.pmB = gatherHeard2(busB, selB + kWordPm);
+        }
+        return s;
     }
 
     // Lanes 3 and 4 of the phases one sample on, as steppedPhase moves them
