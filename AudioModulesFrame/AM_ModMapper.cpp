@@ -6,6 +6,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_Random.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 #include "ObjectLibrary/AM_TrackedAlloc.h"
 
 #include <xmmintrin.h>
@@ -228,6 +229,7 @@ void AM_ModMapper::tablesChanged(bool stepsEdited)
     }
     // The audio thread: the output follows the clamped steps at once, the
     // tables when the main thread has built them.
+    plan.ready = false;
     if (stepsEdited)
         stepsEditPending.store(true, std::memory_order_release);
     if (mapperOwner->isRenderingOffline() &&
@@ -460,24 +462,25 @@ bool AM_ModMapper::takeFreshBank()
     return true;
 }
 
-[[gnu::always_inline]] inline void AM_ModMapper::updateFrontBank(int count)
+bool AM_ModMapper::updateFrontBank(int count)
 {
     ModMapperData* data = getMapperData();
     if (data == nullptr || data->frontBank == nullptr || banks[0] == nullptr)
-        return;
+        return false;
     takeFreshBank();
     if (stepsVersion.load(std::memory_order_acquire) == frontStepsVersion && count == frontStepCount &&
         !stepsEditPending.load(std::memory_order_acquire))
-        return;
+        return true;
     // Stale: n written without an edit, or a build not handed over yet.
     AM_AudioOwner* mapperOwner = getOwner();
     if (mapperOwner != nullptr && mapperOwner->isRenderingOffline() &&
         refreshTables(stepsEditPending.exchange(false, std::memory_order_acq_rel), false)) {
         if (takeFreshBank())
             ++audioBuilds;
-        return;
+        return false;
     }
     requestBuild();
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -563,6 +566,49 @@ bool AM_ModMapper::showsStep(int voice, int64_t stamp)
 }
 
 
+[[gnu::always_inline]] inline const AM_ModMapper::CallPlan& AM_ModMapper::callPlan(const ModMapperData& data,
+                                                                                  const EngineData& engine)
+{
+    // The count is read before the words, so a write after it moves it for
+    // the next call. Uncounted, the plan is made at each call (a count never
+    // reaches kUncountedWrites).
+    if (engine.storageWrites != nullptr && AM_storageWritesNow(*engine.storageWrites) == plan.writes &&
+        &data == plan.data && data.ownBuffer == plan.ownBuffer && engine.controlBus == plan.controlBus &&
+        engine.signalSlotCount == plan.signalSlotCount)
+        return plan;
+    formCallPlan(data, engine);
+    return plan;
+}
+
+void AM_ModMapper::formCallPlan(const ModMapperData& data, const EngineData& engine)
+{
+    plan.writes = engine.storageWrites != nullptr ? AM_storageWritesNow(*engine.storageWrites) : kUncountedWrites;
+    plan.data = &data;
+    plan.controlBus = engine.controlBus;
+    plan.signalSlotCount = engine.signalSlotCount;
+    plan.ownBuffer = data.ownBuffer;
+    plan.mode = data.mode;
+    plan.n = stepCountFor(data.num);
+    const bool writable = engine.controlBus != nullptr && data.ownBuffer >= 0 && data.ownBuffer < engine.signalSlotCount;
+    plan.out = writable ? engine.controlRow(data.ownBuffer) : nullptr;
+    plan.ready = false;
+}
+
+bool AM_ModMapper::prepareCall(int chunkCount, const ModMapperData& data, const EngineData& engine)
+{
+    const bool frontHeld = updateFrontBank(plan.n);
+    if (chunkCount <= 0)
+        return false;
+    if (data.activityWord != nullptr && (*data.activityWord & data.activityBit) == 0)
+        return false;
+    if (plan.out == nullptr)
+        return false;
+    if (smoothingCoefficient == 0.0f)
+        smoothingCoefficient = static_cast<float>(2.0 * std::sin(6283.1854820251465 * engine.secondsPerSample));
+    plan.ready = frontHeld;
+    return true;
+}
+
 [[gnu::always_inline]] inline void AM_ModMapper::renderVoice(int startChunk, int chunkCount, CircuitChainEntry* entry,
                                                               EngineData* engine)
 {
@@ -571,44 +617,33 @@ bool AM_ModMapper::showsStep(int voice, int64_t stamp)
     if (data == nullptr || voice == nullptr)
         return;
 
-    const int n = stepCountFor(data->num);
-    updateFrontBank(n);
-
-    if (chunkCount <= 0)
+    // Ready: the front bank is the map's, the output has a row and the filter
+    // its coefficient; a bank handed over since is taken the long way.
+    const CallPlan& kept = callPlan(*data, *engine);
+    if (!kept.ready || (handOver.load(std::memory_order_acquire) & kFreshBank) != 0) {
+        if (!prepareCall(chunkCount, *data, *engine))
+            return;
+    } else if (chunkCount <= 0 || (data->activityWord != nullptr && (*data->activityWord & data->activityBit) == 0)) {
         return;
-    if (data->activityWord != nullptr && (*data->activityWord & data->activityBit) == 0)
-        return;
-    if (engine->controlBus == nullptr || data->ownBuffer < 0 || data->ownBuffer >= engine->signalSlotCount)
-        return;
+    }
 
     const bool shows = showsStep(entry->voiceIndex, engine->totalChunks);
-
-    if (smoothingCoefficient == 0.0f)
-        smoothingCoefficient = static_cast<float>(2.0 * std::sin(6283.1854820251465 * engine->secondsPerSample));
     const float g = smoothingCoefficient;
-
+    const int n = kept.n;
     const int first = startChunk * 4;
     const int values = chunkCount * 4;
-    float* out = engine->controlRow(data->ownBuffer) + first;
+    float* out = kept.out + first;
     const float* steps = data->steps;
+    const int32_t mode = kept.mode;
+    const bool mapped = mode == kMapSmooth || mode == kMapQuantise;
     int i = 0;
-    switch (data->mode) {
-    case kKey:
-        i = (voice->key & 127) % n;
-        fillStep(out, values, steps[i]);
-        break;
-    case kMapSmooth:
-    case kMapQuantise: {
+    if (mapped) {
         const int source = data->modSource;
         const float* in = source >= 0 && source < engine->signalSlotCount ? engine->controlRow(source) + first : nullptr;
-        i = mapValues(in, isBipolarSource(*engine, source), data->mode == kMapQuantise, steps, n, values, out);
-        break;
-    }
-    case kIncrement:
-    default:
-        i = ((voice->step % n) + n) % n;
+        i = mapValues(in, isBipolarSource(*engine, source), mode == kMapQuantise, steps, n, values, out);
+    } else {
+        i = mode == kKey ? (voice->key & 127) % n : ((voice->step % n) + n) % n;
         fillStep(out, values, steps[i]);
-        break;
     }
     if (shows)
         runningStep = static_cast<float>(i);
@@ -616,9 +651,8 @@ bool AM_ModMapper::showsStep(int voice, int64_t stamp)
     // A filter at rest on the step it is filled with (band +0, low the step)
     // gives that step at every value: the fill is already its output. (A low
     // of -0 with a band of +0 comes only from a restart: a step makes it +0.)
-    if (data->mode == kMapSmooth || data->mode == kMapQuantise || voice->restart != 0 ||
-        std::bit_cast<uint32_t>(voice->band) != 0u ||
-        std::bit_cast<uint32_t>(voice->low) != std::bit_cast<uint32_t>(steps[i]))
+    if (mapped || (voice->restart | std::bit_cast<uint32_t>(voice->band) |
+                   (std::bit_cast<uint32_t>(voice->low) ^ std::bit_cast<uint32_t>(steps[i]))) != 0u)
         smoothSteps(*voice, out, values, g);
 }
 
@@ -629,12 +663,13 @@ void AM_ModMapper::mapVoice(int* startChunk, int* chunkCount, CircuitChainEntry*
     auto* mapper = static_cast<AM_ModMapper*>(entry->member);
     if (mapper == nullptr)
         return;
-    const int start = std::clamp(*startChunk, 0, 4);
-    const int count = std::clamp(*chunkCount, 0, 4 - start);
     // A voice's calls are mostly one chunk each: that call inlined with its
     // count known, its fills and filter unrolled.
-    if (count == 1)
-        mapper->renderVoice(start, 1, entry, engine);
-    else
-        mapper->renderVoice(start, count, entry, engine);
+    const int s = *startChunk;
+    if (static_cast<unsigned>(s) < 4u && *chunkCount == 1) {
+        mapper->renderVoice(s, 1, entry, engine);
+        return;
+    }
+    const int start = std::clamp(s, 0, 4);
+    mapper->renderVoice(start, std::clamp(*chunkCount, 0, 4 - start), entry, engine);
 }

@@ -194,10 +194,37 @@ private:
     bool refreshTables(bool scan, bool wait);
     // [audio] Asks the main thread for a build, once until it ran.
     void requestBuild();
-    // [audio] Takes a fresh bank; asks for a build when the front bank is stale.
-    void updateFrontBank(int count);
+    // [audio] Takes a fresh bank; asks for a build when the front bank is
+    // stale. True when it held the steps and `count` (nothing to do).
+    bool updateFrontBank(int count);
     // [audio] Swaps the front bank for the one handed over, when it is fresh.
     bool takeFreshBank();
+    static constexpr uint64_t kUncountedWrites = ~uint64_t{0};
+    // What a call reads of the global block and the engine besides the steps
+    // and the activity bit, kept while the instance's storage-write count
+    // (AM_StorageWrites.h), the block, its own buffer and the engine's bus
+    // stand.
+    struct CallPlan {
+        uint64_t writes = kUncountedWrites;      // the count at the last check, or none
+        const ModMapperData* data = nullptr;
+        const float* controlBus = nullptr;
+        int32_t signalSlotCount = -1;
+        int32_t ownBuffer = -1;
+        int32_t mode = kKey;
+        int32_t n = 2;                           // steps in use
+        float* out = nullptr;                    // the own row; none: the output is not written
+        // The front bank held the steps and n at the last look, nothing
+        // pending, and the call had a row and a filter coefficient: until a
+        // fresh bank is handed over or the audio thread edits the steps,
+        // there is nothing to look at.
+        bool ready = false;
+    };
+    // [audio] The plan of `data` on `engine`, made anew when it does not hold.
+    const CallPlan& callPlan(const ModMapperData& data, const EngineData& engine);
+    void formCallPlan(const ModMapperData& data, const EngineData& engine);
+    // [audio] A call's looks at the front bank, the span, the activity bit, the
+    // row and the coefficient when the plan is not ready: whether it renders.
+    bool prepareCall(int chunkCount, const ModMapperData& data, const EngineData& engine);
     void renderVoice(int startChunk, int chunkCount, CircuitChainEntry* entry, EngineData* engine);
     // [audio] Whether `voice`, rendered at `stamp`, shows its step (the display voice, or the one that takes over).
     bool showsStep(int voice, int64_t stamp);
@@ -226,6 +253,7 @@ private:
     int frontStepsVersion = 0;                   // what the front bank holds (audio thread)
     int frontStepCount = 0;
     float smoothingCoefficient = 0.0f;
+    CallPlan plan;                               // audio thread
     int frontUpdates = 0;
     int audioBuilds = 0;
     int deferredUpdates = 0;

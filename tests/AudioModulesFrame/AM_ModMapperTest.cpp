@@ -5,6 +5,7 @@
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_SimpleVoiceMixer.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 #include "AudioModulesFrame/AM_VoiceCircuit.h"
 
 #include <gtest/gtest.h>
@@ -543,6 +544,69 @@ TEST_F(ModMapper, SpansWriteOnlyTheirControlValues)
     run(0, 1, 2);
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ(out()[k], k >= 4 && k < 12 ? 0.5f : 9.0f) << k;
+}
+
+// A call keeps what it reads of the block and the engine while the storage
+// writes stand: a counted edit of Mode or Num, and any change of the own
+// buffer or of the engine's bus, reach the next call.
+TEST_F(ModMapper, KeptCallPlanFollowsEachEditBetweenCalls)
+{
+    struct Case {
+        const char* edit;
+        bool counted;              // the edit counts a storage write
+        void (*apply)(ModMapper& t, std::vector<float>& otherBus);
+        int row;                   // where the output should be; -1: nowhere
+        bool otherBus;
+        float expected;            // in step units
+    };
+    const Case cases[] = {
+        {"num", true, [](ModMapper& t, std::vector<float>&) { t.data().num = 10; }, 1, false, 0.0f},  // 60 % 12
+        {"mode", true, [](ModMapper& t, std::vector<float>&) { t.setMode(AM_ModMapper::kIncrement); }, 1, false, -1.0f},
+        {"own buffer", false, [](ModMapper& t, std::vector<float>&) { t.data().ownBuffer = 2; }, 2, false, 60.0f},
+        {"bus", false, [](ModMapper& t, std::vector<float>& bus) { t.engine.data.controlBus = bus.data(); }, 1, true,
+         60.0f},
+        {"slot count", false, [](ModMapper& t, std::vector<float>&) { t.engine.data.signalSlotCount = 1; }, -1, false,
+         0.0f},
+    };
+    uint64_t writes = 1;
+    engine.data.storageWrites = &writes;
+    setSteps(rampSteps());
+    float* const bus = engine.data.controlBus;
+    const int32_t slots = engine.data.signalSlotCount;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        std::vector<float> otherBus(static_cast<std::size_t>(slots) * 16, 7.0f);
+        engine.data.controlBus = bus;
+        engine.data.signalSlotCount = slots;
+        data().ownBuffer = 1;
+        setMode(AM_ModMapper::kKey);
+        data().num = 17;
+        AM_countStorageWrite(&writes);
+        noteStart(0, 60.0f);
+        run();
+        ASSERT_FLOAT_EQ(out()[0], 60.0f / 128.0f);
+
+        std::fill_n(engine.row(1), 16, 7.0f);
+        std::fill_n(engine.row(2), 16, 7.0f);
+        c.apply(*this, otherBus);
+        if (c.counted)
+            AM_countStorageWrite(&writes);
+        noteStart(0, 60.0f);
+        run();
+        const float expected = c.expected >= 0.0f ? c.expected / 128.0f
+                                                  : static_cast<float>(voice(0).step % 128) / 128.0f;
+        for (int row = 1; row <= 2; ++row) {
+            const float* values = (c.otherBus ? otherBus.data() : bus) + row * 16;
+            for (int k = 0; k < 16; ++k)
+                ASSERT_EQ(values[k], row == c.row ? expected : 7.0f) << "row " << row << " value " << k;
+        }
+        if (c.otherBus) {
+            EXPECT_EQ(bus[16], 7.0f) << "the former bus is left alone";
+        }
+    }
+    engine.data.controlBus = bus;
+    engine.data.signalSlotCount = slots;
+    engine.data.storageWrites = nullptr;
 }
 
 TEST_F(ModMapper, RandomStepsComeFromTheSharedGenerator)

@@ -813,6 +813,7 @@ TEST(DrumkrakeAudioMan, MapperTablesOfANumChangedWhileRenderingAreBuiltAtTheTime
     const int deferred = mapper->getDeferredUpdateCount();
 
     mapper->getMapperData()->num = 0;  // n = 2, with no change notification
+    AM_countStorageWrite(player.engine().storageWrites);
     player.render(EngineData::kSamplesPerBuffer * 2, false);
     EXPECT_EQ(mapper->getFrontStepCount(), 128);
     EXPECT_EQ(mapper->getDeferredUpdateCount(), deferred + 1);
