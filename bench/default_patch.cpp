@@ -259,24 +259,36 @@ void playLoop(DrumkrakeTest::Player& player, LargeBlockHost& host, const std::ve
     }
 }
 
+// The default patch set up to play the break: one pass of it played
+// untimed, so the timed passes start from a warm, ringing state.
+struct BreakRig {
+    static constexpr double kFramesPerBeat = kSampleRate * 60.0 / 120.0;
+    // Whole blocks: 16 beats at 120 BPM are 375 of them.
+    static constexpr long kLoopFrames = static_cast<long>(16 * kFramesPerBeat);
+
+    BreakRig()
+    {
+        player.render(4096, false);
+        playLoop(player, host, loop, kLoopFrames, false);
+    }
+
+    const std::vector<LoopEvent> loop = amenLoop(kFramesPerBeat);
+    DrumkrakeTest::Player player{kSampleRate};
+    LargeBlockHost host{player};
+};
+
 void BM_AmenPattern(benchmark::State& state)
 {
     static BenchTemporaryHome home;
     const unsigned savedCsr = _mm_getcsr();
     _mm_setcsr(savedCsr | 0x8040u);
     {
-        constexpr double kFramesPerBeat = kSampleRate * 60.0 / 120.0;
-        // Whole blocks: 16 beats at 120 BPM are 375 of them.
-        constexpr long kLoopFrames = static_cast<long>(16 * kFramesPerBeat);
-        const std::vector<LoopEvent> loop = amenLoop(kFramesPerBeat);
-        DrumkrakeTest::Player player(kSampleRate);
-        LargeBlockHost host(player);
-        player.render(4096, false);
-        playLoop(player, host, loop, kLoopFrames, false);
+        BreakRig rig;
+        auto& [loop, player, host] = rig;
         const uint64_t pairsBefore = player.voices != nullptr ? player.voices->getPairedVoiceCalls() : 0;
         for (auto _ : state)
-            playLoop(player, host, loop, kLoopFrames, true);
-        const double blocks = static_cast<double>(state.iterations()) * kLoopFrames / LargeBlockHost::kBlock;
+            playLoop(player, host, loop, BreakRig::kLoopFrames, true);
+        const double blocks = static_cast<double>(state.iterations()) * BreakRig::kLoopFrames / LargeBlockHost::kBlock;
         state.counters["rtf"] = benchmark::Counter(blocks * LargeBlockHost::kBlock / kSampleRate,
                                                    benchmark::Counter::kIsRate);
         state.counters["s/block"] = benchmark::Counter(blocks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -317,21 +329,16 @@ void BM_AmenPatternPaced(benchmark::State& state)
     const unsigned savedCsr = _mm_getcsr();
     _mm_setcsr(savedCsr | 0x8040u);
     {
-        constexpr double kFramesPerBeat = kSampleRate * 60.0 / 120.0;
-        constexpr long kLoopFrames = static_cast<long>(16 * kFramesPerBeat);
-        const std::vector<LoopEvent> loop = amenLoop(kFramesPerBeat);
-        DrumkrakeTest::Player player(kSampleRate);
-        LargeBlockHost host(player);
+        BreakRig rig;
+        auto& [loop, player, host] = rig;
         hostcycle::HostCycle cycle(gap, static_cast<std::size_t>(state.range(1)) << 20);
-        player.render(4096, false);
-        playLoop(player, host, loop, kLoopFrames, false);
         double seconds = 0.0;
         for (auto _ : state) {
-            const double pass = playPacedLoop(player, host, loop, kLoopFrames, cycle);
+            const double pass = playPacedLoop(player, host, loop, BreakRig::kLoopFrames, cycle);
             state.SetIterationTime(pass);
             seconds += pass;
         }
-        const double blocks = static_cast<double>(state.iterations()) * kLoopFrames / LargeBlockHost::kBlock;
+        const double blocks = static_cast<double>(state.iterations()) * BreakRig::kLoopFrames / LargeBlockHost::kBlock;
         state.counters["s/block"] = seconds / blocks;
         state.counters["frames-per-call"] = LargeBlockHost::kBlock;
     }
