@@ -675,7 +675,22 @@ struct SteadyNearTest {
     __m256 fallStart[2];    // a - reach, or +inf where the fall is too wide
     __m256 fallEnd[2];      // b + reach
     __m256 boundaryLow;     // 1 - reach
+    // Whether some lane's bounds take in every phase of each half cycle, so
+    // that every pass of the call is near a step and the test can be left out.
+    bool every = false;
 };
+
+// The lanes whose near test answers every phase of [0, 1): q < lowEnd below,
+// q > boundaryLow above, and the fall between where they leave a gap. A NaN
+// bound covers nothing.
+[[gnu::target("avx")]] inline __m128 coversEveryPhase(__m256 lowEnd, __m256 fallStart, __m256 fallEnd,
+                                                      __m128 boundaryLow) noexcept
+{
+    const __m128 low = _mm256_castps256_ps128(lowEnd);
+    const __m128 fall = _mm_and_ps(_mm_cmplt_ps(_mm256_castps256_ps128(fallStart), low),
+                                   _mm_cmplt_ps(boundaryLow, _mm256_castps256_ps128(fallEnd)));
+    return _mm_or_ps(_mm_cmplt_ps(boundaryLow, low), fall);
+}
 
 template <int kSamples>
 [[gnu::target("avx")]] void steadyNearTest(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 dq,
@@ -692,6 +707,8 @@ template <int kSamples>
     const __m128 lanes = _mm_and_ps(bandMask, _mm_cmpgt_ps(dq, _mm_setzero_ps()));
     // The second half cycle's bounds only where it has a wave of its own.
     const int halves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0 ? 2 : 1;
+    const __m128 boundaryLow = select(lanes, _mm_sub_ps(_mm_set1_ps(1.0f), reach), above);
+    __m128 covered = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (int h = 0; h < halves; ++h) {
         const __m128 a0 = _mm_load_ps(setup.steady[h].a0.lane);
         const __m128 a = _mm_load_ps(setup.steady[h].a.lane);
@@ -701,8 +718,10 @@ template <int kSamples>
         t.fallStart[h] = spread<kSamples>(
             select(lanes, select(_mm_cmplt_ps(_mm_sub_ps(b, a), widest), _mm_sub_ps(a, reach), above), above));
         t.fallEnd[h] = spread<kSamples>(_mm_add_ps(b, reach));
+        covered = _mm_and_ps(covered, coversEveryPhase(t.lowEnd[h], t.fallStart[h], t.fallEnd[h], boundaryLow));
     }
-    t.boundaryLow = spread<kSamples>(select(lanes, _mm_sub_ps(_mm_set1_ps(1.0f), reach), above));
+    t.boundaryLow = spread<kSamples>(boundaryLow);
+    t.every = (_mm_movemask_ps(covered) & (kSamples == 2 ? 15 : 3)) != 0;
 }
 
 // The pass's lanes near a step (kSamples 2: bits 0-3 the first sample's,
@@ -1348,12 +1367,14 @@ template <int kSamples>
 // of its phases, volumes and raw waves (SteadyForm): other than from arrays,
 // the phases start at *running and advance by the increment sample by
 // sample, the additions of the caller's loop, and *running is left on the
-// last.
-template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromArrays>
+// last. With one wave and plain windows, a call whose near test takes in
+// every phase (SteadyNearTest::every) runs as kEveryNear, which leaves the
+// test out and takes the formed one (formedTest).
+template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kEveryNear = false>
 [[gnu::target("avx")]] void steadyLoop(const Vindrel_OscKernels::OscillatorSetup& setup,
                                        Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
                                        const __m128* volume, int passes, __m128* raw, __m128* output,
-                                       __m128* running = nullptr) noexcept
+                                       __m128* running = nullptr, const SteadyNearTest* formedTest = nullptr) noexcept
 {
     const PassStore<kSamples, kForm> store(volume, raw, output, passes);
     __m128 runningPhase = kForm != kFromArrays ? *running : _mm_setzero_ps();
@@ -1376,8 +1397,18 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
     NearPasses<kSamples> nearPasses;
     int blockStart = 0;
     SteadyNearTest near;
-    if (residuals)
+    if constexpr (kEveryNear) {
+        near = *formedTest;
+    } else if (residuals) {
         steadyNearTest<kSamples>(setup, advance, near);
+        if constexpr (!kSecondWave && kPlainWindows) {
+            if (near.every) {
+                steadyLoop<kSamples, false, true, kForm, true>(setup, cache, phases, volume, passes, raw, output, running,
+                                                               &near);
+                return;
+            }
+        }
+    }
     for (int j = 0; j < passes; ++j) {
         __m256 phase;
         if constexpr (kForm != kFromArrays) {
@@ -1467,7 +1498,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm = kFromA
             store(wave, j);
         } else {
             // A pass near a step is stored with its residuals, once they are summed.
-            if (__builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
+            if (kEveryNear || __builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
                 const int n = nearPasses.count++;
                 nearPasses.local[n] = j - blockStart;
                 nearPasses.wave[n] = wave;

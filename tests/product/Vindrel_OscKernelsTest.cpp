@@ -433,6 +433,65 @@ TEST(VindrelOscKernelsReference, PairedStepsGiveTheFourLaneSamples)
     }
 }
 
+// At high increments a lane is near a step at every phase, and a one-wave
+// call with plain windows leaves its near test out: every sample must still
+// take the residuals oscillator4 gives it, paired and in the heard form.
+TEST(VindrelOscKernelsReference, CallsNearAStepAtEveryPhaseKeepTheirResiduals)
+{
+    if (!K::pairedOscillators())
+        GTEST_SKIP() << "no AVX on this processor";
+    Random random;
+    constexpr int kSamples = 72;
+    auto cache = std::make_unique<K::StepResidualCache>();
+    std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
+    for (const float increment : {0.09f, 0.2f, 0.45f}) {
+        SCOPED_TRACE(::testing::Message() << "increment " << increment);
+        K::OscillatorSetup setup = randomSetup(random);
+        setup.increment = {{increment, 0.003f, increment * 0.7f, 0.01f}};
+        setup.features = 0u;
+        setup.bandLimitLanes = 15u;
+        setup.plainWindows = true;
+        for (int k = 0; k < 4; ++k) {
+            for (int j = 0; j < 13; ++j) {
+                setup.shape[j].lane[k] = kWaves[(k + 1) % 5][j];
+                setup.shapeDelta[j].lane[k] = 0.0f;
+            }
+            for (int j = 0; j < 3; ++j)
+                setup.window[j].lane[k] = kWindows[0][j];
+        }
+        const AM_Float4 amount = random.vector(0.2f, 1.0f);
+        K::prepareSteadyShape(setup, _mm_loadu_ps(amount.lane));
+        K::OscillatorSample single{};
+        single.phase = random.vector(0.0f, 1.0f);
+        single.running[K::kPdAmount] = amount;
+        single.running[K::kVolume] = {{1.0f, 0.5f, 0.25f, 1.0f}};
+        __m128 phases[kSamples];
+        __m128 volumes[kSamples];
+        AM_Float4 expected[kSamples];
+        for (int i = 0; i < kSamples; ++i) {
+            K::oscillatorSample4(setup, single);
+            phases[i] = _mm_load_ps(single.phase.lane);
+            volumes[i] = _mm_load_ps(single.running[K::kVolume].lane);
+            expected[i] = single.output;
+        }
+        __m128 raw[kSamples];
+        __m128 output[kSamples];
+        __m128 heardRaw[kSamples];
+        __m128 heardOutput[kSamples];
+        K::steadyOscillatorPairs(setup, *cache, phases, volumes, kSamples / 2, raw, output);
+        K::steadyHeardOscillators(setup, *cache, phases, volumes, kSamples / 4, heardRaw, heardOutput);
+        for (int i = 0; i < kSamples; ++i) {
+            SCOPED_TRACE(::testing::Message() << "sample " << i);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_NEAR(lane(output[i], k), expected[i].lane[k], 2e-6f) << "paired lane " << k;
+                EXPECT_TRUE(sameBits(lane(heardOutput[i], k), k < 2 ? lane(output[i], k) : 0.0f)) << "heard lane " << k;
+            }
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
 // The steady passes take the fraction of a phase as oscillator4 does, bit
 // for bit, for every phase: signed zeros (with offsets of either sign),
 // whole numbers, values just below a whole one, phases past 2^23 and 2^31,
