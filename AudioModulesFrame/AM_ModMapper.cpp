@@ -574,7 +574,7 @@ bool AM_ModMapper::showsStep(int voice, int64_t stamp)
     // reaches kUncountedWrites).
     if (engine.storageWrites != nullptr && AM_storageWritesNow(*engine.storageWrites) == plan.writes &&
         &data == plan.data && data.ownBuffer == plan.ownBuffer && engine.controlBus == plan.controlBus &&
-        engine.signalSlotCount == plan.signalSlotCount)
+        engine.signalSlotCount == plan.signalSlotCount && engine.secondsPerSample == plan.secondsPerSample)
         return plan;
     formCallPlan(data, engine);
     return plan;
@@ -586,6 +586,7 @@ void AM_ModMapper::formCallPlan(const ModMapperData& data, const EngineData& eng
     plan.data = &data;
     plan.controlBus = engine.controlBus;
     plan.signalSlotCount = engine.signalSlotCount;
+    plan.secondsPerSample = engine.secondsPerSample;
     plan.ownBuffer = data.ownBuffer;
     plan.mode = data.mode;
     plan.n = stepCountFor(data.num);
@@ -603,8 +604,11 @@ bool AM_ModMapper::prepareCall(int chunkCount, const ModMapperData& data, const 
         return false;
     if (plan.out == nullptr)
         return false;
-    if (smoothingCoefficient == 0.0f)
+    // Set again when the host activates the plug-in at another rate.
+    if (smoothingCoefficient == 0.0f || smoothingSeconds != engine.secondsPerSample) {
         smoothingCoefficient = static_cast<float>(2.0 * std::sin(6283.1854820251465 * engine.secondsPerSample));
+        smoothingSeconds = engine.secondsPerSample;
+    }
     plan.ready = frontHeld;
     return true;
 }

@@ -209,6 +209,7 @@ private:
         const ModMapperData* data = nullptr;
         const float* controlBus = nullptr;
         int32_t signalSlotCount = -1;
+        double secondsPerSample = 0.0;           // the rate the coefficient is set for
         int32_t ownBuffer = -1;
         int32_t mode = kKey;
         int32_t n = 2;                           // steps in use
@@ -253,6 +254,7 @@ private:
     int frontStepsVersion = 0;                   // what the front bank holds (audio thread)
     int frontStepCount = 0;
     float smoothingCoefficient = 0.0f;
+    double smoothingSeconds = 0.0;               // the sample period the coefficient was set for
     CallPlan plan;                               // audio thread
     int frontUpdates = 0;
     int audioBuilds = 0;

@@ -495,6 +495,24 @@ TEST_F(ModMapper, SmoothingApproachesANewStep)
     EXPECT_NEAR(out()[15], 1.0f, 1e-3f);
 }
 
+// A host that activates the plug-in again at another rate gets the
+// smoother of that rate, the map at rest or not.
+TEST_F(ModMapper, SmoothingFollowsANewSampleRate)
+{
+    setMode(AM_ModMapper::kKey);
+    setNum(0);
+    setSteps(std::vector<float>(AM_ModMapper::kMaxSteps, -1.0f));
+    noteStart(0, 60.0f);
+    run();
+    for (const double rate : {96000.0, 44100.0}) {
+        engine.data.secondsPerSample = 1.0 / rate;
+        run();
+        EXPECT_FLOAT_EQ(mapper->getSmoothingCoefficient(),
+                        static_cast<float>(2.0 * std::sin(2.0 * std::numbers::pi * 1000.0 / rate)))
+            << rate << " Hz";
+    }
+}
+
 // The voice of the last note start shows its step in Run; another voice
 // takes over only after the display voice went unrendered for over 16 frames.
 TEST_F(ModMapper, DisplayVoiceShowsTheRunningStep)
