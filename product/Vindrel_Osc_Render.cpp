@@ -361,12 +361,7 @@ struct Call {
     // anything reads them. The settings the voice keeps are its kept copy.
     Call(OscVoiceState& state, Vindrel_OscParams& params, Vindrel_Osc& module, EngineData& data,
          ControlRows controlRows) noexcept
-        : st(state), p(params), osc(module), engine(data), rows(controlRows), firstNote(state.prepared.firstNote),
-          firstCutoff(state.preparedFilters.firstCutoff), seq(state.sequencer), setup(state.prepared.setup),
-          targets(state.prepared.targets),
-          ringSelector(state.prepared.ringSelector), ringOrOneSelector(state.prepared.ringOrOneSelector),
-          fractalSelector(state.prepared.fractalSelector), lagSelector(state.prepared.lagSelector),
-          lagRise(state.prepared.lagRise), lagFall(state.prepared.lagFall)
+        : st(state), p(params), osc(module), engine(data), rows(controlRows)
     {
     }
 
@@ -400,22 +395,23 @@ struct Call {
     uint32_t reads = 0;                       // selectorReads of sel and uses
     float key[4] = {};
     float velocity = 0.0f;
-    float& firstNote;
-    float& firstCutoff;
+    float& firstNote() const noexcept { return st.prepared.firstNote; }
+    float& firstCutoff() const noexcept { return st.preparedFilters.firstCutoff; }
 
     // The voice's kept sequencer plan (prepareSequencer computes it or takes it as kept).
-    OscVoiceState::SequencerPlan& seq;
+    OscVoiceState::SequencerPlan& seq() const noexcept { return st.sequencer; }
 
     // The voice's kept settings themselves (OscVoiceState::PreparedOscillators):
     // the call computes them there (clearing them first) or takes them as kept.
-    Kernels::OscillatorSetup& setup;
-    AM_Float4 (&targets)[kRampCount];
-    int32_t (&ringSelector)[4];
-    int32_t (&ringOrOneSelector)[4];
-    int32_t (&fractalSelector)[4];
-    int32_t (&lagSelector)[4];
-    float (&lagRise)[4];
-    float (&lagFall)[4];
+    // Found through the voice state at each use: a call stores no pointer to them.
+    Kernels::OscillatorSetup& setup() const noexcept { return st.prepared.setup; }
+    AM_Float4 (&targets() const noexcept)[kRampCount] { return st.prepared.targets; }
+    int32_t (&ringSelector() const noexcept)[4] { return st.prepared.ringSelector; }
+    int32_t (&ringOrOneSelector() const noexcept)[4] { return st.prepared.ringOrOneSelector; }
+    int32_t (&fractalSelector() const noexcept)[4] { return st.prepared.fractalSelector; }
+    int32_t (&lagSelector() const noexcept)[4] { return st.prepared.lagSelector; }
+    float (&lagRise() const noexcept)[4] { return st.prepared.lagRise; }
+    float (&lagFall() const noexcept)[4] { return st.prepared.lagFall; }
 };
 
 // Silence for a call that cannot render (no known sample rate).
@@ -913,7 +909,7 @@ SilentPlan planSilentCall(const Call& c, bool phases, bool cvHeard) noexcept
 void planSequencer(Call& c)
 {
     const Vindrel_OscParams& p = c.p;
-    OscVoiceState::SequencerPlan& plan = c.seq;
+    OscVoiceState::SequencerPlan& plan = c.seq();
     const uint64_t periodBits = std::bit_cast<uint64_t>(c.period);
     const uint64_t bpmBits = std::bit_cast<uint64_t>(c.bpm);
     if (plan.valid != 0 && plan.paramsVersion == c.paramsVersion && plan.periodBits == periodBits &&
@@ -959,14 +955,14 @@ void prepareSequencer(Call& c)
         return;
     if (p.sequencerGate == 2 || p.sequencerGate == 1)
         st.morphPhase = 0.0;
-    for (int j = 0; j < c.seq.laneCount; ++j) {
+    for (int j = 0; j < c.seq().laneCount; ++j) {
         if (p.sequencerGate == 2) {
             st.lanePosition[j] = 0.0;
         } else if (p.sequencerGate == 1) {
             // The lane stands where it would be had it run from song position 0.
-            const double beatsPerChunk = c.period * 16.0 * c.bpm / 60.0 * c.seq.lanes[j].length;
-            const double x = c.seq.lanes[j].speed * c.seq.clock * c.engine.songPosition / beatsPerChunk;
-            st.lanePosition[j] = std::isfinite(x) ? (x - std::floor(x)) * c.seq.lanes[j].length : 0.0;
+            const double beatsPerChunk = c.period * 16.0 * c.bpm / 60.0 * c.seq().lanes[j].length;
+            const double x = c.seq().lanes[j].speed * c.seq().clock * c.engine.songPosition / beatsPerChunk;
+            st.lanePosition[j] = std::isfinite(x) ? (x - std::floor(x)) * c.seq().lanes[j].length : 0.0;
         }
     }
     for (int j = 0; j < 4; ++j) {
@@ -1014,10 +1010,10 @@ constexpr bool keptRamp(int ramp) noexcept
 {
     Vindrel_OscParams& p = c.p;
     OscVoiceState& st = c.st;
-    Kernels::OscillatorSetup& setup = c.setup;
+    Kernels::OscillatorSetup& setup = c.setup();
     const float note = 64.0f * c.key[k] + 64.0f + 2.0f * 0.005f * p.vibratoDepth * vibrato;
     if (k == 0)
-        c.firstNote = note;
+        c.firstNote() = note;
     const float increment = std::min(0.5f * c.fs, std::max(0.0f, laneFrequency(c, k, note))) / c.fs;
     st.baseIncrement.lane[k] = increment;
     setup.increment.lane[k] = increment / osF;
@@ -1062,7 +1058,7 @@ const Vindrel_Osc::LagCoefficients& lagCoefficients(const Call& c)
 [[gnu::always_inline]] inline void laneTargets(Call& c, int k, float fmFactor, bool ring)
 {
     const Vindrel_OscParams& p = c.p;
-    AM_Float4* t = c.targets;
+    AM_Float4* t = c.targets();
     t[Kernels::kVolume].lane[k] = std::clamp(p.volume[k], 0.0f, 100.0f) * 0.01f;
     t[Kernels::kPdAmount].lane[k] = p.pdValue[k] * 0.01f;
     t[Kernels::kFractalAmount].lane[k] = p.fractalType[k] != 0 ? p.fractalValue[k] : 0.0f;
@@ -1079,7 +1075,7 @@ const Vindrel_Osc::LagCoefficients& lagCoefficients(const Call& c)
 // setup and the voice; whether any lane's second wave differs from its first.
 [[gnu::always_inline]] inline bool laneShapes(Call& c, const int* waves1, const int* waves2, const int* fractalTypes)
 {
-    Kernels::OscillatorSetup& setup = c.setup;
+    Kernels::OscillatorSetup& setup = c.setup();
     OscVoiceState& st = c.st;
     // One coefficient vector at a time.
     bool secondWave = false;
@@ -1113,7 +1109,7 @@ const Vindrel_Osc::LagCoefficients& lagCoefficients(const Call& c)
         features |= Kernels::kUsesPm;
     if (anySelected(c.sel + kWordFm, 4))
         features |= Kernels::kUsesFm;
-    if (anySelected(c.fractalSelector, 4) || anyNonZero(c.targets[Kernels::kFractalAmount]) ||
+    if (anySelected(c.fractalSelector(), 4) || anyNonZero(c.targets()[Kernels::kFractalAmount]) ||
         anyNonZero(st.fractalAmount))
         features |= Kernels::kUsesFractal;
     if (anySelected(c.sel + kWordPd, 4))
@@ -1130,7 +1126,7 @@ void computeOscillators(Call& c)
 {
     Vindrel_OscParams& p = c.p;
     OscVoiceState& st = c.st;
-    Kernels::OscillatorSetup& setup = c.setup;
+    Kernels::OscillatorSetup& setup = c.setup();
     const float osF = static_cast<float>(c.os);
     bool plainWindows = true;   // every lane: fractal window "off", no "Res" wave (r8, r9, r10 = 0, 0, 1)
     const float vibrato = c.st.rows.control[0][c.firstEntry];
@@ -1167,13 +1163,13 @@ void computeOscillators(Call& c)
 
         const int fractalType = p.fractalType[k] >= 0 && p.fractalType[k] <= 3 ? p.fractalType[k] : 0;
         fractalTypes[k] = fractalType;
-        c.fractalSelector[k] = p.fractalType[k] != 0 ? c.sel[kWordFractal + k] : kBusNone;
+        c.fractalSelector()[k] = p.fractalType[k] != 0 ? c.sel[kWordFractal + k] : kBusNone;
 
         const int ringSource = c.sel[kWordInRM + k];
-        c.ringSelector[k] = ringSource;
-        c.ringOrOneSelector[k] = ringSource != kBusNone ? ringSource : kBusCurrent;
-        st.ringSelector.lane[k] = c.ringSelector[k];
-        st.ringOrOneSelector.lane[k] = c.ringOrOneSelector[k];
+        c.ringSelector()[k] = ringSource;
+        c.ringOrOneSelector()[k] = ringSource != kBusNone ? ringSource : kBusCurrent;
+        st.ringSelector.lane[k] = c.ringSelector()[k];
+        st.ringOrOneSelector.lane[k] = c.ringOrOneSelector()[k];
 
         const int wave1 = std::clamp(p.pdWave1[k], 0, 7);
         const int wave2 = p.pdWave2[k] >= 1 && p.pdWave2[k] <= 8 ? p.pdWave2[k] - 1 : wave1;
@@ -1184,11 +1180,11 @@ void computeOscillators(Call& c)
         laneTargets(c, k, fmFactor, ringSource != kBusNone);
 
         // Lanes 1, 2 follow lag module 1, lanes 3, 4 lag module 2.
-        c.lagSelector[k] = c.sel[kWordLag + k];
-        c.lagRise[k] = lags.rise[k / 2];
-        c.lagFall[k] = lags.fall[k / 2];
-        st.lagRise.lane[k] = c.lagRise[k];
-        st.lagFall.lane[k] = c.lagFall[k];
+        c.lagSelector()[k] = c.sel[kWordLag + k];
+        c.lagRise()[k] = lags.rise[k / 2];
+        c.lagFall()[k] = lags.fall[k / 2];
+        st.lagRise.lane[k] = c.lagRise()[k];
+        st.lagFall.lane[k] = c.lagFall()[k];
     }
 
     const bool secondWave = laneShapes(c, waves1, waves2, fractalTypes);
@@ -1300,8 +1296,8 @@ static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_F
 [[gnu::noinline]] void computeKeptOscillators(Call& c, const OscVoiceState::PreparedInputs& inputs)
 {
     OscVoiceState::PreparedOscillators& kept = c.st.prepared;
-    c.setup = Kernels::OscillatorSetup{};
-    std::fill_n(c.targets, kRampG34 + 1, AM_Float4{});
+    c.setup() = Kernels::OscillatorSetup{};
+    std::fill_n(c.targets(), kRampG34 + 1, AM_Float4{});
     computeOscillators(c);
     kept.inputs = inputs;
     kept.steadyKept = 0;
@@ -1326,7 +1322,7 @@ template <bool kDirect>
 void computeFilters(Call& c, const float* fmRows)
 {
     const Vindrel_OscParams& p = c.p;
-    AM_Float4* t = c.targets;
+    AM_Float4* t = c.targets();
     for (int k = 0; k < 4; ++k) {
         float cutoff = (c.key[k] + 1.0f) * p.keyFollow[k] * 0.64f + p.cutoff[k];
         if (k >= 2) {
@@ -1337,7 +1333,7 @@ void computeFilters(Call& c, const float* fmRows)
         if (kDirect && cutoff > 6.0f)
             cutoff = calibratedNote(c.osc, cutoff);
         if (k == 0)
-            c.firstCutoff = cutoff;
+            c.firstCutoff() = cutoff;
         t[kRampCutoff].lane[k] = cutoff;
         t[kRampResonance].lane[k] = p.resonance[k] * 0.02f;
         t[kRampFm1].lane[k] = k < 2 ? p.filterFmDepth1[k] : 0.0f;
@@ -1389,17 +1385,17 @@ void stepSequencer(Call& c)
 {
     OscVoiceState& st = c.st;
     float* bus = st.sourceBus;
-    st.morphPhase += c.seq.morphIncrement;
+    st.morphPhase += c.seq().morphIncrement;
     if (st.morphPhase > 8.0)
         st.morphPhase -= 8.0;
     if (st.morphPhase < 0.0)
         st.morphPhase += 8.0;
     const Morph morph =
-        morphAt(bus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
+        morphAt(bus[c.sel[kWordSnapshot]] * c.seq().morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
     const Vindrel_SequencerStore& sequencer = c.osc.getSequencerStore();
-    for (int j = 0; j < c.seq.laneCount; ++j) {
-        const SequencerLane& lane = c.seq.lanes[j];
-        double position = st.lanePosition[j] + lane.speed * c.seq.clock;
+    for (int j = 0; j < c.seq().laneCount; ++j) {
+        const SequencerLane& lane = c.seq().lanes[j];
+        double position = st.lanePosition[j] + lane.speed * c.seq().clock;
         if (position >= lane.length) {
             position -= lane.length;
             if (position >= lane.length)
@@ -1442,7 +1438,7 @@ void updateDisplay(Call& c)
     Vindrel_SequencerStore& meters = c.osc.getSequencerStore();
     meters.displayMark = c.engine.totalChunks + c.first + c.n - 1;
     const Morph morph =
-        morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.seq.morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
+        morphAt(st.sourceBus[c.sel[kWordSnapshot]] * c.seq().morphDepth + c.p.snapshotMorph + 32.0 + st.morphPhase);
     // Four steps a vector: each lane takes the scalar form's operations.
     static_assert(Vindrel_SequencerStore::kSteps % 4 == 0);
     const __m128 blend = _mm_set1_ps(morph.blend);
@@ -1455,10 +1451,10 @@ void updateDisplay(Call& c)
         _mm_storeu_ps(&meters.stepMeters[s], display);
         _mm_storeu_ps(&meters.stepFlags[s], _mm_setzero_ps());
     }
-    for (int j = 0; j < c.seq.laneCount; ++j) {
+    for (int j = 0; j < c.seq().laneCount; ++j) {
         // A lane's position is never below 0 (stepSequencer and
         // prepareSequencer keep it in [0, length)): truncation is its floor.
-        const int at = std::clamp(static_cast<int>(st.lanePosition[j]) + c.seq.lanes[j].start, 0,
+        const int at = std::clamp(static_cast<int>(st.lanePosition[j]) + c.seq().lanes[j].start, 0,
                                   Vindrel_SequencerStore::kSteps - 1);
         meters.stepFlags[at] = 1.0f;
     }
@@ -1511,10 +1507,17 @@ void writeControlVoltages(Call& c, bool rows = true)
 // state waits (a note start clears it).
 template <bool kDirect, bool kSilent = false>
 class SampleRender {
+    // What writeOutput reads besides the bus entries, in locals of the loop.
+    struct OutputRoute {
+        float* bus;
+        int32_t out1, out1B, out2, out2B;
+        __m128 dcR;
+    };
+
 public:
     explicit SampleRender(Call& call)
         : c(call), st(call.st), p(call.p), bus(call.st.sourceBus), sel(call.sel), uses(call.uses), os(call.os),
-          setup(call.setup), features(call.setup.features), rows(call.rows)
+          setup(call.setup()), features(call.setup().features), rows(call.rows)
     {
         prepareRamps();
         prepareSteadyShape();
@@ -1566,7 +1569,7 @@ public:
                 // nothing. The raw waves no selector reads reach the bus
                 // once, as the chunk's last values.
                 _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
-                writeOscillatorChunk(out, dcIn, dcOut, entries);
+                writeOscillatorChunk(route, out, dcIn, dcOut, entries);
                 out += 2 * 16 * os;
                 phase = Kernels::frac4(phase);
                 continue;
@@ -1591,9 +1594,10 @@ public:
     // chunk's oscillator values or from the bus entries, which stand still
     // over the chunk. The oscillator and output entries reach the bus once,
     // as the chunk's last values (nothing in the chunk reads them between).
-    [[gnu::always_inline]] void writeOscillatorChunk(float* out, __m128& dcIn, __m128& dcOut, __m128& entries)
+    // `r`: the call's outputRoute(), taken once before its chunks.
+    [[gnu::always_inline]] void writeOscillatorChunk(const OutputRoute& r, float* out, __m128& dcIn, __m128& dcOut,
+                                                     __m128& entries)
     {
-        const OutputRoute r = outputRoute();
         const int count = 16 * os;
         const int32_t routes[4] = {r.out1, r.out1B, r.out2, r.out2B};
         const float* from[4];
@@ -1859,13 +1863,6 @@ public:
     }
 
 private:
-    // What writeOutput reads besides the bus entries, in locals of the loop.
-    struct OutputRoute {
-        float* bus;
-        int32_t out1, out1B, out2, out2B;
-        __m128 dcR;
-    };
-
     // run()'s sample loop over chunk u. Out of line: a call whose chunks
     // move only their oscillators (writeOscillatorChunk) then touches less
     // code. The running values are copied into locals for the loop and back
@@ -1999,7 +1996,7 @@ private:
     {
         if (!smoothingMoves) {
             _mm_storeu_ps(bus + kBusRawWave, chunkRaw[16 * os - 1]);
-            writeOscillatorChunk(l.out, l.dcIn, l.dcOut, l.entries);
+            writeOscillatorChunk(l.route, l.out, l.dcIn, l.dcOut, l.entries);
             l.out += 2 * 16 * os;
             return;
         }
@@ -2127,7 +2124,7 @@ private:
         stepSequencer(c);
         beginChunk(u);
         prepareLoopSmoothing();
-        ringStands = ringInputs && sourcesStand(c.ringSelector) && sourcesStand(c.ringOrOneSelector);
+        ringStands = ringInputs && sourcesStand(c.ringSelector()) && sourcesStand(c.ringOrOneSelector());
         ringFetched = false;
         multipleRoute = multipleLanes + (multipleLanes > 0 && (ringStands || multipleInputsShared) ? 2 : 0);
         loopModifierCase = loopModifierCaseOf();
@@ -2470,7 +2467,7 @@ private:
         const __m128 zero = _mm_setzero_ps();
         PairSources s{zero, zero, zero, zero, zero, zero};
         if (features & Kernels::kUsesFractal)
-            s.fractal = both(a.c.fractalSelector, b.c.fractalSelector);
+            s.fractal = both(a.c.fractalSelector(), b.c.fractalSelector());
         if (features & Kernels::kUsesVolumeSource)
             s.volume = both(selA + kWordVolume, selB + kWordVolume);
         if (features & Kernels::kUsesFm)
@@ -3041,12 +3038,12 @@ private:
         st.prepared.rampsRest = 0;
         for (int r = 0; r < kRampCount; ++r) {
             if (keptRamp(r))
-                rampState(st, r) = c.targets[r];
+                rampState(st, r) = c.targets()[r];
         }
         store(st.phase, phase);
         store(st.pmSourceValue, pmPrevious);
         store(st.linkedCutoff, cutoffNow);
-        c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
+        c.osc.recordFilterState(c.firstNote(), lastCutoff, lastCoefficient);
     }
 
     // A note start's ramps, each on its target (out of line: the rarer call).
@@ -3055,7 +3052,7 @@ private:
 #pragma GCC unroll 15
         for (int r = 0; r < kRampCount; ++r) {
             if (!kSilent || keptRamp(r))
-                rampState(st, r) = c.targets[r];
+                rampState(st, r) = c.targets()[r];
         }
     }
 
@@ -3075,7 +3072,7 @@ private:
             // the volume's and the PD amount's are read while nothing ramps.
 #pragma GCC unroll 15
             for (int r = 0; r < kRampCount; ++r)
-                value[r] = load(c.targets[r]);
+                value[r] = load(c.targets()[r]);
             step[Kernels::kVolume] = _mm_setzero_ps();
             step[Kernels::kPdAmount] = _mm_setzero_ps();
             ramping = false;
@@ -3089,7 +3086,7 @@ private:
                 continue;
             }
             value[r] = load(rampState(st, r));
-            step[r] = _mm_mul_ps(_mm_sub_ps(load(c.targets[r]), value[r]), rampScale);
+            step[r] = _mm_mul_ps(_mm_sub_ps(load(c.targets()[r]), value[r]), rampScale);
             moving = _mm_or_ps(moving, _mm_cmpneq_ps(step[r], _mm_setzero_ps()));
         }
         ramping = _mm_movemask_ps(moving) != 0;
@@ -3103,16 +3100,16 @@ private:
     // setup's inputs fix, so a later call with that setup takes them.
     [[gnu::always_inline]] void prepareSteadyShape()
     {
-        c.setup.steadyShape = false;
+        c.setup().steadyShape = false;
         if (kSilent || (features & Kernels::kUsesPdSource) != 0)
             return;
         if (_mm_movemask_ps(_mm_cmpneq_ps(step[Kernels::kPdAmount], _mm_setzero_ps())) != 0)
             return;
         if (st.prepared.steadyKept == 0) {
-            Kernels::prepareSteadyShape(c.setup, value[Kernels::kPdAmount]);
+            Kernels::prepareSteadyShape(c.setup(), value[Kernels::kPdAmount]);
             st.prepared.steadyKept = 1;
         }
-        c.setup.steadyShape = true;
+        c.setup().steadyShape = true;
     }
 
     // Fetches and stages of this call.
@@ -3121,7 +3118,7 @@ private:
         constexpr uint32_t kSourceFeatures = Kernels::kUsesPm | Kernels::kUsesFm | Kernels::kUsesFractal |
                                              Kernels::kUsesPdSource | Kernels::kUsesVolumeSource;
         oscillatorsAhead = !kSilent && (features & kSourceFeatures) == 0;
-        lagInputs = anySelected(c.lagSelector, 4);
+        lagInputs = anySelected(c.lagSelector(), 4);
         // Lags with no input that stand at +0 stay there (0 + flush(0 * c) is +0).
         const __m128i lagBits = _mm_castps_si128(_mm_loadu_ps(bus + kBusLag));
         lagsRest = !lagInputs && _mm_movemask_epi8(_mm_cmpeq_epi32(lagBits, _mm_setzero_si128())) == 0xffff;
@@ -3140,7 +3137,7 @@ private:
         multiplesHeard = readsAny(kReadsMultiples);
         if (!multiplesHeard)
             std::fill_n(bus + kBusMultiple, 4, 0.0f);
-        ringInputs = anySelected(c.ringSelector, 4);
+        ringInputs = anySelected(c.ringSelector(), 4);
         quantiserHeard = readsAny(kReadsQuantiser);
         invertersHeard = readsAny(kReadsInverters);
         smoothedRead = readsAny(kReadsSmoothed);
@@ -3189,12 +3186,12 @@ private:
         dcInput = load(st.dcPreviousInput);
         dcOutput = load(st.dcPreviousOutput);
         outputEntries = _mm_loadu_ps(bus + kBusOutputs);
-        rise = _mm_load_ps(c.lagRise);
-        fall = _mm_load_ps(c.lagFall);
+        rise = _mm_load_ps(c.lagRise());
+        fall = _mm_load_ps(c.lagFall());
         highpass = _mm_set1_ps(st.highpassCoefficient);
         dcR = _mm_set1_ps(static_cast<float>(1.0 - 126.0 * c.period / os));
         sampleHoldPrevious = sampleHoldTriggered ? st.sampleHoldPrevious : 0.0f;
-        lastCutoff = c.firstCutoff;
+        lastCutoff = c.firstCutoff();
         oversampled = st.oversampled;
     }
 
@@ -3359,7 +3356,7 @@ private:
     {
         if constexpr (!kSilent) {
             if (!lagsRest) {
-                const __m128 lagIn = lagInputs ? gatherHeard2(bus, c.lagSelector) : _mm_setzero_ps();
+                const __m128 lagIn = lagInputs ? gatherHeard2(bus, c.lagSelector()) : _mm_setzero_ps();
                 storeBus(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
             }
         }
@@ -3471,7 +3468,7 @@ private:
     [[gnu::always_inline]] __m128 fetchOscillatorSources()
     {
         if (features & Kernels::kUsesFractal)
-            fractalNow = gatherHeard2(bus, c.fractalSelector);
+            fractalNow = gatherHeard2(bus, c.fractalSelector());
         if (features & Kernels::kUsesVolumeSource)
             volumeNow = gatherHeard2(bus, sel + kWordVolume);
         if (features & Kernels::kUsesFm)
@@ -3674,7 +3671,7 @@ private:
                 }
             }
             if constexpr (S::kLag != 0) {
-                const __m128 lagIn = S::kLag == 1 ? gatherHeard2(bus, c.lagSelector) : _mm_setzero_ps();
+                const __m128 lagIn = S::kLag == 1 ? gatherHeard2(bus, c.lagSelector()) : _mm_setzero_ps();
                 storeBus(bus + kBusLag, Kernels::lag4(_mm_loadu_ps(bus + kBusLag), lagIn, rise, fall));
             }
             if constexpr (S::kRamping) {
@@ -3710,8 +3707,8 @@ private:
             ring = ringNow;
             ringOrOne = ringOrOneNow;
         } else if (ringInputs) {
-            ring = fetch(bus, c.ringSelector);
-            ringOrOne = fetch(bus, c.ringOrOneSelector);
+            ring = fetch(bus, c.ringSelector());
+            ringOrOne = fetch(bus, c.ringOrOneSelector());
             if (kKeeps && ringStands) {
                 ringNow = ring;
                 ringOrOneNow = ringOrOne;
@@ -3874,7 +3871,7 @@ private:
     {
         if (st.prepared.statesOnTargets == 0) {
             for (int r = 0; r < kRampCount; ++r)
-                rampState(st, r) = c.targets[r];
+                rampState(st, r) = c.targets()[r];
             st.prepared.statesOnTargets = 1;
         }
         // Of the values fetched per sample only the PM source's is read by
@@ -3897,7 +3894,7 @@ private:
         store(st.dcPreviousInput, dcInput);
         store(st.dcPreviousOutput, dcOutput);
         st.sampleHoldPrevious = sampleHoldPrevious;
-        c.osc.recordFilterState(c.firstNote, lastCutoff, lastCoefficient);
+        c.osc.recordFilterState(c.firstNote(), lastCutoff, lastCoefficient);
     }
 
     Call& c;
@@ -4061,7 +4058,7 @@ bool rampsMove(const Call& c, bool silent) noexcept
     if (c.reset || c.st.prepared.statesOnTargets != 0)
         return false;
     for (int r = 0; r < kRampCount; ++r) {
-        if ((!silent || keptRamp(r)) && std::memcmp(&rampState(c.st, r), &c.targets[r], sizeof(AM_Float4)) != 0)
+        if ((!silent || keptRamp(r)) && std::memcmp(&rampState(c.st, r), &c.targets()[r], sizeof(AM_Float4)) != 0)
             return true;
     }
     return false;
