@@ -330,6 +330,9 @@ struct alignas(16) OscVoiceState {
         alignas(16) int32_t lagSelector[4];
         alignas(16) float lagRise[4];
         alignas(16) float lagFall[4];
+        // What the render routine's sample loop reads of the selectors and
+        // of these settings (its StageReads), computed with them.
+        alignas(8) uint8_t stageReads[16];
         // 1: the setup's steady shape is computed (for the PD amount its
         // targets fix); the setup computed again clears it.
         uint32_t steadyKept;

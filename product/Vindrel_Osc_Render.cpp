@@ -267,6 +267,12 @@ float flushScalar(float x) noexcept
 
 bool anySelected(const int32_t* selector, int count) noexcept
 {
+    static_assert(kBusNone == 0);
+    if (count == 4) {
+        // Four selectors, one compare.
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(selector));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(words, _mm_setzero_si128())) != 0xffff;
+    }
     return std::any_of(selector, selector + count, [](int32_t source) { return source != kBusNone; });
 }
 
@@ -1289,6 +1295,63 @@ bool differs(const T& a, const T& b) noexcept
     return std::memcmp(&a, &b, sizeof(T)) != 0;
 }
 
+// What the sample loop's stages read, from the call's selector check and the
+// kept settings: computed with the settings, which follow the check's version
+// (OscVoiceState::PreparedOscillators::stageReads), so a call takes them in
+// one copy.
+struct StageReads {
+    bool lagInputs;
+    bool fm1Inputs;
+    bool fm2Inputs;
+    bool resonanceInputs;
+    bool filterHeard;
+    bool multiplesHeard;
+    bool ringInputs;
+    bool quantiserHeard;
+    bool invertersHeard;
+    bool smoothedRead;         // a selector reads a smoothed source: they step in the sample loop
+    bool controlRowsRead;      // a selector reads a control-row source
+    bool noiseRead;            // a selector or the ladder reads noise
+    bool sampleHoldTriggered;  // the sample-and-hold has a trigger source
+    bool bandTapHeard;         // a selector reads the ladder's saturated highpass tap
+    bool rawWavesRead;         // a selector reads a raw wave
+    bool beyondOscillatorsRead; // a stage beside the oscillators moves (or a raw wave is read)
+};
+static_assert(sizeof(StageReads) == sizeof(OscVoiceState::PreparedOscillators::stageReads));
+
+StageReads stageReadsOf(const Call& c) noexcept
+{
+    const uint32_t reads = c.reads;
+    const auto readsAny = [reads](uint32_t mask) { return (reads & mask) != 0; };
+    StageReads r;
+    r.lagInputs = anySelected(c.lagSelector(), 4);
+    r.fm1Inputs = readsAny(kReadsFilterFm1);
+    r.fm2Inputs = readsAny(kReadsFilterFm2);
+    r.resonanceInputs = readsAny(kReadsResonance);
+    r.filterHeard = readsAny(kReadsFilter);
+    r.multiplesHeard = readsAny(kReadsMultiples);
+    r.ringInputs = anySelected(c.ringSelector(), 4);
+    r.quantiserHeard = readsAny(kReadsQuantiser);
+    r.invertersHeard = readsAny(kReadsInverters);
+    r.smoothedRead = readsAny(kReadsSmoothed);
+    r.controlRowsRead = readsAny(kReadsControlRows);
+    r.noiseRead = readsAny(kReadsNoise);
+    r.sampleHoldTriggered = readsAny(kReadsTrigger);
+    // The saturated highpass tap reaches the selectors only through lane 1's entry.
+    r.bandTapHeard = readsAny(kReadsBandTap);
+    // Only lanes 1 and 2 of the raw waves are a selector's source.
+    r.rawWavesRead = (c.uses[kBusRawWave] | c.uses[kBusRawWave + 1]) != 0;
+    r.beyondOscillatorsRead = readsAny(kReadsBeyondOscillators);
+    return r;
+}
+
+StageReads keptStageReads(const OscVoiceState& st) noexcept
+{
+    StageReads r;
+    std::memcpy(&r, st.prepared.stageReads, sizeof(r));
+    return r;
+}
+
 // computeOscillators into the voice's kept settings, and what they are
 // computed from. Out of line: the kept path of prepareOscillators keeps a
 // small frame.
@@ -1299,6 +1362,8 @@ static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_F
     c.setup() = Kernels::OscillatorSetup{};
     std::fill_n(c.targets(), kRampG34 + 1, AM_Float4{});
     computeOscillators(c);
+    const StageReads reads = stageReadsOf(c);
+    std::memcpy(kept.stageReads, &reads, sizeof(reads));
     kept.inputs = inputs;
     kept.steadyKept = 0;
     kept.statesOnTargets = 0;
@@ -1506,7 +1571,7 @@ void writeControlVoltages(Call& c, bool rows = true)
 // The waveform, lags, modifiers, ladders and outputs are not computed; their
 // state waits (a note start clears it).
 template <bool kDirect, bool kSilent = false>
-class SampleRender {
+class SampleRender : StageReads {
     // What writeOutput reads besides the bus entries, in locals of the loop.
     struct OutputRoute {
         float* bus;
@@ -3112,13 +3177,15 @@ private:
         c.setup().steadyShape = true;
     }
 
-    // Fetches and stages of this call.
+    // Fetches and stages of this call: what they read is kept with the
+    // oscillator settings (StageReads), which prepareOscillators took or
+    // computed for this call.
     [[gnu::always_inline]] void prepareStages()
     {
         constexpr uint32_t kSourceFeatures = Kernels::kUsesPm | Kernels::kUsesFm | Kernels::kUsesFractal |
                                              Kernels::kUsesPdSource | Kernels::kUsesVolumeSource;
         oscillatorsAhead = !kSilent && (features & kSourceFeatures) == 0;
-        lagInputs = anySelected(c.lagSelector(), 4);
+        static_cast<StageReads&>(*this) = keptStageReads(st);
         // Lags with no input that stand at +0 stay there (0 + flush(0 * c) is +0).
         const __m128i lagBits = _mm_castps_si128(_mm_loadu_ps(bus + kBusLag));
         lagsRest = !lagInputs && _mm_movemask_epi8(_mm_cmpeq_epi32(lagBits, _mm_setzero_si128())) == 0xffff;
@@ -3128,30 +3195,12 @@ private:
         std::copy_n(fm1, 4, fm1Selector);
         std::copy_n(fm2, 4, fm2Selector);
         std::copy_n(resonance, 4, resonanceSelector);
-        const uint32_t reads = c.reads;
-        const auto readsAny = [reads](uint32_t mask) { return (reads & mask) != 0; };
-        fm1Inputs = readsAny(kReadsFilterFm1);
-        fm2Inputs = readsAny(kReadsFilterFm2);
-        resonanceInputs = readsAny(kReadsResonance);
-        filterHeard = readsAny(kReadsFilter);
-        multiplesHeard = readsAny(kReadsMultiples);
         if (!multiplesHeard)
             std::fill_n(bus + kBusMultiple, 4, 0.0f);
-        ringInputs = anySelected(c.ringSelector(), 4);
-        quantiserHeard = readsAny(kReadsQuantiser);
-        invertersHeard = readsAny(kReadsInverters);
-        smoothedRead = readsAny(kReadsSmoothed);
-        controlRowsRead = readsAny(kReadsControlRows);
-        noiseRead = readsAny(kReadsNoise);
-        sampleHoldTriggered = readsAny(kReadsTrigger);
-        // The saturated highpass tap reaches the selectors only through lane 1's entry.
-        bandTapHeard = readsAny(kReadsBandTap);
         // The sample loop's steps beside the oscillators (rendered ahead),
         // the filter and the outputs have nothing to do while the smoothed
         // sources and ramps also stand still (checked per chunk).
-        oscillatorsAtRest = oscillatorsAhead && lagsRest && !readsAny(kReadsBeyondOscillators);
-        // Only lanes 1 and 2 of the raw waves are a selector's source.
-        rawWavesRead = (uses[kBusRawWave] | uses[kBusRawWave + 1]) != 0;
+        oscillatorsAtRest = oscillatorsAhead && lagsRest && !beyondOscillatorsRead;
         oscillatorsOnly = oscillatorsAtRest && !filterHeard && !noiseRead && !controlRowsRead;
         resonanceDepth = _mm_setr_ps(p.resonanceDepth[0], p.resonanceDepth[1], 0.0f, 0.0f);
         quantiserSteps = c.quantiserSteps;
@@ -3921,20 +3970,11 @@ private:
     __m128 chunkRaw[16 * 4];
     __m128 chunkOutput[16 * 4];
 
-    bool lagInputs;
     bool lagsRest;
     // Written by prepareStages and prepareRows before anything reads them.
     alignas(16) int32_t fm1Selector[4];
     alignas(16) int32_t fm2Selector[4];
     alignas(16) int32_t resonanceSelector[4];
-    bool fm1Inputs;
-    bool fm2Inputs;
-    bool resonanceInputs;
-    bool filterHeard;
-    bool multiplesHeard;
-    bool ringInputs;
-    bool quantiserHeard;
-    bool invertersHeard;
     __m128 resonanceDepth;
     float quantiserSteps;
     float quantiserReciprocal;
@@ -3946,14 +3986,8 @@ private:
 
     __m128 smoothStep[4];
     bool smoothingMoves = false;
-    bool smoothedRead;         // a selector reads a smoothed source: they step in the sample loop
-    bool controlRowsRead;      // a selector reads a control-row source
-    bool noiseRead;            // a selector or the ladder reads noise
-    bool sampleHoldTriggered;  // the sample-and-hold has a trigger source
-    bool bandTapHeard;         // a selector reads the ladder's saturated highpass tap
     bool oscillatorsAtRest;    // before the filter only the oscillators move (see prepareStages)
     bool oscillatorsOnly;      // only the oscillators and outputs move
-    bool rawWavesRead;         // a selector reads a raw wave
     bool silentPhases = false;
     bool silentSmoothing = false;
 

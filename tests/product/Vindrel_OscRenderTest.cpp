@@ -338,6 +338,13 @@ TEST(VindrelOscRender, KeptOscillatorSettingsFollowEveryInput)
              r.params().fmDepth[0] = 20.0f;
              r.params().fmSource[0] = call >= 3 && call < 6 ? 9 : 0;
          }},
+        // What the sample loop's stages read: the filter heard from call 3
+        // to 5, a lag input, a raw wave read from call 4.
+        {"stage reads", [](RenderRig& r, int call) {
+             r.params().outSource1 = call >= 3 && call < 6 ? 12 : 8;  // "Filter1", else "Osc1"
+             r.params().lagInputs[0][0] = call >= 2 && call < 5 ? 8 : 0;  // "Osc1" into lag 1
+             r.params().outSource2 = call >= 4 ? 4 : 0;               // "RawWave1"
+         }},
         {"unavailable selector", [](RenderRig& r, int call) {
              r.params().fmDepth[0] = 20.0f;
              r.params().fmSource[0] = call >= 3 && call < 6 ? 10 : 9;  // 10: no source of this product
