@@ -705,7 +705,8 @@ private:
     // takeEnd - 1), and the entry its calls hand the routine.
     struct ChainStep {
         CircuitChainEntry* entry = nullptr;
-        // The member's call: a copy of its entry, of which a turn sets the
+        // The member's call: a copy of its entry (made before the call's first
+        // turn that may take it: makeChainCalls), of which a turn sets the
         // voice data, voice index and flags (only the audio thread's
         // applyPendingChanges, before the call, changes the rest; a routine
         // writes no more than the voice-ended bit of its call's flags).
@@ -721,8 +722,8 @@ private:
         uint8_t runsIn = 0;        // kHeard, kSilent, kIsolated, kApart
         bool isolated = false;
     };
-    // [audio] The step of a member (its order position's, or worked out when
-    // the plan has none for it), and runMember with it.
+    // [audio] The step of a member worked out for a turn the plan has none for
+    // (runMember takes the plan's where it has one), and runMember with a step.
     ChainStep chainStep(CircuitChainEntry& member, int orderPosition, const EngineData& engine) const;
     bool runStep(ChainStep& step, const MemberSpan& span, int32_t& carried);
     // [audio] runStep's rare turns, out of line: a silent focus span's, a
@@ -794,6 +795,11 @@ private:
     // ends at chainStepCount (an order index out of range ends it early).
     ChainStep chainSteps[AM_CircuitHeader::kListSize] = {};
     int chainStepCount = 0;
+    // The steps' calls are copies of their entries as the call found them;
+    // made at the call's first span whose members may run inline (a silent
+    // focus span's run apart on copies of their own).
+    bool chainCallsMade = false;
+    void makeChainCalls();
     bool reducedSet = false;
     bool voiceCountTable = false;
     const FixedString32* playModeNames = nullptr;

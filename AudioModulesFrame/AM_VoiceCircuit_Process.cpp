@@ -1234,6 +1234,8 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
     // Members before firstPosition took the run already: they ran.
     ran = firstPosition > 0;
     if (orderCount == chainStepCount) {
+        if (!span.unwatchedSilence && !chainCallsMade)
+            makeChainCalls();
         for (int p = firstPosition; p < orderCount; ++p)
             ran |= runStep(chainSteps[p], span, carried);
     } else {
@@ -1264,6 +1266,8 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
 {
     // The order list and entries stand while the members run (as in runMemberChain).
     if (to <= chainStepCount) {
+        if (!chainCallsMade)
+            makeChainCalls();
         for (int p = from; p < to; ++p)
             runStep(chainSteps[p], span, carried);
     } else {
@@ -1338,18 +1342,26 @@ template <class Step>
                                                  int slots, int firstRow, int endRow, bool isolated)
 {
     step.entry = &member;
-    step.call = member;
-    step.voiceData = member.voiceData;
-    step.flags = member.flags & ~(CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus);
     const bool runs = member.member != nullptr;
-    const bool apart =
-        member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 || member.routine == nullptr;
     step.runsIn = static_cast<uint8_t>((runs ? Step::kHeard : 0) |
                                        (runs && member.member->hasModOutputs() ? Step::kSilent : 0) |
-                                       (isolated ? Step::kIsolated : 0) | (apart ? Step::kApart : 0));
+                                       (isolated ? Step::kIsolated : 0));
     step.isolated = isolated;
     step.takeFirst = static_cast<int16_t>(std::min(firstRow, slots));
     step.takeEnd = static_cast<int16_t>(std::clamp(endRow, 0, slots));
+}
+
+// The step's call: its entry as it stands, the voice data and flags a turn
+// makes the call's from, and whether a turn runs apart (kApart).
+template <class Step>
+[[gnu::always_inline]] inline void makeStepCall(Step& step)
+{
+    const CircuitChainEntry& member = *step.entry;
+    step.call = member;
+    step.voiceData = member.voiceData;
+    step.flags = member.flags & ~(CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus);
+    if (member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 || member.routine == nullptr)
+        step.runsIn |= Step::kApart;
 }
 
 // ModOutputRows::takeRows(first, end) of a member's run: one row at a time,
@@ -1372,8 +1384,6 @@ template <class Rows>
 AM_VoiceCircuit::ChainStep AM_VoiceCircuit::chainStep(CircuitChainEntry& member, int orderPosition,
                                                       const EngineData& engine) const
 {
-    if (orderPosition >= 0 && orderPosition < chainStepCount && chainSteps[orderPosition].entry == &member)
-        return chainSteps[orderPosition];
     ChainStep step;
     const int slots = std::max(0, engine.signalSlotCount);
     const AM_AudioObject* object = member.member;
@@ -1381,6 +1391,7 @@ AM_VoiceCircuit::ChainStep AM_VoiceCircuit::chainStep(CircuitChainEntry& member,
                   object != nullptr ? ModOutputRows::endRow(*object, slots) : 0,
                   orderPosition >= 0 && orderPosition < AM_CircuitHeader::kListSize &&
                       inUseByPosition[orderPosition] != 0);
+    makeStepCall(step);
     return step;
 }
 
@@ -1404,13 +1415,24 @@ void AM_VoiceCircuit::planMemberChain(const EngineData& engine)
                       object != nullptr ? ModOutputRows::endRow(*object, slots) : 0, inUseByPosition[p] != 0);
     }
     chainStepCount = p;
+    chainCallsMade = false;
+}
+
+[[gnu::noinline]] void AM_VoiceCircuit::makeChainCalls()
+{
+    for (int p = 0; p < chainStepCount; ++p)
+        makeStepCall(chainSteps[p]);
+    chainCallsMade = true;
 }
 
 bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span,
                                 int32_t& carried)
 {
-    if (orderPosition >= 0 && orderPosition < chainStepCount && chainSteps[orderPosition].entry == &member)
+    if (orderPosition >= 0 && orderPosition < chainStepCount && chainSteps[orderPosition].entry == &member) {
+        if (!chainCallsMade)
+            makeChainCalls();
         return runStep(chainSteps[orderPosition], span, carried);
+    }
     ChainStep step = chainStep(member, orderPosition, *span.engine);
     return runStep(step, span, carried);
 }
