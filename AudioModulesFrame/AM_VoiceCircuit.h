@@ -726,8 +726,9 @@ private:
     // (runMember takes the plan's where it has one), and runMember with a step.
     ChainStep chainStep(CircuitChainEntry& member, int orderPosition, const EngineData& engine) const;
     bool runStep(ChainStep& step, const MemberSpan& span, int32_t& carried);
-    // [audio] runStep's rare turns, out of line: a silent focus span's, a
-    // watched, crossfading or switched-off member's.
+    // [audio] runStep's other turns, out of line: a silent focus span's (a
+    // circuit whose voices are silent takes them every call), a watched,
+    // crossfading or switched-off member's.
     bool runStepApart(const ChainStep& step, const MemberSpan& span, int32_t& carried);
     // [audio] runMember for order positions from..to while the call's plan is
     // not the chain's; whether a member ran.

@@ -1461,8 +1461,8 @@ bool AM_VoiceCircuit::runStep(ChainStep& step, const MemberSpan& span, int32_t& 
     return true;
 }
 
-[[gnu::noinline, gnu::cold]] bool AM_VoiceCircuit::runStepApart(const ChainStep& step, const MemberSpan& span,
-                                                                 int32_t& carried)
+[[gnu::noinline]] bool AM_VoiceCircuit::runStepApart(const ChainStep& step, const MemberSpan& span,
+                                                      int32_t& carried)
 {
     CircuitChainEntry& member = *step.entry;
     CircuitChainEntry work = memberCall(member, span.voiceIndex, span.voiceOffset, carried);
