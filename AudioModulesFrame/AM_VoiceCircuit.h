@@ -718,9 +718,9 @@ private:
         static constexpr uint8_t kHeard = 1;     // runsIn: the entry has a member
         static constexpr uint8_t kSilent = 2;    // ... with modulation outputs (it runs in a silent span too)
         static constexpr uint8_t kIsolated = 4;  // an attached view watches the member (renderIsolatedModule)
-        static constexpr uint8_t kApart = 8;     // crossfading, switched off or without a routine at the plan
+        static constexpr uint8_t kApart = 8;     // crossfading, off or without a routine as the copy was made
         uint8_t runsIn = 0;        // kHeard, kSilent, kIsolated, kApart
-        bool isolated = false;
+        bool isolated = false;     // kIsolated
     };
     // [audio] The step of a member worked out for a turn the plan has none for
     // (runMember takes the plan's where it has one), and runMember with a step.
@@ -798,7 +798,7 @@ private:
     int chainStepCount = 0;
     // The steps' calls are copies of their entries as the call found them;
     // made at the call's first span whose members may run inline (a silent
-    // focus span's run apart on copies of their own).
+    // focus span's members run apart, on copies of their own).
     bool chainCallsMade = false;
     void makeChainCalls();
     bool reducedSet = false;

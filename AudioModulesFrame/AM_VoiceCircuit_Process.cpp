@@ -1444,8 +1444,8 @@ bool AM_VoiceCircuit::runStep(ChainStep& step, const MemberSpan& span, int32_t& 
         return false;
     // The member's routine as it is, inline; a silent focus span, a watched
     // or crossfading member and a switched-off one out of line. A member
-    // that stood apart at the plan is looked at again there (its fade may
-    // have ended in the call).
+    // that stood apart as its copy was made is looked at again there (its
+    // fade may have ended in the call).
     if ((step.runsIn & span.apart) != 0)
         return runStepApart(step, span, carried);
     // memberCall's entry: the step's copy with this turn's fields.
