@@ -684,6 +684,7 @@ private:
     struct MemberSpan {
         ModOutputRows rows;
         uint8_t runsIn;              // the steps that run: ChainStep::kHeard, or kSilent in a silent span
+        uint8_t apart;               // the steps whose bits meet these take runStepApart
         EngineData* engine;
         std::ptrdiff_t voiceOffset;  // bytes from a member's first voice data to the voice's
         int position;
@@ -699,23 +700,35 @@ private:
     // takes the member's voice-ended bit to the next member.
     bool runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span, int32_t& carried);
     // What a member's turn needs of its order position that stands through a
-    // call: its entry, whether it runs (in a silent span too) and is watched,
-    // and the rows whose current values its run takes (takeFirst..takeEnd - 1).
+    // call: its entry, whether it runs (in a silent span too), is watched or
+    // runs apart, the rows whose current values its run takes (takeFirst..
+    // takeEnd - 1), and the entry its calls hand the routine.
     struct ChainStep {
         CircuitChainEntry* entry = nullptr;
+        // The member's call: a copy of its entry (made before the call's first
+        // turn that may take it: makeChainCalls), of which a turn sets the
+        // voice data, voice index and flags (only the audio thread's
+        // applyPendingChanges, before the call, changes the rest; a routine
+        // writes no more than the voice-ended bit of its call's flags).
+        CircuitChainEntry call{};
+        void* voiceData = nullptr;  // the member's first voice data
+        int32_t flags = 0;          // the member's flags but the call bits (memberCallFlags)
         int16_t takeFirst = 0;
         int16_t takeEnd = 0;
-        static constexpr uint8_t kHeard = 1;   // runsIn: the entry has a member
-        static constexpr uint8_t kSilent = 2;  // ... with modulation outputs (it runs in a silent span too)
-        uint8_t runsIn = 0;
-        bool isolated = false;    // an attached view watches the member (renderIsolatedModule)
+        static constexpr uint8_t kHeard = 1;     // runsIn: the entry has a member
+        static constexpr uint8_t kSilent = 2;    // ... with modulation outputs (it runs in a silent span too)
+        static constexpr uint8_t kIsolated = 4;  // an attached view watches the member (renderIsolatedModule)
+        static constexpr uint8_t kApart = 8;     // crossfading, off or without a routine as the copy was made
+        uint8_t runsIn = 0;        // kHeard, kSilent, kIsolated, kApart
+        bool isolated = false;     // kIsolated
     };
-    // [audio] The step of a member (its order position's, or worked out when
-    // the plan has none for it), and runMember with it.
+    // [audio] The step of a member worked out for a turn the plan has none for
+    // (runMember takes the plan's where it has one), and runMember with a step.
     ChainStep chainStep(CircuitChainEntry& member, int orderPosition, const EngineData& engine) const;
-    bool runStep(const ChainStep& step, const MemberSpan& span, int32_t& carried);
-    // [audio] runStep's rare turns, out of line: a silent focus span's, a
-    // watched, crossfading or switched-off member's.
+    bool runStep(ChainStep& step, const MemberSpan& span, int32_t& carried);
+    // [audio] runStep's other turns, out of line: a silent focus span's (a
+    // circuit whose voices are silent takes them every call), a watched,
+    // crossfading or switched-off member's.
     bool runStepApart(const ChainStep& step, const MemberSpan& span, int32_t& carried);
     // [audio] runMember for order positions from..to while the call's plan is
     // not the chain's; whether a member ran.
@@ -783,6 +796,11 @@ private:
     // ends at chainStepCount (an order index out of range ends it early).
     ChainStep chainSteps[AM_CircuitHeader::kListSize] = {};
     int chainStepCount = 0;
+    // The steps' calls are copies of their entries as the call found them;
+    // made at the call's first span whose members may run inline (a silent
+    // focus span's members run apart, on copies of their own).
+    bool chainCallsMade = false;
+    void makeChainCalls();
     bool reducedSet = false;
     bool voiceCountTable = false;
     const FixedString32* playModeNames = nullptr;

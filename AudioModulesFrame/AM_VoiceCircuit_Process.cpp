@@ -1234,6 +1234,8 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
     // Members before firstPosition took the run already: they ran.
     ran = firstPosition > 0;
     if (orderCount == chainStepCount) {
+        if (!span.unwatchedSilence && !chainCallsMade)
+            makeChainCalls();
         for (int p = firstPosition; p < orderCount; ++p)
             ran |= runStep(chainSteps[p], span, carried);
     } else {
@@ -1264,6 +1266,8 @@ void AM_VoiceCircuit::stepGlide(VoiceRecord& voice, const VoiceCircuitParams& ci
 {
     // The order list and entries stand while the members run (as in runMemberChain).
     if (to <= chainStepCount) {
+        if (!chainCallsMade)
+            makeChainCalls();
         for (int p = from; p < to; ++p)
             runStep(chainSteps[p], span, carried);
     } else {
@@ -1275,8 +1279,13 @@ AM_VoiceCircuit::MemberSpan AM_VoiceCircuit::memberSpan(const VoiceRecord& voice
                                                         EngineData* engine, bool silent, bool focus,
                                                         bool unwatchedSilence) const
 {
+    // A silent focus span runs every member apart; a heard one the watched members too.
+    const uint8_t apart = unwatchedSilence ? uint8_t{0xff}
+                          : silent         ? ChainStep::kApart
+                                           : static_cast<uint8_t>(ChainStep::kApart | ChainStep::kIsolated);
     return MemberSpan{ModOutputRows(engine, position, frames),
                       silent ? ChainStep::kSilent : ChainStep::kHeard,
+                      apart,
                       engine,
                       static_cast<std::ptrdiff_t>(voice.index) * getParams()->replicationStride,
                       position,
@@ -1335,10 +1344,39 @@ template <class Step>
     step.entry = &member;
     const bool runs = member.member != nullptr;
     step.runsIn = static_cast<uint8_t>((runs ? Step::kHeard : 0) |
-                                       (runs && member.member->hasModOutputs() ? Step::kSilent : 0));
+                                       (runs && member.member->hasModOutputs() ? Step::kSilent : 0) |
+                                       (isolated ? Step::kIsolated : 0));
     step.isolated = isolated;
     step.takeFirst = static_cast<int16_t>(std::min(firstRow, slots));
     step.takeEnd = static_cast<int16_t>(std::clamp(endRow, 0, slots));
+}
+
+// The step's call: its entry as it stands, the voice data and flags a turn
+// makes the call's from, and whether a turn runs apart (kApart).
+template <class Step>
+[[gnu::always_inline]] inline void makeStepCall(Step& step)
+{
+    const CircuitChainEntry& member = *step.entry;
+    step.call = member;
+    step.voiceData = member.voiceData;
+    step.flags = member.flags & ~(CircuitChainEntry::kVoiceEnded | CircuitChainEntry::kSilentFocus);
+    if (member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 || member.routine == nullptr)
+        step.runsIn |= Step::kApart;
+}
+
+// ModOutputRows::takeRows(first, end) of a member's run: one row at a time,
+// each unwritten row's value (-5) cleared by a mask instead of a branch.
+template <class Rows>
+[[gnu::always_inline]] inline void takeMemberRows(const Rows& rows, int first, int end)
+{
+    if (rows.column == nullptr)
+        return;
+    end = std::min(end, rows.slots);
+    const __m128 unwritten = _mm_set_ss(-5.0f);
+    for (int row = first; row < end; ++row) {
+        const __m128 value = _mm_load_ss(rows.column + static_cast<std::ptrdiff_t>(row) * Rows::kRowStride);
+        _mm_store_ss(rows.values + row, _mm_andnot_ps(_mm_cmpeq_ss(value, unwritten), value));
+    }
 }
 
 } // namespace
@@ -1346,8 +1384,6 @@ template <class Step>
 AM_VoiceCircuit::ChainStep AM_VoiceCircuit::chainStep(CircuitChainEntry& member, int orderPosition,
                                                       const EngineData& engine) const
 {
-    if (orderPosition >= 0 && orderPosition < chainStepCount && chainSteps[orderPosition].entry == &member)
-        return chainSteps[orderPosition];
     ChainStep step;
     const int slots = std::max(0, engine.signalSlotCount);
     const AM_AudioObject* object = member.member;
@@ -1355,6 +1391,7 @@ AM_VoiceCircuit::ChainStep AM_VoiceCircuit::chainStep(CircuitChainEntry& member,
                   object != nullptr ? ModOutputRows::endRow(*object, slots) : 0,
                   orderPosition >= 0 && orderPosition < AM_CircuitHeader::kListSize &&
                       inUseByPosition[orderPosition] != 0);
+    makeStepCall(step);
     return step;
 }
 
@@ -1378,36 +1415,54 @@ void AM_VoiceCircuit::planMemberChain(const EngineData& engine)
                       object != nullptr ? ModOutputRows::endRow(*object, slots) : 0, inUseByPosition[p] != 0);
     }
     chainStepCount = p;
+    chainCallsMade = false;
+}
+
+[[gnu::noinline]] void AM_VoiceCircuit::makeChainCalls()
+{
+    for (int p = 0; p < chainStepCount; ++p)
+        makeStepCall(chainSteps[p]);
+    chainCallsMade = true;
 }
 
 bool AM_VoiceCircuit::runMember(CircuitChainEntry& member, int orderPosition, const MemberSpan& span,
                                 int32_t& carried)
 {
-    return runStep(chainStep(member, orderPosition, *span.engine), span, carried);
+    if (orderPosition >= 0 && orderPosition < chainStepCount && chainSteps[orderPosition].entry == &member) {
+        if (!chainCallsMade)
+            makeChainCalls();
+        return runStep(chainSteps[orderPosition], span, carried);
+    }
+    ChainStep step = chainStep(member, orderPosition, *span.engine);
+    return runStep(step, span, carried);
 }
 
 [[gnu::always_inline]] inline
-bool AM_VoiceCircuit::runStep(const ChainStep& step, const MemberSpan& span, int32_t& carried)
+bool AM_VoiceCircuit::runStep(ChainStep& step, const MemberSpan& span, int32_t& carried)
 {
     if ((step.runsIn & span.runsIn) == 0)
         return false;
-    CircuitChainEntry& member = *step.entry;
     // The member's routine as it is, inline; a silent focus span, a watched
-    // or crossfading member and a switched-off one out of line.
-    if (span.unwatchedSilence || (!span.silent && step.isolated) || member.fading != 0 ||
-        (member.flags & CircuitChainEntry::kEnabled) == 0 || member.routine == nullptr)
+    // or crossfading member and a switched-off one out of line. A member
+    // that stood apart as its copy was made is looked at again there (its
+    // fade may have ended in the call).
+    if ((step.runsIn & span.apart) != 0)
         return runStepApart(step, span, carried);
-    CircuitChainEntry work = memberCall(member, span.voiceIndex, span.voiceOffset, carried);
+    // memberCall's entry: the step's copy with this turn's fields.
+    CircuitChainEntry& work = step.call;
+    work.voiceData = step.voiceData != nullptr ? static_cast<uint8_t*>(step.voiceData) + span.voiceOffset : nullptr;
+    work.voiceIndex = static_cast<uint8_t>(span.voiceIndex);
+    work.flags = step.flags | carried;
     int start = span.position;
     int count = span.frames;
-    member.routine(&start, &count, &work, span.engine);
-    span.rows.takeRows(step.takeFirst, step.takeEnd);
-    memberDone(member, work, span.focus, carried);
+    work.routine(&start, &count, &work, span.engine);
+    takeMemberRows(span.rows, step.takeFirst, step.takeEnd);
+    memberDone(*step.entry, work, span.focus, carried);
     return true;
 }
 
-[[gnu::noinline, gnu::cold]] bool AM_VoiceCircuit::runStepApart(const ChainStep& step, const MemberSpan& span,
-                                                                 int32_t& carried)
+[[gnu::noinline]] bool AM_VoiceCircuit::runStepApart(const ChainStep& step, const MemberSpan& span,
+                                                      int32_t& carried)
 {
     CircuitChainEntry& member = *step.entry;
     CircuitChainEntry work = memberCall(member, span.voiceIndex, span.voiceOffset, carried);

@@ -48,6 +48,30 @@ public:
     std::array<std::vector<Value>, VoiceCircuitData::kVoiceCapacity> seen;
 };
 
+// A member that keeps what each call hands it; it marks the end of voice
+// `endVoice`'s sound in its call (the members after it see the bit).
+class EntryTap : public FakeModule {
+public:
+    struct Call {
+        int voice;
+        void* voiceData;
+        void* globalData;
+        int32_t flags;
+        uint8_t fading;
+    };
+    EntryTap(AM_AudioOwner* owner, const char* name) : FakeModule(owner, name, 16) {}
+    void process(int*, int*, CircuitChainEntry* entry, EngineData*) override
+    {
+        calls.push_back({entry->voiceIndex, entry->voiceData, entry->globalData, entry->flags, entry->fading});
+        if (entry->voiceIndex == endVoice)
+            entry->flags |= CircuitChainEntry::kVoiceEnded;
+    }
+    // The voice data of a voice's copy.
+    void* voiceDataOf(int voice) const { return static_cast<uint8_t*>(getVoiceData()) + voice * getReplicationStride(); }
+    std::vector<Call> calls;
+    int endVoice = -1;
+};
+
 // The product configuration: "main: Main Output" holding "VCC: VoiceCircuit"
 // (full parameter set, voice-count table) with a tone, a constant VCA source,
 // a recorder of gate events and two linked mixers writing channels 0 and 1.
@@ -69,6 +93,9 @@ struct VoiceRig : testing::Test {
     int envelopeFrames = -1;
     bool withGateTap = false;
     GateTap* gateTap = nullptr;
+    bool withEntryTaps = false;
+    EntryTap* firstTap = nullptr;   // first in the circuit, with an "Active" switch ("#TapA")
+    EntryTap* secondTap = nullptr;
 
     void SetUp() override { build(); }
 
@@ -85,6 +112,13 @@ struct VoiceRig : testing::Test {
         if (withGateTap) {
             gateTap = new GateTap(&owner, circuit);
             ASSERT_TRUE(circuit->add(gateTap));
+        }
+        if (withEntryTaps) {
+            firstTap = new EntryTap(&owner, "TapA: First");
+            firstTap->addFlags(AM_AudioFlagActiveSwitch);
+            secondTap = new EntryTap(&owner, "TapB: Second");
+            ASSERT_TRUE(circuit->add(firstTap));
+            ASSERT_TRUE(circuit->add(secondTap));
         }
         tone = new TestTone(&owner, "Tone: Tone", 1.0f, false);
         tone->setChannels(2, 2);
@@ -1217,6 +1251,71 @@ TEST_F(VoiceCircuit, EachCallRunsTheChainAsItStandsAtItsStart)
     order(true);
     render(2);
     EXPECT_EQ(tone->runs, runs + 2);
+}
+
+// The rig with two entry taps first in the circuit.
+struct VoiceCalls : VoiceRig {
+    void SetUp() override
+    {
+        withEntryTaps = true;
+        build();
+    }
+};
+
+// Each member call is handed the member's entry with the voice's data, its
+// index and the flags the voice carried to it: a voice-ended bit set in one
+// voice's call reaches the next member of that voice only. A member switched
+// on again takes its crossfade (the focus voice's call ends it) and then its
+// plain calls, on the same entry.
+TEST_F(VoiceCalls, EachMemberCallIsHandedItsEntryWithTheVoicesData)
+{
+    note(60, 100);
+    note(64, 100);
+    render();
+    const int ended = voiceOf(60);
+    ASSERT_GE(ended, 0);
+    ASSERT_GE(voiceOf(64), 0);
+    firstTap->endVoice = ended;
+    CircuitChainEntry* entry = circuit->getEntry(circuit->findEntryIndex(firstTap));
+    ASSERT_NE(entry, nullptr);
+    // A crossfade of one chunk.
+    entry->fadeTimeSeconds = 16.0f / static_cast<float>(engine.data.sampleRate);
+    // Every call of a tap on its entry; the calls of the second that carry the
+    // voice-ended bit are those of the voice whose call of the first set it.
+    auto check = [&](EntryTap& tap) {
+        std::ptrdiff_t carried = 0;
+        for (const EntryTap::Call& call : tap.calls) {
+            SCOPED_TRACE(testing::Message() << tap.getName() << ", voice " << call.voice);
+            EXPECT_EQ(call.voiceData, tap.voiceDataOf(call.voice));
+            EXPECT_EQ(call.globalData, tap.getGlobalData());
+            if ((call.flags & CircuitChainEntry::kVoiceEnded) != 0) {
+                EXPECT_EQ(call.voice, ended);
+                ++carried;
+            }
+        }
+        return carried;
+    };
+    // Three sub-blocks after each setting (on, as it stands; off; on again).
+    const struct {
+        float active;
+        std::size_t calls;
+        std::ptrdiff_t fading;
+    } cases[] = {{1.0f, 6, 0}, {0.0f, 2, 2}, {1.0f, 6, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "active " << c.active << ", fading calls " << c.fading);
+        set("#TapA", c.active);
+        firstTap->calls.clear();
+        secondTap->calls.clear();
+        render(3);
+        EXPECT_EQ(check(*firstTap), 0);
+        EXPECT_EQ(check(*secondTap), std::count_if(firstTap->calls.begin(), firstTap->calls.end(),
+                                                   [&](const EntryTap::Call& call) { return call.voice == ended; }));
+        EXPECT_EQ(secondTap->calls.size(), 6u);
+        EXPECT_EQ(firstTap->calls.size(), c.calls);
+        EXPECT_EQ(std::count_if(firstTap->calls.begin(), firstTap->calls.end(),
+                                [](const EntryTap::Call& call) { return call.fading != 0; }),
+                  c.fading);
+    }
 }
 
 TEST_F(VoiceCircuit, RenderingAllocatesNothing)
