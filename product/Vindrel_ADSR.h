@@ -184,6 +184,11 @@ private:
 
     // [audio] One call of the routine (see Vindrel_ADSR_Process.cpp).
     void render(int start, int count, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] render's one-chunk call of a gate- or loop-mode voice on the
+    // module's own record while its plan holds by the count of storage
+    // writes, at a standing rate, in a stage already formed, no restart
+    // pending; false, with nothing written, for any other call.
+    bool renderSteadyChunk(int start, CircuitChainEntry* entry, EngineData* engine);
     // [audio] Single mode: keeps a computed call's values for the other voices
     // of the sub-block.
     void publishShared(const float* out, int start, int count, int64_t position);
