@@ -189,6 +189,9 @@ private:
     // writes, at a standing rate, in a stage already formed, no restart
     // pending; false, with nothing written, for any other call.
     bool renderSteadyChunk(int start, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] render out of line, and a one-chunk call: the steady way, else renderCall.
+    [[gnu::noinline]] void renderCall(int start, int count, CircuitChainEntry* entry, EngineData* engine);
+    [[gnu::noinline]] void renderOneChunk(int start, CircuitChainEntry* entry, EngineData* engine);
     // [audio] Single mode: keeps a computed call's values for the other voices
     // of the sub-block.
     void publishShared(const float* out, int start, int count, int64_t position);

@@ -252,15 +252,24 @@ void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChai
     if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
         return;
     auto* envelope = static_cast<Vindrel_ADSR*>(entry->member);
-    // A voice's calls are mostly one chunk each: the steady chunk's short
-    // way first, else render inlined with that count known, its chunk loop
-    // and fills unrolled.
-    if (*chunkCount == 1) {
-        if (!envelope->renderSteadyChunk(*startChunk, entry, engine))
-            envelope->render(*startChunk, 1, entry, engine);
-    } else {
-        envelope->render(*startChunk, *chunkCount, entry, engine);
-    }
+    // A voice's calls are mostly one chunk each, and mostly steady ones.
+    if (*chunkCount == 1)
+        envelope->renderOneChunk(*startChunk, entry, engine);
+    else
+        envelope->renderCall(*startChunk, *chunkCount, entry, engine);
+}
+
+// Out of line of the routine, so that the steady chunk's short way, which
+// calls nothing, keeps to the registers a call may use and saves none.
+void Vindrel_ADSR::renderCall(int start, int count, CircuitChainEntry* entry, EngineData* engine)
+{
+    render(start, count, entry, engine);
+}
+
+void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (!renderSteadyChunk(start, entry, engine))
+        renderCall(start, 1, entry, engine);
 }
 
 [[gnu::always_inline]] inline bool Vindrel_ADSR::renderSteadyChunk(int start, CircuitChainEntry* entry,
