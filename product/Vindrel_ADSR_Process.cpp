@@ -256,20 +256,22 @@ void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChai
     if (*chunkCount == 1)
         envelope->renderOneChunk(*startChunk, entry, engine);
     else
-        envelope->renderCall(*startChunk, *chunkCount, entry, engine);
+        envelope->renderCall<0>(*startChunk, *chunkCount, entry, engine);
 }
 
 // Out of line of the routine, so that the steady chunk's short way, which
-// calls nothing, keeps to the registers a call may use and saves none.
+// calls nothing, keeps to the registers a call may use and saves none. A
+// known count (kCount) unrolls render's chunk loop and fills.
+template <int kCount>
 void Vindrel_ADSR::renderCall(int start, int count, CircuitChainEntry* entry, EngineData* engine)
 {
-    render(start, count, entry, engine);
+    render(start, kCount != 0 ? kCount : count, entry, engine);
 }
 
 void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineData* engine)
 {
     if (!renderSteadyChunk(start, entry, engine))
-        renderCall(start, 1, entry, engine);
+        renderCall<1>(start, 1, entry, engine);
 }
 
 [[gnu::always_inline]] inline bool Vindrel_ADSR::renderSteadyChunk(int start, CircuitChainEntry* entry,
@@ -283,9 +285,20 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
         return false;
     const int32_t row = own->outputRow;
     const int32_t mode = loadInt(own->mode);
+    if (row < 0 || row >= engine->signalSlotCount || mode == kSingleMode)
+        return false;
+    // render's first steps: the trigger edge (seen once: render after this
+    // finds none), then an idle envelope's zeros.
+    const bool triggered = mode == kModuleMode || mode == kPatternMode;
+    const float velocity = triggered ? triggerEdge(*record) : record->velocity;
     const int32_t stage = record->stage;
-    if (row < 0 || row >= engine->signalSlotCount || (mode != kGateMode && mode != kLoopMode) ||
-        record->restartFlag != 0 || stage < kAttack || stage >= kIdle)
+    if (stage < kAttack || stage >= kIdle) {
+        if (engine->controlBusActive != nullptr)
+            engine->controlBusActive[row] = triggered && record->gate == 1 ? 1 : 0;
+        _mm_storeu_ps(engine->controlRow(row) + kValuesPerChunk * start, _mm_setzero_ps());
+        return true;
+    }
+    if (record->restartFlag != 0)
         return false;
     // The plan as recordPlan answers it without a look at the words, at a
     // standing rate, its stage formed.
@@ -299,7 +312,7 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
     if (engine->controlBusActive != nullptr)
         engine->controlBusActive[row] = 1;
     const float velocityDepth = plan.velocityDepth;
-    const float peak = record->velocity * velocityDepth + (1.0f - velocityDepth);
+    const float peak = velocity * velocityDepth + (1.0f - velocityDepth);
     const float levelSource =
         sourceAt(*engine, row, record->output, own->levelModSource, kValuesPerChunk * start);
     const float chunkTarget = (peak + plan.levelDepth * (levelSource - 1.0f)) * 0.01f;
@@ -367,6 +380,19 @@ bool Vindrel_ADSR::releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float leve
     return target + (static_cast<double>(level) - target) * factor > 0.01;
 }
 
+[[gnu::always_inline]] inline float Vindrel_ADSR::triggerEdge(Vindrel_ADSRVoiceRecord& record) const
+{
+    const bool effective = loadInt(record.trigger) != 0 && (record.gate != 0 || !requireGate);
+    if (effective != (record.lastTrigger != 0)) {
+        if (effective)
+            record.stage = kAttack; // from the present level
+        else if (record.stage != kIdle)
+            record.stage = kRelease;
+        record.lastTrigger = effective ? 1 : 0;
+    }
+    return record.triggerVelocity != 0.0f ? record.triggerVelocity : record.velocity;
+}
+
 [[gnu::always_inline]] inline
 Vindrel_ADSRVoiceRecord* Vindrel_ADSR::callRecord(CircuitChainEntry* entry, int32_t mode, int start, int values,
                                                  int64_t position, float* out, const EngineData& engine,
@@ -375,16 +401,7 @@ Vindrel_ADSRVoiceRecord* Vindrel_ADSR::callRecord(CircuitChainEntry* entry, int3
     auto* record = static_cast<Vindrel_ADSRVoiceRecord*>(entry->voiceData);
     velocity = record->velocity;
     if (mode == kModuleMode || mode == kPatternMode) {
-        const bool effective = loadInt(record->trigger) != 0 && (record->gate != 0 || !requireGate);
-        if (effective != (record->lastTrigger != 0)) {
-            if (effective)
-                record->stage = kAttack; // from the present level
-            else if (record->stage != kIdle)
-                record->stage = kRelease;
-            record->lastTrigger = effective ? 1 : 0;
-        }
-        if (record->triggerVelocity != 0.0f)
-            velocity = record->triggerVelocity;
+        velocity = triggerEdge(*record);
     } else if (mode == kSingleMode) {
         // Another voice computed this part of the sub-block: copy its values.
         if (position < lastSliceEnd && lastSliceEnd <= engine.totalChunks + kMaxChunks) {

@@ -356,9 +356,10 @@ TEST(ADSRModulation, EditsBetweenCallsReachTheKeptStagePlans)
 
 // One-chunk calls while the count of storage writes stands take a shorter
 // way than the calls that compare the record; both give the same values,
-// stages and row activity through every stage, in gate and loop mode, with
-// the level read from another row or the envelope's own, across a legato
-// re-gate that takes a new scale and through the release's end.
+// stages and row activity through every stage, in gate, loop and module
+// mode (idle while the key waits for the trigger source, then its edges),
+// with the level read from another row or the envelope's own, across a
+// legato re-gate that takes a new scale and through the release's end.
 TEST(ADSRModulation, CountedOneChunkCallsMatchTheComparedOnes)
 {
     struct Case {
@@ -372,6 +373,7 @@ TEST(ADSRModulation, CountedOneChunkCallsMatchTheComparedOnes)
         {"gate, level row, legato", 0, 1, true},
         {"gate, own row", 0, 2, false},
         {"loop, level row", kLoopTrigger, 1, false},
+        {"module, level row", kLfoTrigger, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,6 +397,8 @@ TEST(ADSRModulation, CountedOneChunkCallsMatchTheComparedOnes)
             rig.gate(0, 1, 0.75f);
             std::vector<float> values;
             for (int b = 0; b < 120; ++b) {
+                if (c.trigger == kLfoTrigger && (b == 5 || b == 45 || b == 55))
+                    rig.lfo->broadcast(0, b == 45 ? 81 : 80, 0, nullptr);
                 if (b == 30 && c.legato)
                     rig.gate(0, 3, 0.3f);
                 if (b == 70)
