@@ -279,6 +279,22 @@ private:
         double increment = 0.0;
     };
     KeptIncrement keptIncrement;
+    // [audio] The four-output routine's pair split (pair, split and their
+    // reciprocals) by the swing's and the latched split's bits, and the
+    // symmetry's reciprocals by its bits: the voices of a call mostly share them.
+    struct KeptShape {
+        uint32_t swingBits = 0;
+        uint64_t latchedBits = 0;
+        double split[4] = {};
+        bool splitKept = false;
+        uint32_t symmetryBits = 0;
+        double symmetryInverse = 0.0;
+        double fallInverse = 0.0;
+        bool symmetryKept = false;
+    };
+    KeptShape keptShape;
+    // The kept split of the pair for `g` and a record's latched split.
+    const double* keptSwingSplit(const AM_LfoGlobalRecord& g, double recordSplit);
 
     float meterValue = 0.0f;
     int64_t lastGateRise = kNoGateRise;

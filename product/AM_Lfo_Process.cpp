@@ -304,6 +304,11 @@ struct SwingSplit {
           splitInverse(1.0 / split), restInverse(1.0 / (2.0 - split))
     {
     }
+    // The same from the values a call before formed.
+    SwingSplit(const double* kept, double recordSplit)
+        : pair(kept[0]), split(kept[1]), latched(recordSplit), splitInverse(kept[2]), restInverse(kept[3])
+    {
+    }
 
     // The record's split is `latched` throughout; the caller writes it back.
     [[gnu::always_inline]] void restart()
@@ -863,14 +868,43 @@ struct AM_Lfo::PlainRun {
     float gain = 1.0f;
     bool gate = false;
 
-    PlainRun(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, bool squareStartsHigh)
+    // The symmetry's reciprocals are the kept ones while its bits stand.
+    PlainRun(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, bool squareStartsHigh, KeptShape& kept)
         : symmetryLatch(v.symmetryLatch), symmetry(symmetryLatch >= 0.0f ? symmetryLatch : g.symmetry * 0.01f),
-          symmetryInverse(1.0 / static_cast<double>(symmetry)),
-          fallInverse(1.0 / static_cast<double>(1.0f - symmetry)), squareFirst(squareStartsHigh ? 1.0f : -1.0f),
-          random0(v.random[0]), random1(v.random[1]), positive(g.polarity == 1), fade(v.fadeLevel)
+          squareFirst(squareStartsHigh ? 1.0f : -1.0f), random0(v.random[0]), random1(v.random[1]),
+          positive(g.polarity == 1), fade(v.fadeLevel)
     {
+        const uint32_t bits = std::bit_cast<uint32_t>(symmetry);
+        if (!kept.symmetryKept || kept.symmetryBits != bits) {
+            kept.symmetryInverse = 1.0 / static_cast<double>(symmetry);
+            kept.fallInverse = 1.0 / static_cast<double>(1.0f - symmetry);
+            kept.symmetryBits = bits;
+            kept.symmetryKept = true;
+        }
+        symmetryInverse = kept.symmetryInverse;
+        fallInverse = kept.fallInverse;
     }
 };
+
+// The split of the call's pair: the kept values while the swing's and the
+// record's latched split's bits stand.
+[[gnu::always_inline]] inline const double* AM_Lfo::keptSwingSplit(const AM_LfoGlobalRecord& g, double recordSplit)
+{
+    KeptShape& kept = keptShape;
+    const uint32_t swingBits = std::bit_cast<uint32_t>(g.swing);
+    const uint64_t latchedBits = std::bit_cast<uint64_t>(recordSplit);
+    if (!kept.splitKept || kept.swingBits != swingBits || kept.latchedBits != latchedBits) {
+        const SwingSplit formed(pairSplit(g), recordSplit);
+        kept.split[0] = formed.pair;
+        kept.split[1] = formed.split;
+        kept.split[2] = formed.splitInverse;
+        kept.split[3] = formed.restInverse;
+        kept.swingBits = swingBits;
+        kept.latchedBits = latchedBits;
+        kept.splitKept = true;
+    }
+    return kept.split;
+}
 
 // The steps of a call that stays within one part of one cycle, four to a
 // vector: the values of the general loop; `outputs` gets the last step's.
@@ -922,12 +956,12 @@ template <int kCount>
     const LevelRamp level(call, engine, false, false);
 
     // The phase runs over a pair of cycles, the first O long and the second 2 - O (swing).
-    SwingSplit swing(pairSplit(g), v.swingSplit);
+    SwingSplit swing(keptSwingSplit(g, v.swingSplit), v.swingSplit);
     double phase = v.phase;
     double previous = v.previousPosition;
     double positions[kStepsPerChunk * kMaxChunks];
     if (plainPositions(phase, call.increment, call.offset, previous, swing, call.steps(), positions)) {
-        PlainRun run(v, g, squareStartsHigh);
+        PlainRun run(v, g, squareStartsHigh, keptShape);
         plainFourOutputSteps(run, call, level, positions, v.outputs);
         v.phase = phase;
         v.symmetryLatch = run.symmetryLatch;

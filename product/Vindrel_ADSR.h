@@ -184,6 +184,20 @@ private:
 
     // [audio] One call of the routine (see Vindrel_ADSR_Process.cpp).
     void render(int start, int count, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] render's one-chunk call of a voice (not in single mode) on the
+    // module's own record: an idle one, or one whose plan holds by the count
+    // of storage writes, at a standing rate, in a stage already formed, no
+    // restart pending; false for any other call, with nothing written but
+    // the trigger edge that render would take first.
+    bool renderSteadyChunk(int start, CircuitChainEntry* entry, EngineData* engine);
+    // [audio] Module and pattern mode: the trigger source's edge since the
+    // last call moves the stage; the velocity the call takes.
+    float triggerEdge(Vindrel_ADSRVoiceRecord& record) const;
+    // [audio] render out of line (kCount: the call's count when known, else
+    // 0), and a one-chunk call: the steady way, else renderCall.
+    template <int kCount>
+    [[gnu::noinline]] void renderCall(int start, int count, CircuitChainEntry* entry, EngineData* engine);
+    [[gnu::noinline]] void renderOneChunk(int start, CircuitChainEntry* entry, EngineData* engine);
     // [audio] Single mode: keeps a computed call's values for the other voices
     // of the sub-block.
     void publishShared(const float* out, int start, int count, int64_t position);

@@ -99,6 +99,64 @@ int32_t nextStage(int32_t stage, int32_t mode, bool requireGate, const Vindrel_A
     }
 }
 
+// A modulation source's value at `element` of the call's row: the own row
+// reads the last value written, no source reads 0.
+float sourceAt(const EngineData& engine, int32_t ownRow, float latest, int32_t source, int element)
+{
+    if (source == ownRow)
+        return latest;
+    if (source <= 0 || source >= engine.signalSlotCount)
+        return 0.0f;
+    return engine.controlRow(source)[element];
+}
+
+// One chunk's values: the level runs value by value towards the stage's
+// target, the scale glides linearly to `chunkTarget`, and the values take
+// (scale + j step) level side by side. `level` and `scale` move on.
+[[gnu::always_inline]] inline __m128 chunkValues(const StageSettings& settings, float coefficient, float chunkTarget,
+                                                 float& level, float& scale)
+{
+    const float step = (chunkTarget - scale) * 0.25f;
+    auto nextLevel = [&](float from) {
+        float to = settings.target + (from - settings.target) * coefficient;
+        if (to < 0.0f)
+            to = 0.0f;
+        if (settings.clampHigh && to > 100.0f)
+            to = 100.0f;
+        return to;
+    };
+    static_assert(Vindrel_ADSR::kValuesPerChunk == 4, "a chunk's values are one vector");
+    const float first = nextLevel(level);
+    // A level the step gives back unchanged (a stage settled on its target)
+    // stands for the chunk. The levels go to their lanes in registers (an
+    // array in memory costs a store and a load a lane).
+    const bool standing = std::bit_cast<uint32_t>(first) == std::bit_cast<uint32_t>(level);
+    level = first;
+    __m128 levels = _mm_set1_ps(first);
+    if (!standing) {
+        const float second = nextLevel(first);
+        const float third = nextLevel(second);
+        level = nextLevel(third);
+        levels = _mm_setr_ps(first, second, third, level);
+    }
+    const __m128 steps = _mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), _mm_set1_ps(step));
+    const __m128 ramp = _mm_add_ps(_mm_set1_ps(scale), steps);
+    scale += 4.0f * step;
+    return _mm_mul_ps(ramp, levels);
+}
+
+float lastLane(__m128 values)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
+// Whether a stage's end condition holds at `level`.
+bool stageEnds(const StageSettings& settings, int32_t stage, float level)
+{
+    return level <= settings.lower ||
+           ((stage == Vindrel_ADSR::kAttack || stage == Vindrel_ADSR::kSustain) && level >= settings.upper);
+}
+
 } // namespace
 
 // The values one call of the envelope keeps across its chunks.
@@ -124,11 +182,7 @@ struct Vindrel_ADSR::EnvelopeCall {
     // A modulation source's value at the start of `chunk`.
     float sourceValue(int32_t source, int chunk) const
     {
-        if (source == ownRow)
-            return latest;
-        if (source <= 0 || source >= engine->signalSlotCount)
-            return 0.0f;
-        return engine->controlRow(source)[kValuesPerChunk * (start + chunk)];
+        return sourceAt(*engine, ownRow, latest, source, kValuesPerChunk * (start + chunk));
     }
 };
 
@@ -198,12 +252,80 @@ void Vindrel_ADSR::processEnvelope(int* startChunk, int* chunkCount, CircuitChai
     if (startChunk == nullptr || chunkCount == nullptr || entry == nullptr || entry->member == nullptr)
         return;
     auto* envelope = static_cast<Vindrel_ADSR*>(entry->member);
-    // A voice's calls are mostly one chunk each: render inlined with that
-    // count known, its chunk loop and fills unrolled.
+    // A voice's calls are mostly one chunk each, and mostly steady ones.
     if (*chunkCount == 1)
-        envelope->render(*startChunk, 1, entry, engine);
+        envelope->renderOneChunk(*startChunk, entry, engine);
     else
-        envelope->render(*startChunk, *chunkCount, entry, engine);
+        envelope->renderCall<0>(*startChunk, *chunkCount, entry, engine);
+}
+
+// Out of line of the routine, so that the steady chunk's short way, which
+// calls nothing, keeps to the registers a call may use and saves none. A
+// known count (kCount) unrolls render's chunk loop and fills.
+template <int kCount>
+void Vindrel_ADSR::renderCall(int start, int count, CircuitChainEntry* entry, EngineData* engine)
+{
+    render(start, kCount != 0 ? kCount : count, entry, engine);
+}
+
+void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineData* engine)
+{
+    if (!renderSteadyChunk(start, entry, engine))
+        renderCall<1>(start, 1, entry, engine);
+}
+
+[[gnu::always_inline]] inline bool Vindrel_ADSR::renderSteadyChunk(int start, CircuitChainEntry* entry,
+                                                                   EngineData* engine)
+{
+    // What render would find, tested before anything is written.
+    const Vindrel_ADSRGlobalRecord* own = ownGlobalRecord();
+    auto* record = static_cast<Vindrel_ADSRVoiceRecord*>(entry->voiceData);
+    if (engine == nullptr || engine->controlBus == nullptr || engine->storageWrites == nullptr || own == nullptr ||
+        entry->globalData != own || record == nullptr || static_cast<unsigned>(start) >= kMaxChunks)
+        return false;
+    const int32_t row = own->outputRow;
+    const int32_t mode = loadInt(own->mode);
+    if (row < 0 || row >= engine->signalSlotCount || mode == kSingleMode)
+        return false;
+    // render's first steps: the trigger edge (seen once: render after this
+    // finds none), then an idle envelope's zeros.
+    const bool triggered = mode == kModuleMode || mode == kPatternMode;
+    const float velocity = triggered ? triggerEdge(*record) : record->velocity;
+    const int32_t stage = record->stage;
+    if (stage < kAttack || stage >= kIdle) {
+        if (engine->controlBusActive != nullptr)
+            engine->controlBusActive[row] = triggered && record->gate == 1 ? 1 : 0;
+        _mm_storeu_ps(engine->controlRow(row) + kValuesPerChunk * start, _mm_setzero_ps());
+        return true;
+    }
+    if (record->restartFlag != 0)
+        return false;
+    // The plan as recordPlan answers it without a look at the words, at a
+    // standing rate, its stage formed.
+    const uint64_t writes = AM_storageWritesNow(*engine->storageWrites);
+    if (writes == kUncountedWrites || writes != plan.writes ||
+        std::bit_cast<uint32_t>(engine->sampleRate) != std::bit_cast<uint32_t>(plan.sampleRate) ||
+        plan.rateDepth != 0.0f || own->snappy != 0 || !plan.stages[stage].formed)
+        return false;
+
+    const StagePlan& kept = plan.stages[stage];
+    if (engine->controlBusActive != nullptr)
+        engine->controlBusActive[row] = 1;
+    const float velocityDepth = plan.velocityDepth;
+    const float peak = velocity * velocityDepth + (1.0f - velocityDepth);
+    const float levelSource =
+        sourceAt(*engine, row, record->output, own->levelModSource, kValuesPerChunk * start);
+    const float chunkTarget = (peak + plan.levelDepth * (levelSource - 1.0f)) * 0.01f;
+    float level = record->level;
+    float scale = record->scale;
+    const __m128 values = chunkValues(kept.settings, kept.coefficient, chunkTarget, level, scale);
+    _mm_storeu_ps(engine->controlRow(row) + kValuesPerChunk * start, values);
+    if (stageEnds(kept.settings, stage, level))
+        record->stage = nextStage(stage, mode, requireGate, *record, *own);
+    record->level = level;
+    record->output = lastLane(values);
+    record->scale = scale;
+    return true;
 }
 
 bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
@@ -258,6 +380,19 @@ bool Vindrel_ADSR::releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float leve
     return target + (static_cast<double>(level) - target) * factor > 0.01;
 }
 
+[[gnu::always_inline]] inline float Vindrel_ADSR::triggerEdge(Vindrel_ADSRVoiceRecord& record) const
+{
+    const bool effective = loadInt(record.trigger) != 0 && (record.gate != 0 || !requireGate);
+    if (effective != (record.lastTrigger != 0)) {
+        if (effective)
+            record.stage = kAttack; // from the present level
+        else if (record.stage != kIdle)
+            record.stage = kRelease;
+        record.lastTrigger = effective ? 1 : 0;
+    }
+    return record.triggerVelocity != 0.0f ? record.triggerVelocity : record.velocity;
+}
+
 [[gnu::always_inline]] inline
 Vindrel_ADSRVoiceRecord* Vindrel_ADSR::callRecord(CircuitChainEntry* entry, int32_t mode, int start, int values,
                                                  int64_t position, float* out, const EngineData& engine,
@@ -266,16 +401,7 @@ Vindrel_ADSRVoiceRecord* Vindrel_ADSR::callRecord(CircuitChainEntry* entry, int3
     auto* record = static_cast<Vindrel_ADSRVoiceRecord*>(entry->voiceData);
     velocity = record->velocity;
     if (mode == kModuleMode || mode == kPatternMode) {
-        const bool effective = loadInt(record->trigger) != 0 && (record->gate != 0 || !requireGate);
-        if (effective != (record->lastTrigger != 0)) {
-            if (effective)
-                record->stage = kAttack; // from the present level
-            else if (record->stage != kIdle)
-                record->stage = kRelease;
-            record->lastTrigger = effective ? 1 : 0;
-        }
-        if (record->triggerVelocity != 0.0f)
-            velocity = record->triggerVelocity;
+        velocity = triggerEdge(*record);
     } else if (mode == kSingleMode) {
         // Another voice computed this part of the sub-block: copy its values.
         if (position < lastSliceEnd && lastSliceEnd <= engine.totalChunks + kMaxChunks) {
@@ -405,40 +531,10 @@ bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& rec
         const float levelSource = call.sourceValue(g.levelModSource, chunk);
         const float coefficient = standingRate ? planCoefficient : movingCoefficient(call, settings.time, chunk);
         const float chunkTarget = (call.peak + call.levelDepth * (levelSource - 1.0f)) * 0.01f;
-        const float step = (chunkTarget - scale) * 0.25f;
-        // The level runs value by value; the values take (scale + j step) level side by side.
-        auto nextLevel = [&](float from) {
-            float to = settings.target + (from - settings.target) * coefficient;
-            if (to < 0.0f)
-                to = 0.0f;
-            if (settings.clampHigh && to > 100.0f)
-                to = 100.0f;
-            return to;
-        };
-        static_assert(kValuesPerChunk == 4, "a chunk's values are one vector");
-        const float first = nextLevel(level);
-        // A level the step gives back unchanged (a stage settled on its
-        // target) stands for the chunk. The levels go to their lanes in
-        // registers (an array in memory costs a store and a load a lane).
-        const bool standing = std::bit_cast<uint32_t>(first) == std::bit_cast<uint32_t>(level);
-        level = first;
-        __m128 levels = _mm_set1_ps(first);
-        if (!standing) {
-            const float second = nextLevel(first);
-            const float third = nextLevel(second);
-            level = nextLevel(third);
-            levels = _mm_setr_ps(first, second, third, level);
-        }
-        const __m128 steps = _mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), _mm_set1_ps(step));
-        const __m128 ramp = _mm_add_ps(_mm_set1_ps(scale), steps);
-        const __m128 values = _mm_mul_ps(ramp, levels);
+        const __m128 values = chunkValues(settings, coefficient, chunkTarget, level, scale);
         _mm_storeu_ps(out + kValuesPerChunk * chunk, values);
-        call.latest = _mm_cvtss_f32(_mm_shuffle_ps(values, values, _MM_SHUFFLE(3, 3, 3, 3)));
-        scale += 4.0f * step;
-
-        const bool ended = level <= settings.lower ||
-                           ((stage == kAttack || stage == kSustain) && level >= settings.upper);
-        if (ended) {
+        call.latest = lastLane(values);
+        if (stageEnds(settings, stage, level)) {
             settings.lower = 0.0f;
             settings.upper = 100.0f;
             record.stage = nextStage(stage, call.mode, requireGate, record, g);

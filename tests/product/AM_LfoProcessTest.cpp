@@ -194,6 +194,45 @@ TEST(LfoFourOutputs, TheRunningStateCarriesAcrossCalls)
         EXPECT_NE(random[held - 1], random[held - 101]) << "step " << held;
 }
 
+// Voices of one LFO at other points of their cycle pairs (one with its
+// split or symmetry held, the other not) take turns call by call; each gets
+// the values it gets alone.
+TEST(LfoFourOutputs, VoicesTakingTurnsKeepTheirOwnSplitAndSymmetry)
+{
+    auto render = [](const std::vector<int>& voices) {
+        LfoRig rig(hundredStepCycle());
+        withSync(rig, -3);
+        rig.set("Swing", 100.0f);  // cycles of 150 and 50 steps
+        // At the edits voice 0 is late in the second cycle of its pair (its
+        // split and symmetry held), voice 1 early in the first (neither held).
+        rig.voice(1).phase = 0.1;
+        std::vector<std::vector<float>> values(2);
+        for (int b = 0; b < 40; ++b) {
+            if (b == 12) {
+                rig.set("Swing", 40.0f);
+                rig.set("Sym", 30.0f);
+            }
+            if (b == 25)
+                rig.set("Sym", 65.0f);
+            for (int chunk = 0; chunk < 4; ++chunk) {
+                for (int voice : voices) {
+                    rig.run(voice, chunk, 1);
+                    for (int output : {0, 1, 3})  // not the random output: the voices draw in turn
+                        values[static_cast<std::size_t>(voice)].insert(
+                            values[static_cast<std::size_t>(voice)].end(), rig.row(output) + 4 * chunk,
+                            rig.row(output) + 4 * chunk + 4);
+                }
+            }
+            rig.nextSubBlock();
+        }
+        return values;
+    };
+    const std::vector<std::vector<float>> both = render({0, 1});
+    EXPECT_EQ(both[0], render({0})[0]);
+    EXPECT_EQ(both[1], render({1})[1]);
+    EXPECT_NE(both[0], both[1]);
+}
+
 TEST(LfoFourOutputs, SymmetryChangesWaitForTheNextCycleInTheSecondPart)
 {
     LfoRig rig(hundredStepCycle());

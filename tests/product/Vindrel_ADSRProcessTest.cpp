@@ -354,6 +354,71 @@ TEST(ADSRModulation, EditsBetweenCallsReachTheKeptStagePlans)
     EXPECT_GT(*std::max_element(fresh.begin(), fresh.end()), 0.1f);
 }
 
+// One-chunk calls while the count of storage writes stands take a shorter
+// way than the calls that compare the record; both give the same values,
+// stages and row activity through every stage, in gate, loop and module
+// mode (idle while the key waits for the trigger source, then its edges),
+// with the level read from another row or the envelope's own, across a
+// legato re-gate that takes a new scale and through the release's end.
+TEST(ADSRModulation, CountedOneChunkCallsMatchTheComparedOnes)
+{
+    struct Case {
+        const char* name;
+        int trigger;
+        int levelSource;  // 0 none, 1 the modulation row, 2 the own row
+        bool legato;
+    };
+    const Case cases[] = {
+        {"gate", 0, 0, false},
+        {"gate, level row, legato", 0, 1, true},
+        {"gate, own row", 0, 2, false},
+        {"loop, level row", kLoopTrigger, 1, false},
+        {"module, level row", kLfoTrigger, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto render = [&](bool counted) {
+            EnvelopeRig rig;
+            uint64_t writes = 0;
+            if (counted)
+                rig.engine.data.storageWrites = &writes;
+            rig.trigger(c.trigger);
+            rig.set("Atk", 12.0f);
+            rig.set("Dec", 15.0f);
+            rig.set("Sus", 55.0f);
+            rig.set("Rel", 10.0f);
+            rig.set("LMod", 40.0f);
+            if (c.levelSource != 0) {
+                const int32_t own = rig.env1->ownGlobalRecord()->outputRow;
+                rig.set("LMSrc", static_cast<float>(c.levelSource == 1 ? EnvelopeRig::kModRow : own));
+            }
+            fillRow(rig, EnvelopeRig::kModRow, 0.25f);
+            AM_countStorageWrite(rig.engine.data.storageWrites);
+            rig.gate(0, 1, 0.75f);
+            std::vector<float> values;
+            for (int b = 0; b < 120; ++b) {
+                if (c.trigger == kLfoTrigger && (b == 5 || b == 45 || b == 55))
+                    rig.lfo->broadcast(0, b == 45 ? 81 : 80, 0, nullptr);
+                if (b == 30 && c.legato)
+                    rig.gate(0, 3, 0.3f);
+                if (b == 70)
+                    rig.gate(0, 0);
+                for (int chunk = 0; chunk < 4; ++chunk)
+                    rig.run(0, chunk, 1);
+                values.insert(values.end(), rig.row(), rig.row() + 16);
+                values.push_back(static_cast<float>(rig.voice(0).stage));
+                values.push_back(static_cast<float>(rig.rowActive()));
+                rig.nextSubBlock();
+            }
+            return values;
+        };
+        const std::vector<float> compared = render(false);
+        EXPECT_EQ(render(true), compared);
+        EXPECT_GT(*std::max_element(compared.begin(), compared.end()), 0.1f);
+        EXPECT_EQ(compared.back(), 0.0f);  // the row ends inactive
+    }
+}
+
 // The envelope keeps the coefficients it computed by stage time; other
 // voices' times filling and overwriting that table must not change a voice.
 TEST(ADSRModulation, KeptCoefficientsDoNotLeakBetweenVoices)
