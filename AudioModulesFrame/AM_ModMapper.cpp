@@ -571,7 +571,7 @@ bool AM_ModMapper::showsStep(int voice, int64_t stamp)
 {
     // The count is read before the words, so a write after it moves it for
     // the next call. Uncounted, the plan is made at each call (a count never
-    // reaches kUncountedWrites).
+    // reaches AM_kUncountedWrites).
     if (engine.storageWrites != nullptr && AM_storageWritesNow(*engine.storageWrites) == plan.writes &&
         &data == plan.data && data.ownBuffer == plan.ownBuffer && engine.controlBus == plan.controlBus &&
         engine.signalSlotCount == plan.signalSlotCount && engine.secondsPerSample == plan.secondsPerSample)
@@ -582,7 +582,7 @@ bool AM_ModMapper::showsStep(int voice, int64_t stamp)
 
 void AM_ModMapper::formCallPlan(const ModMapperData& data, const EngineData& engine)
 {
-    plan.writes = engine.storageWrites != nullptr ? AM_storageWritesNow(*engine.storageWrites) : kUncountedWrites;
+    plan.writes = engine.storageWrites != nullptr ? AM_storageWritesNow(*engine.storageWrites) : AM_kUncountedWrites;
     plan.data = &data;
     plan.controlBus = engine.controlBus;
     plan.signalSlotCount = engine.signalSlotCount;

@@ -33,6 +33,7 @@
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_FFT.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 
 #include <array>
 #include <atomic>
@@ -199,13 +200,12 @@ private:
     bool updateFrontBank(int count);
     // [audio] Swaps the front bank for the one handed over, when it is fresh.
     bool takeFreshBank();
-    static constexpr uint64_t kUncountedWrites = ~uint64_t{0};
     // What a call reads of the global block and the engine besides the steps
     // and the activity bit, kept while the instance's storage-write count
     // (AM_StorageWrites.h), the block, its own buffer and the engine's bus
     // stand.
     struct CallPlan {
-        uint64_t writes = kUncountedWrites;      // the count at the last check, or none
+        uint64_t writes = AM_kUncountedWrites;   // the count at the last check, or none
         const ModMapperData* data = nullptr;
         const float* controlBus = nullptr;
         int32_t signalSlotCount = -1;

@@ -21,6 +21,10 @@
 #include <atomic>
 #include <cstdint>
 
+// The count a kept plan holds when it was made without one: the count never
+// reaches it, so such a plan is never taken as current.
+inline constexpr uint64_t AM_kUncountedWrites = ~uint64_t{0};
+
 // [any] Counts a write that changed a storage word (nothing without a count).
 inline void AM_countStorageWrite(uint64_t* count) noexcept
 {

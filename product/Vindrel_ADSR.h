@@ -32,6 +32,7 @@
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_ParamDef.h"
+#include "AudioModulesFrame/AM_StorageWrites.h"
 
 #include <atomic>
 #include <bit>
@@ -269,9 +270,8 @@ private:
         float levelDepth = 0.0f;
         float velocityDepth = 0.0f;
         StagePlan stages[kIdle];
-        uint64_t writes = kUncountedWrites;  // the count at the last check, or none
+        uint64_t writes = AM_kUncountedWrites;  // the count at the last check, or none
     };
-    static constexpr uint64_t kUncountedWrites = ~uint64_t{0};
     // [audio] The plan of the record `g` at `sampleRate`, made anew when they
     // moved. `writes`: the instance's count of storage writes where `g` is
     // the module's own record and there is one, else null (every word compared).

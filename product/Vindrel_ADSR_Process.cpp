@@ -303,7 +303,7 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
     // The plan as recordPlan answers it without a look at the words, at a
     // standing rate, its stage formed.
     const uint64_t writes = AM_storageWritesNow(*engine->storageWrites);
-    if (writes == kUncountedWrites || writes != plan.writes ||
+    if (writes == AM_kUncountedWrites || writes != plan.writes ||
         std::bit_cast<uint32_t>(engine->sampleRate) != std::bit_cast<uint32_t>(plan.sampleRate) ||
         plan.rateDepth != 0.0f || own->snappy != 0 || !plan.stages[stage].formed)
         return false;
@@ -431,8 +431,8 @@ const Vindrel_ADSR::RecordPlan& Vindrel_ADSR::recordPlan(const Vindrel_ADSRGloba
                                                          uint64_t* writes)
 {
     // The count is read before the words, so a write after it moves it for the next call.
-    const uint64_t count = writes != nullptr ? AM_storageWritesNow(*writes) : kUncountedWrites;
-    if (count != kUncountedWrites && count == plan.writes &&
+    const uint64_t count = writes != nullptr ? AM_storageWritesNow(*writes) : AM_kUncountedWrites;
+    if (count != AM_kUncountedWrites && count == plan.writes &&
         std::bit_cast<uint32_t>(sampleRate) == std::bit_cast<uint32_t>(plan.sampleRate))
         return plan;
     plan.writes = count;
