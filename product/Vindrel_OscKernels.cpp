@@ -748,7 +748,7 @@ template <int kSamples>
 // of its steps, as stepResidual sums.
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
-    static constexpr int kItems = 64;
+    static constexpr int kItems = 128;
     int count = 0;
     double time[kItems];
     float height[kItems];
@@ -829,7 +829,7 @@ struct ResidualQueue {
     queue.count = 0;
 }
 
-// Makes room for a pass's kind (up to eight items): runs the queue's whole
+// Makes room for a pass (up to 32 items): runs the queue's whole
 // fours and keeps the rest at its front, so each slot still sums its items
 // in the order they were queued.
 [[gnu::target("avx")]] void makeRoom(ResidualQueue& queue) noexcept
@@ -992,16 +992,16 @@ template <int kSamples>
 // min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
 // least 1. The same segment from whole numbers up to 96, exact in doubles:
 // min(min(ceil(time), 3) + clamp(floor(time - width), -3, 2), 4) rows past
-// the middle one.
+// the middle one. Within reach time is below width + kStepReach as rounded,
+// so time - width rounds to less than 3 and its floor is at most 2: the
+// clamp's upper bound never bites and is left out.
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualRowOffsets(__m256d time, __m256d width) noexcept
 {
     using Table = Vindrel_OscKernels::StepResidualTable;
     static_assert(Vindrel_OscKernels::kStepReach == 2.0f && Table::kSegments == 9, "n is at least 1 within reach");
     const __m256d n = _mm256_min_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
-    const __m256d m = _mm256_min_pd(
-        _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                      _mm256_set1_pd(-3.0)),
-        _mm256_set1_pd(2.0));
+    const __m256d m = _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                    _mm256_set1_pd(-3.0));
     const __m256d past = _mm256_min_pd(_mm256_add_pd(n, m), _mm256_set1_pd(4.0));
     return _mm256_cvttpd_epi32(_mm256_mul_pd(past, _mm256_set1_pd(static_cast<double>(Table::kTerms))));
 }
@@ -1056,12 +1056,39 @@ template <bool kSecondWave>
     return h;
 }
 
+// A pass's due items (bit 8 kind + lane of `due`, formed by
+// queueResidualPass) joined to the queue in that order; the lanes in the
+// second half cycle (bits of `secondLanes`) read the second half's rows.
+template <bool kSecondWave>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void pushPassItems(const SteadySteps& steps, uint32_t due,
+                                                                       const double* times, const int32_t* offsets,
+                                                                       const float* heights, int secondLanes, int slot,
+                                                                       ResidualQueue& queue) noexcept
+{
+    static_assert(sizeof(SteadySteps::rows[0]) / sizeof(SteadySteps::rows[0][0][0]) == 32, "a row for each bit");
+    const double* const* rows = &steps.rows[0][0][0];
+    if (queue.count > ResidualQueue::kItems - 32)
+        makeRoom(queue);
+    int i = queue.count;
+    for (; due != 0; due &= due - 1, ++i) {
+        const int item = __builtin_ctz(due);
+        const int lane = item & 7;
+        const int half = kSecondWave ? (secondLanes >> lane) & 1 : 0;
+        queue.time[i] = times[item];
+        queue.height[i] = heights[item];
+        queue.slot[i] = slot + lane;
+        queue.row[i] = rows[32 * half + item] + offsets[item];
+    }
+    queue.count = i;
+}
+
 // Queues the steps in reach of the eight lanes of a pass (their slots from
 // `slot`, in the pass's lane order): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
 // four lanes to a vector, its time, height and table segment formed the
 // same way for every lane (the same operations as one lane at a time).
-// Answers whether it queued any.
+// The pass's items, kind by kind and lane by lane, are then queued in one
+// run (bit 8 kind + lane of `due`). Answers whether it queued any.
 template <int kSamples, bool kSecondWave, bool kPlainWindows>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline bool queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
                                                                            __m256 second, int slot,
@@ -1076,16 +1103,17 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
     const SecondHalves halves = secondHalves<kSecondWave>(second);
     const __m256d* inSecond = halves.wide;
-    bool queued = false;
+    alignas(32) double times[32];
+    alignas(32) int32_t offsets[32];
+    alignas(32) float heights[32];
+    uint32_t due = 0;
 #pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
             continue;
         const Pass& a = pass[0][kind];
         const Pass& b = pass[secondWave ? 1 : 0][kind];
-        alignas(32) double times[8];
-        alignas(16) int32_t offsets[8];
-        int due = 0;
+        uint32_t kindDue = 0;
 #pragma GCC unroll 2
         for (int group = 0; group < 2; ++group) {
             if (((candidates[kind] >> (4 * group)) & 15) == 0)
@@ -1105,41 +1133,28 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             const int groupDue = _mm256_movemask_pd(inReach) & (candidates[kind] >> (4 * group));
             if (groupDue == 0)
                 continue;
-            due |= groupDue << (4 * group);
-            _mm256_store_pd(times + 4 * group, time);
-            _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4 * group),
+            kindDue |= static_cast<uint32_t>(groupDue) << (4 * group);
+            _mm256_store_pd(times + 8 * kind + 4 * group, time);
+            _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 8 * kind + 4 * group),
                             residualRowOffsets(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
         }
-        if (due == 0)
+        if (kindDue == 0)
             continue;
-        queued = true;
-        alignas(32) float formed[8];
-        const float* heights = formed;
+        due |= kindDue << (8 * kind);
         if constexpr (kPlainWindows && !kSecondWave) {
-            heights = reinterpret_cast<const float*>(&a.height);
+            _mm256_store_ps(heights + 8 * kind, a.height);
         } else if constexpr (kPlainWindows) {
-            _mm256_store_ps(formed, select8(second, b.height, a.height));
+            _mm256_store_ps(heights + 8 * kind, select8(second, b.height, a.height));
         } else {
             const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
             const __m256 signedWeight = secondWave ? select8(second, b.signedWeight, a.signedWeight) : a.signedWeight;
-            _mm256_store_ps(formed, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
+            _mm256_store_ps(heights + 8 * kind, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
         }
-        const double* const* firstRows = steps.rows[0][kind];
-        const double* const* secondRows = steps.rows[secondWave ? 1 : 0][kind];
-        if (queue.count > ResidualQueue::kItems - 8)
-            makeRoom(queue);
-        int i = queue.count;
-        for (; due != 0; due &= due - 1, ++i) {
-            const int lane = __builtin_ctz(static_cast<unsigned>(due));
-            const double* const* rows = kSecondWave && ((halves.lanes >> lane) & 1) != 0 ? secondRows : firstRows;
-            queue.time[i] = times[lane];
-            queue.height[i] = heights[lane];
-            queue.slot[i] = slot + lane;
-            queue.row[i] = rows[lane] + offsets[lane];
-        }
-        queue.count = i;
     }
-    return queued;
+    if (due == 0)
+        return false;
+    pushPassItems<kSecondWave>(steps, due, times, offsets, heights, halves.lanes, slot, queue);
+    return true;
 }
 
 // A call's steady shape terms in the pass layout, loaded once: [0] the first
@@ -1285,10 +1300,10 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
     const __m128 advance = _mm_add_ps(increment, increment);
     const __m256 one = _mm256_set1_ps(1.0f);
     bool queued[NearPasses<kSamples>::kBlockPasses];
+    // The call's steps are formed when its first lane comes near one.
+    if (!steps.formed)
+        formPassSteps<kSamples>(setup, advance, steps, cache);
     for (int n = 0; n < near.count; ++n) {
-        // The call's steps are formed when its first lane comes near one.
-        if (!steps.formed)
-            formPassSteps<kSamples>(setup, advance, steps, cache);
         double* sum = queue.sum + 8 * near.local[n];
         _mm256_storeu_pd(sum, _mm256_setzero_pd());
         _mm256_storeu_pd(sum + 4, _mm256_setzero_pd());
