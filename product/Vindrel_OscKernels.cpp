@@ -1088,9 +1088,9 @@ template <bool kSecondWave>
 // four lanes to a vector, its time, height and table segment formed the
 // same way for every lane (the same operations as one lane at a time).
 // The pass's items, kind by kind and lane by lane, are then queued in one
-// run (bit 8 kind + lane of `due`). Answers whether it queued any.
+// run (bit 8 kind + lane of `due`).
 template <int kSamples, bool kSecondWave, bool kPlainWindows>
-[[gnu::target("avx")]] [[gnu::always_inline]] inline bool queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
                                                                            __m256 second, int slot,
                                                                            ResidualQueue& queue) noexcept
 {
@@ -1099,7 +1099,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     int candidates[4];
     const SteadySteps::PassStep (*const pass)[4] = steps.pass;
     if (__builtin_expect(stepCandidates(pass, secondWave, q, second, candidates) == 0, 1))
-        return false;
+        return;
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
     const SecondHalves halves = secondHalves<kSecondWave>(second);
     const __m256d* inSecond = halves.wide;
@@ -1151,10 +1151,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             _mm256_store_ps(heights + 8 * kind, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
         }
     }
-    if (due == 0)
-        return false;
-    pushPassItems<kSecondWave>(steps, due, times, offsets, heights, halves.lanes, slot, queue);
-    return true;
+    if (due != 0)
+        pushPassItems<kSecondWave>(steps, due, times, offsets, heights, halves.lanes, slot, queue);
 }
 
 // A call's steady shape terms in the pass layout, loaded once: [0] the first
@@ -1287,8 +1285,8 @@ struct PassStore {
 };
 
 // The residuals of a block's near passes (block passes from `blockStart`),
-// queued pass by pass and step kind by kind, then added to the samples that
-// got one; the main loop leaves these passes to it, so each is stored once.
+// queued pass by pass and step kind by kind, then added to the near passes'
+// samples; the main loop leaves these passes to it, so each is stored once.
 // Apart from the main loop, so that its values stay in registers.
 template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
 [[gnu::target("avx")]] void addBlockResiduals(const Vindrel_OscKernels::OscillatorSetup& setup,
@@ -1299,7 +1297,6 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     const __m256 one = _mm256_set1_ps(1.0f);
-    bool queued[NearPasses<kSamples>::kBlockPasses];
     // The call's steps are formed when its first lane comes near one.
     if (!steps.formed)
         formPassSteps<kSamples>(setup, advance, steps, cache);
@@ -1307,20 +1304,17 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
         double* sum = queue.sum + 8 * near.local[n];
         _mm256_storeu_pd(sum, _mm256_setzero_pd());
         _mm256_storeu_pd(sum + 4, _mm256_setzero_pd());
-        queued[n] = queueResidualPass<kSamples, kSecondWave, kPlainWindows>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
-                                                             kSecondWave ? near.second[n] : one, 8 * near.local[n],
-                                                             queue);
+        queueResidualPass<kSamples, kSecondWave, kPlainWindows>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
+                                                                kSecondWave ? near.second[n] : one, 8 * near.local[n],
+                                                                queue);
     }
     // A block's residuals join its samples once they are all summed.
     flushResidualQueue(queue);
     for (int n = 0; n < near.count; ++n) {
-        // Every lane of a pass with a step: a sum no step reached is +0,
-        // and a wave is never -0 (a difference from 1), so adding it changes
-        // no bit; with kSamples 4, lanes 3 and 4 are 0 again.
-        if (!queued[n]) {
-            store(near.wave[n], blockStart + near.local[n]);
-            continue;
-        }
+        // Every lane of every near pass, whether a step reached it or not:
+        // a sum no step reached is +0, and a wave is never -0 (a difference
+        // from 1), so adding it changes no bit; with kSamples 4, lanes 3 and
+        // 4 are 0 again.
         const double* sum = queue.sum + 8 * near.local[n];
         const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(sum))),
                                                  _mm256_cvtpd_ps(_mm256_loadu_pd(sum + 4)), 1);
