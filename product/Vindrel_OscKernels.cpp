@@ -749,11 +749,12 @@ template <int kSamples>
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
     static constexpr int kItems = 128;
+    static constexpr int kRoom = kItems + 4; // and a whole four of padding past the last item
     int count = 0;
-    double time[kItems];
-    float height[kItems];
-    int slot[kItems];
-    const double* row[kItems];              // the table segment holding the item's time
+    double time[kRoom];
+    float height[kRoom];
+    int slot[kRoom];
+    const double* row[kRoom];               // the table segment holding the item's time
     double sum[kSlots + 1];                 // the last slot takes a flush's padding
 };
 
@@ -847,16 +848,22 @@ struct ResidualQueue {
     queue.count = rest;
 }
 
+// Runs every queued item: the last four is made whole by items that add 0
+// to the spare slot (time and height 0, the first item's row, so that each
+// read is of a formed table). Four of them are written past the last item
+// at once, and the count rounded up to take the ones it needs.
 [[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
 {
-    if (queue.count == 0)
+    const int count = queue.count;
+    if (count == 0)
         return;
-    for (int i = queue.count; (i & 3) != 0; ++i) {
-        queue.time[i] = 0.0;
-        queue.height[i] = 0.0f;
-        queue.slot[i] = ResidualQueue::kSlots;
-        queue.row[i] = queue.row[0];
-    }
+    _mm256_storeu_pd(queue.time + count, _mm256_setzero_pd());
+    _mm_storeu_ps(queue.height + count, _mm_setzero_ps());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_set1_epi32(ResidualQueue::kSlots));
+    static_assert(sizeof(const double*) == sizeof(double), "a row pointer is spread as a double's bits");
+    _mm256_storeu_pd(reinterpret_cast<double*>(queue.row + count),
+                     _mm256_broadcast_sd(reinterpret_cast<const double*>(queue.row)));
+    queue.count = (count + 3) & ~3;
     runResidualQueue(queue);
 }
 
