@@ -930,19 +930,27 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
     return key;
 }
 
-// Whether the kept key is the call's, bit for bit.
+// The lanes where a run of 13 four-lane coefficients differs from the kept one.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 coefficientsDiffer(const float* kept, const float* now) noexcept
+{
+    __m256 differ = _mm256_setzero_ps();
+    for (int i = 0; i < 48; i += 8)
+        differ = _mm256_or_ps(differ, _mm256_xor_ps(_mm256_loadu_ps(kept + i), _mm256_loadu_ps(now + i)));
+    return _mm256_or_ps(differ, _mm256_castps128_ps256(_mm_xor_ps(_mm_loadu_ps(kept + 48), _mm_loadu_ps(now + 48))));
+}
+
+// Whether the kept key is the call's, bit for bit: with one wave, but for
+// the second wave's coefficients, which such a call's terms do not read
+// (and the kept ones are of one wave too, as its flag tells).
 [[gnu::target("avx")]] bool keptFor(const unsigned char* kept, const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
 {
-    using Setup = Vindrel_OscKernels::OscillatorSetup;
-    static_assert(offsetof(Setup, shapeDelta) == offsetof(Setup, shape) + sizeof(Setup::shape) &&
-                      offsetof(KeptKey, shapeDelta) == offsetof(KeptKey, shape) + sizeof(KeptKey::shape) &&
-                      (2 * sizeof(KeptKey::shape)) % 32 == 0,
-                  "both waves' coefficients are compared as one run of eight-lane vectors");
-    const float* keptWaves = reinterpret_cast<const float*>(kept + offsetof(KeptKey, shape));
-    const float* waves = setup.shape[0].lane;
-    __m256 differ = _mm256_setzero_ps();
-    for (std::size_t i = 0; i < 2 * sizeof(KeptKey::shape) / sizeof(float); i += 8)
-        differ = _mm256_or_ps(differ, _mm256_xor_ps(_mm256_loadu_ps(keptWaves + i), _mm256_loadu_ps(waves + i)));
+    static_assert(sizeof(KeptKey::shape) == 13 * 4 * sizeof(float) && sizeof(KeptKey::shapeDelta) == sizeof(KeptKey::shape),
+                  "a wave's coefficients are 13 of four lanes");
+    const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    __m256 differ = coefficientsDiffer(reinterpret_cast<const float*>(kept + offsetof(KeptKey, shape)), setup.shape[0].lane);
+    if (twoWaves)
+        differ = _mm256_or_ps(differ, coefficientsDiffer(reinterpret_cast<const float*>(kept + offsetof(KeptKey, shapeDelta)),
+                                                         setup.shapeDelta[0].lane));
     const __m128 steadyD = _mm_loadu_ps(reinterpret_cast<const float*>(kept + offsetof(KeptKey, steadyD)));
     const __m128 increment = _mm_loadu_ps(reinterpret_cast<const float*>(kept + offsetof(KeptKey, increment)));
     const __m128 rest = _mm_or_ps(_mm_xor_ps(steadyD, _mm_load_ps(setup.steadyD.lane)),
