@@ -500,6 +500,9 @@ struct SteadyStepLanes {
 
 struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
+    // With one wave, whether the cache's kept terms were found to be the
+    // call's when its near test was taken (see callNearTest).
+    bool kept = false;
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
     // The middle row of each pass lane's residual table (in the voice's
     // cache; see pointRows).
@@ -678,6 +681,9 @@ struct SteadyNearTest {
     // Whether some lane's bounds take in every phase of each half cycle, so
     // that every pass of the call is near a step and the test can be left out.
     bool every = false;
+    // With one wave: whether the cache keeps the call's step terms (and this
+    // test with them).
+    bool kept = false;
 };
 
 // The lanes whose near test answers every phase of [0, 1): q < lowEnd below,
@@ -988,7 +994,8 @@ template <int kSamples>
     const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     steps.pass = reinterpret_cast<SteadySteps::PassStep(*)[4]>(cache.kept + kKeptPassAt);
     steps.formed = true;
-    if (cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
+    // With one wave the call's near test has looked (callNearTest).
+    if (twoWaves ? cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup) : steps.kept) {
         pointRows<kSamples>(steps, cache, twoWaves);
         return;
     }
@@ -998,6 +1005,48 @@ template <int kSamples>
     const KeptKey key = keptKey(setup);
     std::memcpy(cache.kept, &key, sizeof key);
     cache.keptLayout = static_cast<uint32_t>(kSamples);
+}
+
+// With one wave, the kept terms' second half cycle (unused) holds the near
+// test of the call that formed them: it comes of the same inputs (the
+// steady shape of the shape and d, the increment, the band-limited lanes).
+struct KeptNearTest {
+    SteadySteps::Floats lowEnd, fallStart, fallEnd, boundaryLow;
+    uint32_t every;
+};
+constexpr std::size_t kKeptNearAt = kKeptPassAt + sizeof(SteadySteps::PassStep[4]);
+static_assert(kKeptNearAt % alignof(KeptNearTest) == 0 && sizeof(KeptNearTest) <= sizeof(SteadySteps::PassStep[4]),
+              "the near test lies where a second half cycle's terms would");
+
+// The call's near test: with one wave, the kept one where the cache keeps
+// the call's step terms, else formed (then kept with the terms, if the call
+// forms them: keepNearTest).
+template <int kSamples, bool kSecondWave>
+[[gnu::target("avx")]] void callNearTest(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 dq,
+                                         const Vindrel_OscKernels::StepResidualCache& cache, SteadyNearTest& t) noexcept
+{
+    if (!kSecondWave && cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
+        const KeptNearTest& kept = *reinterpret_cast<const KeptNearTest*>(cache.kept + kKeptNearAt);
+        t.lowEnd[0] = kept.lowEnd;
+        t.fallStart[0] = kept.fallStart;
+        t.fallEnd[0] = kept.fallEnd;
+        t.boundaryLow = kept.boundaryLow;
+        t.every = kept.every != 0;
+        t.kept = true;
+        return;
+    }
+    steadyNearTest<kSamples>(setup, dq, t);
+}
+
+// Keeps a one-wave call's near test with the step terms it formed.
+[[gnu::target("avx")]] void keepNearTest(const SteadyNearTest& t, Vindrel_OscKernels::StepResidualCache& cache) noexcept
+{
+    KeptNearTest& kept = *reinterpret_cast<KeptNearTest*>(cache.kept + kKeptNearAt);
+    kept.lowEnd = t.lowEnd[0];
+    kept.fallStart = t.fallStart[0];
+    kept.fallEnd = t.fallEnd[0];
+    kept.boundaryLow = t.boundaryLow;
+    kept.every = t.every ? 1 : 0;
 }
 
 // residualSegmentAvx on four lanes, as each lane's offset in doubles from
@@ -1424,7 +1473,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
     if constexpr (kEveryNear) {
         near = *formedTest;
     } else if (residuals) {
-        steadyNearTest<kSamples>(setup, advance, near);
+        callNearTest<kSamples, kSecondWave>(setup, advance, cache, near);
         if constexpr (!kSecondWave && kPlainWindows) {
             if (near.every) {
                 steadyLoop<kSamples, false, true, kForm, true>(setup, cache, phases, volume, passes, raw, output, running,
@@ -1433,6 +1482,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
             }
         }
     }
+    steps.kept = near.kept;
     for (int j = 0; j < passes; ++j) {
         __m256 phase;
         if constexpr (kForm != kFromArrays) {
@@ -1545,6 +1595,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
     }
     if constexpr (kForm != kFromArrays)
         *running = runningPhase;
+    if (!kSecondWave && steps.formed && !steps.kept)
+        keepNearTest(near, cache);
 }
 
 

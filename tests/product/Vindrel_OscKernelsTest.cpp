@@ -821,9 +821,10 @@ TEST(VindrelOscKernelsReference, HeardResidualsJoinTheSamplesStepsReach)
 }
 
 // A voice's cache keeps the step terms of its last steady call for the next
-// one. A call with one input edited must render as with a cache of its own,
-// and so must a call of the other pass layout and a cache copied elsewhere
-// (its kept terms must not point into the place it was copied from).
+// one (and with one wave its near test). A call with one input edited, or
+// none, must render as with a cache of its own, from one wave or two, and so
+// must a call of the other pass layout and a cache copied elsewhere (its
+// kept terms must not point into the place it was copied from).
 TEST(VindrelOscKernelsReference, KeptStepTermsServeOnlyTheInputsTheyCameFrom)
 {
     if (!K::pairedOscillators())
@@ -831,8 +832,8 @@ TEST(VindrelOscKernelsReference, KeptStepTermsServeOnlyTheInputsTheyCameFrom)
     constexpr int kSamples = 32;
     Random random;
     K::OscillatorSetup base = randomSetup(random);
-    base.increment = random.vector(0.05f, 0.2f);
-    base.features = K::kUsesSecondWave;
+    // Fast enough that every phase is near a step, and slow enough that few are.
+    const AM_Float4 increments[] = {random.vector(0.05f, 0.2f), random.vector(0.004f, 0.02f)};
     base.bandLimitLanes = 15u;
     const AM_Float4 amount = random.vector(0.0f, 0.8f);
     __m128 phases[kSamples];
@@ -877,29 +878,39 @@ TEST(VindrelOscKernelsReference, KeptStepTermsServeOnlyTheInputsTheyCameFrom)
         {"second wave", [](K::OscillatorSetup& s, AM_Float4&) { s.shapeDelta[1].lane[0] += 0.05f; }},
         {"band-limited lanes", [](K::OscillatorSetup& s, AM_Float4&) { s.bandLimitLanes = 5u; }},
         {"one wave", [](K::OscillatorSetup& s, AM_Float4&) { s.features = 0u; }},
+        {"two waves", [](K::OscillatorSetup& s, AM_Float4&) { s.features = K::kUsesSecondWave; }},
     };
-    for (bool heard : {false, true}) {
-        for (const Edit& edit : edits) {
-            SCOPED_TRACE(::testing::Message() << edit.name << (heard ? ", heard lanes" : ", pairs"));
-            K::OscillatorSetup edited = base;
-            AM_Float4 editedAmount = amount;
-            edit.apply(edited, editedAmount);
-            auto warm = freshCache();
-            render(base, amount, *warm, heard);
-            const std::vector<AM_Float4> kept = render(edited, editedAmount, *warm, heard);
+    for (int run = 0; run < 4; ++run) {
+        const uint32_t waves = (run & 1) == 0 ? K::kUsesSecondWave : 0u;
+        base.features = waves;
+        base.increment = increments[run >> 1];
+        for (bool heard : {false, true}) {
+            for (const Edit& edit : edits) {
+                SCOPED_TRACE(::testing::Message() << edit.name << (heard ? ", heard lanes" : ", pairs")
+                                                  << (waves != 0u ? ", from two waves" : ", from one wave")
+                                                  << (run < 2 ? ", fast" : ", slow"));
+                K::OscillatorSetup edited = base;
+                AM_Float4 editedAmount = amount;
+                edit.apply(edited, editedAmount);
+                auto warm = freshCache();
+                render(base, amount, *warm, heard);
+                const std::vector<AM_Float4> kept = render(edited, editedAmount, *warm, heard);
+                auto own = freshCache();
+                expectSame(kept, render(edited, editedAmount, *own, heard));
+            }
+            SCOPED_TRACE(::testing::Message() << (heard ? "heard lanes" : "pairs")
+                                              << (waves != 0u ? ", two waves" : ", one wave")
+                                              << (run < 2 ? ", fast" : ", slow"));
             auto own = freshCache();
-            expectSame(kept, render(edited, editedAmount, *own, heard));
+            const std::vector<AM_Float4> expected = render(base, amount, *own, heard);
+            auto other = freshCache();
+            render(base, amount, *other, !heard);
+            expectSame(render(base, amount, *other, heard), expected);
+            auto copied = freshCache();
+            std::memcpy(static_cast<void*>(copied.get()), other.get(), sizeof(K::StepResidualCache));
+            std::memset(static_cast<void*>(other.get()), 0xff, sizeof(K::StepResidualCache));
+            expectSame(render(base, amount, *copied, heard), expected);
         }
-        SCOPED_TRACE(heard ? "heard lanes" : "pairs");
-        auto own = freshCache();
-        const std::vector<AM_Float4> expected = render(base, amount, *own, heard);
-        auto other = freshCache();
-        render(base, amount, *other, !heard);
-        expectSame(render(base, amount, *other, heard), expected);
-        auto copied = freshCache();
-        std::memcpy(static_cast<void*>(copied.get()), other.get(), sizeof(K::StepResidualCache));
-        std::memset(static_cast<void*>(other.get()), 0xff, sizeof(K::StepResidualCache));
-        expectSame(render(base, amount, *copied, heard), expected);
     }
 }
 
