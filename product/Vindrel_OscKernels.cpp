@@ -972,14 +972,26 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
 // forms), by their middle rows (segment 5 of 1-9): kSamples 2, lanes 4s + k
 // are sample s's oscillator k; kSamples 4, lanes 2s + k. A half cycle's
 // shape is wave 1 or 2, the next half's the other one.
+// A step's eight rows repeat its sample's first (8 / kSamples): they are
+// written four at a time.
 template <int kSamples>
-void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
+[[gnu::target("avx")]] void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& cache,
+                                      bool twoWaves) noexcept
 {
-    for (int half = 0; half < (twoWaves ? 2 : 1); ++half)
-        for (int kind = 0; kind < 4; ++kind)
-            for (int lane = 0; lane < 8; ++lane)
-                steps.rows[half][kind][lane] =
-                    cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][lane % (8 / kSamples)].segment[4];
+    static_assert(sizeof(const double*) == sizeof(long long), "a row pointer is one lane of 64 bits");
+    const auto row = [](const Vindrel_OscKernels::StepResidualTable& table) {
+        return static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.segment[4]));
+    };
+    for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const Vindrel_OscKernels::StepResidualTable* tables = cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1];
+            const __m256i four = kSamples == 4 ? _mm256_set_epi64x(row(tables[1]), row(tables[0]), row(tables[1]), row(tables[0]))
+                                               : _mm256_set_epi64x(row(tables[3]), row(tables[2]), row(tables[1]), row(tables[0]));
+            __m256i* rows = reinterpret_cast<__m256i*>(steps.rows[half][kind]);
+            _mm256_storeu_si256(rows, four);
+            _mm256_storeu_si256(rows + 1, four);
+        }
+    }
 }
 
 // The call's step terms in its passes' layout, read where the cache keeps
