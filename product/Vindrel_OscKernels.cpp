@@ -500,6 +500,9 @@ struct SteadyStepLanes {
 
 struct SteadySteps {
     bool formed = false;        // formed when the call's first lane comes near a step
+    // With one wave, whether the cache's kept terms were found to be the
+    // call's when its near test was taken (see callNearTest).
+    bool kept = false;
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
     // The middle row of each pass lane's residual table (in the voice's
     // cache; see pointRows).
@@ -678,6 +681,9 @@ struct SteadyNearTest {
     // Whether some lane's bounds take in every phase of each half cycle, so
     // that every pass of the call is near a step and the test can be left out.
     bool every = false;
+    // With one wave: whether the cache keeps the call's step terms (and this
+    // test with them).
+    bool kept = false;
 };
 
 // The lanes whose near test answers every phase of [0, 1): q < lowEnd below,
@@ -748,12 +754,13 @@ template <int kSamples>
 // of its steps, as stepResidual sums.
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
-    static constexpr int kItems = 64;
+    static constexpr int kItems = 128;
+    static constexpr int kRoom = kItems + 4; // and a whole four of padding past the last item
     int count = 0;
-    double time[kItems];
-    float height[kItems];
-    int slot[kItems];
-    const double* row[kItems];              // the table segment holding the item's time
+    double time[kRoom];
+    float height[kRoom];
+    int slot[kRoom];
+    const double* row[kRoom];               // the table segment holding the item's time
     double sum[kSlots + 1];                 // the last slot takes a flush's padding
 };
 
@@ -829,7 +836,7 @@ struct ResidualQueue {
     queue.count = 0;
 }
 
-// Makes room for a pass's kind (up to eight items): runs the queue's whole
+// Makes room for a pass (up to 32 items): runs the queue's whole
 // fours and keeps the rest at its front, so each slot still sums its items
 // in the order they were queued.
 [[gnu::target("avx")]] void makeRoom(ResidualQueue& queue) noexcept
@@ -847,16 +854,22 @@ struct ResidualQueue {
     queue.count = rest;
 }
 
+// Runs every queued item: the last four is made whole by items that add 0
+// to the spare slot (time and height 0, the first item's row, so that each
+// read is of a formed table). Four of them are written past the last item
+// at once, and the count rounded up to take the ones it needs.
 [[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
 {
-    if (queue.count == 0)
+    const int count = queue.count;
+    if (count == 0)
         return;
-    for (int i = queue.count; (i & 3) != 0; ++i) {
-        queue.time[i] = 0.0;
-        queue.height[i] = 0.0f;
-        queue.slot[i] = ResidualQueue::kSlots;
-        queue.row[i] = queue.row[0];
-    }
+    _mm256_storeu_pd(queue.time + count, _mm256_setzero_pd());
+    _mm_storeu_ps(queue.height + count, _mm_setzero_ps());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_set1_epi32(ResidualQueue::kSlots));
+    static_assert(sizeof(const double*) == sizeof(double), "a row pointer is spread as a double's bits");
+    _mm256_storeu_pd(reinterpret_cast<double*>(queue.row + count),
+                     _mm256_broadcast_sd(reinterpret_cast<const double*>(queue.row)));
+    queue.count = (count + 3) & ~3;
     runResidualQueue(queue);
 }
 
@@ -923,19 +936,27 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
     return key;
 }
 
-// Whether the kept key is the call's, bit for bit.
+// The lanes where a run of 13 four-lane coefficients differs from the kept one.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 coefficientsDiffer(const float* kept, const float* now) noexcept
+{
+    __m256 differ = _mm256_setzero_ps();
+    for (int i = 0; i < 48; i += 8)
+        differ = _mm256_or_ps(differ, _mm256_xor_ps(_mm256_loadu_ps(kept + i), _mm256_loadu_ps(now + i)));
+    return _mm256_or_ps(differ, _mm256_castps128_ps256(_mm_xor_ps(_mm_loadu_ps(kept + 48), _mm_loadu_ps(now + 48))));
+}
+
+// Whether the kept key is the call's, bit for bit: with one wave, but for
+// the second wave's coefficients, which such a call's terms do not read
+// (and the kept ones are of one wave too, as its flag tells).
 [[gnu::target("avx")]] bool keptFor(const unsigned char* kept, const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
 {
-    using Setup = Vindrel_OscKernels::OscillatorSetup;
-    static_assert(offsetof(Setup, shapeDelta) == offsetof(Setup, shape) + sizeof(Setup::shape) &&
-                      offsetof(KeptKey, shapeDelta) == offsetof(KeptKey, shape) + sizeof(KeptKey::shape) &&
-                      (2 * sizeof(KeptKey::shape)) % 32 == 0,
-                  "both waves' coefficients are compared as one run of eight-lane vectors");
-    const float* keptWaves = reinterpret_cast<const float*>(kept + offsetof(KeptKey, shape));
-    const float* waves = setup.shape[0].lane;
-    __m256 differ = _mm256_setzero_ps();
-    for (std::size_t i = 0; i < 2 * sizeof(KeptKey::shape) / sizeof(float); i += 8)
-        differ = _mm256_or_ps(differ, _mm256_xor_ps(_mm256_loadu_ps(keptWaves + i), _mm256_loadu_ps(waves + i)));
+    static_assert(sizeof(KeptKey::shape) == 13 * 4 * sizeof(float) && sizeof(KeptKey::shapeDelta) == sizeof(KeptKey::shape),
+                  "a wave's coefficients are 13 of four lanes");
+    const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
+    __m256 differ = coefficientsDiffer(reinterpret_cast<const float*>(kept + offsetof(KeptKey, shape)), setup.shape[0].lane);
+    if (twoWaves)
+        differ = _mm256_or_ps(differ, coefficientsDiffer(reinterpret_cast<const float*>(kept + offsetof(KeptKey, shapeDelta)),
+                                                         setup.shapeDelta[0].lane));
     const __m128 steadyD = _mm_loadu_ps(reinterpret_cast<const float*>(kept + offsetof(KeptKey, steadyD)));
     const __m128 increment = _mm_loadu_ps(reinterpret_cast<const float*>(kept + offsetof(KeptKey, increment)));
     const __m128 rest = _mm_or_ps(_mm_xor_ps(steadyD, _mm_load_ps(setup.steadyD.lane)),
@@ -951,14 +972,26 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
 // forms), by their middle rows (segment 5 of 1-9): kSamples 2, lanes 4s + k
 // are sample s's oscillator k; kSamples 4, lanes 2s + k. A half cycle's
 // shape is wave 1 or 2, the next half's the other one.
+// A step's eight rows repeat its sample's first (8 / kSamples): they are
+// written four at a time.
 template <int kSamples>
-void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& cache, bool twoWaves) noexcept
+[[gnu::target("avx")]] void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& cache,
+                                      bool twoWaves) noexcept
 {
-    for (int half = 0; half < (twoWaves ? 2 : 1); ++half)
-        for (int kind = 0; kind < 4; ++kind)
-            for (int lane = 0; lane < 8; ++lane)
-                steps.rows[half][kind][lane] =
-                    cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1][lane % (8 / kSamples)].segment[4];
+    static_assert(sizeof(const double*) == sizeof(long long), "a row pointer is one lane of 64 bits");
+    const auto row = [](const Vindrel_OscKernels::StepResidualTable& table) {
+        return static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.segment[4]));
+    };
+    for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
+        for (int kind = 0; kind < 4; ++kind) {
+            const Vindrel_OscKernels::StepResidualTable* tables = cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1];
+            const __m256i four = kSamples == 4 ? _mm256_set_epi64x(row(tables[1]), row(tables[0]), row(tables[1]), row(tables[0]))
+                                               : _mm256_set_epi64x(row(tables[3]), row(tables[2]), row(tables[1]), row(tables[0]));
+            __m256i* rows = reinterpret_cast<__m256i*>(steps.rows[half][kind]);
+            _mm256_storeu_si256(rows, four);
+            _mm256_storeu_si256(rows + 1, four);
+        }
+    }
 }
 
 // The call's step terms in its passes' layout, read where the cache keeps
@@ -973,7 +1006,8 @@ template <int kSamples>
     const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     steps.pass = reinterpret_cast<SteadySteps::PassStep(*)[4]>(cache.kept + kKeptPassAt);
     steps.formed = true;
-    if (cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
+    // With one wave the call's near test has looked (callNearTest).
+    if (twoWaves ? cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup) : steps.kept) {
         pointRows<kSamples>(steps, cache, twoWaves);
         return;
     }
@@ -985,6 +1019,48 @@ template <int kSamples>
     cache.keptLayout = static_cast<uint32_t>(kSamples);
 }
 
+// With one wave, the kept terms' second half cycle (unused) holds the near
+// test of the call that formed them: it comes of the same inputs (the
+// steady shape of the shape and d, the increment, the band-limited lanes).
+struct KeptNearTest {
+    SteadySteps::Floats lowEnd, fallStart, fallEnd, boundaryLow;
+    uint32_t every;
+};
+constexpr std::size_t kKeptNearAt = kKeptPassAt + sizeof(SteadySteps::PassStep[4]);
+static_assert(kKeptNearAt % alignof(KeptNearTest) == 0 && sizeof(KeptNearTest) <= sizeof(SteadySteps::PassStep[4]),
+              "the near test lies where a second half cycle's terms would");
+
+// The call's near test: with one wave, the kept one where the cache keeps
+// the call's step terms, else formed (then kept with the terms, if the call
+// forms them: keepNearTest).
+template <int kSamples, bool kSecondWave>
+[[gnu::target("avx")]] void callNearTest(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 dq,
+                                         const Vindrel_OscKernels::StepResidualCache& cache, SteadyNearTest& t) noexcept
+{
+    if (!kSecondWave && cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
+        const KeptNearTest& kept = *reinterpret_cast<const KeptNearTest*>(cache.kept + kKeptNearAt);
+        t.lowEnd[0] = kept.lowEnd;
+        t.fallStart[0] = kept.fallStart;
+        t.fallEnd[0] = kept.fallEnd;
+        t.boundaryLow = kept.boundaryLow;
+        t.every = kept.every != 0;
+        t.kept = true;
+        return;
+    }
+    steadyNearTest<kSamples>(setup, dq, t);
+}
+
+// Keeps a one-wave call's near test with the step terms it formed.
+[[gnu::target("avx")]] void keepNearTest(const SteadyNearTest& t, Vindrel_OscKernels::StepResidualCache& cache) noexcept
+{
+    KeptNearTest& kept = *reinterpret_cast<KeptNearTest*>(cache.kept + kKeptNearAt);
+    kept.lowEnd = t.lowEnd[0];
+    kept.fallStart = t.fallStart[0];
+    kept.fallEnd = t.fallEnd[0];
+    kept.boundaryLow = t.boundaryLow;
+    kept.every = t.every ? 1 : 0;
+}
+
 // residualSegmentAvx on four lanes, as each lane's offset in doubles from
 // its table's middle row (segment 5 of 1-9, where pointRows points) to that
 // segment's. Only lanes within reach are read: time above -kStepReach, so
@@ -992,16 +1068,16 @@ template <int kSamples>
 // min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
 // least 1. The same segment from whole numbers up to 96, exact in doubles:
 // min(min(ceil(time), 3) + clamp(floor(time - width), -3, 2), 4) rows past
-// the middle one.
+// the middle one. Within reach time is below width + kStepReach as rounded,
+// so time - width rounds to less than 3 and its floor is at most 2: the
+// clamp's upper bound never bites and is left out.
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualRowOffsets(__m256d time, __m256d width) noexcept
 {
     using Table = Vindrel_OscKernels::StepResidualTable;
     static_assert(Vindrel_OscKernels::kStepReach == 2.0f && Table::kSegments == 9, "n is at least 1 within reach");
     const __m256d n = _mm256_min_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
-    const __m256d m = _mm256_min_pd(
-        _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                      _mm256_set1_pd(-3.0)),
-        _mm256_set1_pd(2.0));
+    const __m256d m = _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                    _mm256_set1_pd(-3.0));
     const __m256d past = _mm256_min_pd(_mm256_add_pd(n, m), _mm256_set1_pd(4.0));
     return _mm256_cvttpd_epi32(_mm256_mul_pd(past, _mm256_set1_pd(static_cast<double>(Table::kTerms))));
 }
@@ -1056,14 +1132,41 @@ template <bool kSecondWave>
     return h;
 }
 
+// A pass's due items (bit 8 kind + lane of `due`, formed by
+// queueResidualPass) joined to the queue in that order; the lanes in the
+// second half cycle (bits of `secondLanes`) read the second half's rows.
+template <bool kSecondWave>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void pushPassItems(const SteadySteps& steps, uint32_t due,
+                                                                       const double* times, const int32_t* offsets,
+                                                                       const float* heights, int secondLanes, int slot,
+                                                                       ResidualQueue& queue) noexcept
+{
+    static_assert(sizeof(SteadySteps::rows[0]) / sizeof(SteadySteps::rows[0][0][0]) == 32, "a row for each bit");
+    const double* const* rows = &steps.rows[0][0][0];
+    if (queue.count > ResidualQueue::kItems - 32)
+        makeRoom(queue);
+    int i = queue.count;
+    for (; due != 0; due &= due - 1, ++i) {
+        const int item = __builtin_ctz(due);
+        const int lane = item & 7;
+        const int half = kSecondWave ? (secondLanes >> lane) & 1 : 0;
+        queue.time[i] = times[item];
+        queue.height[i] = heights[item];
+        queue.slot[i] = slot + lane;
+        queue.row[i] = rows[32 * half + item] + offsets[item];
+    }
+    queue.count = i;
+}
+
 // Queues the steps in reach of the eight lanes of a pass (their slots from
 // `slot`, in the pass's lane order): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
 // four lanes to a vector, its time, height and table segment formed the
 // same way for every lane (the same operations as one lane at a time).
-// Answers whether it queued any.
+// The pass's items, kind by kind and lane by lane, are then queued in one
+// run (bit 8 kind + lane of `due`).
 template <int kSamples, bool kSecondWave, bool kPlainWindows>
-[[gnu::target("avx")]] [[gnu::always_inline]] inline bool queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
                                                                            __m256 second, int slot,
                                                                            ResidualQueue& queue) noexcept
 {
@@ -1072,20 +1175,21 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     int candidates[4];
     const SteadySteps::PassStep (*const pass)[4] = steps.pass;
     if (__builtin_expect(stepCandidates(pass, secondWave, q, second, candidates) == 0, 1))
-        return false;
+        return;
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
     const SecondHalves halves = secondHalves<kSecondWave>(second);
     const __m256d* inSecond = halves.wide;
-    bool queued = false;
+    alignas(32) double times[32];
+    alignas(32) int32_t offsets[32];
+    alignas(32) float heights[32];
+    uint32_t due = 0;
 #pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
             continue;
         const Pass& a = pass[0][kind];
         const Pass& b = pass[secondWave ? 1 : 0][kind];
-        alignas(32) double times[8];
-        alignas(16) int32_t offsets[8];
-        int due = 0;
+        uint32_t kindDue = 0;
 #pragma GCC unroll 2
         for (int group = 0; group < 2; ++group) {
             if (((candidates[kind] >> (4 * group)) & 15) == 0)
@@ -1105,41 +1209,26 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             const int groupDue = _mm256_movemask_pd(inReach) & (candidates[kind] >> (4 * group));
             if (groupDue == 0)
                 continue;
-            due |= groupDue << (4 * group);
-            _mm256_store_pd(times + 4 * group, time);
-            _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 4 * group),
+            kindDue |= static_cast<uint32_t>(groupDue) << (4 * group);
+            _mm256_store_pd(times + 8 * kind + 4 * group, time);
+            _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 8 * kind + 4 * group),
                             residualRowOffsets(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
         }
-        if (due == 0)
+        if (kindDue == 0)
             continue;
-        queued = true;
-        alignas(32) float formed[8];
-        const float* heights = formed;
+        due |= kindDue << (8 * kind);
         if constexpr (kPlainWindows && !kSecondWave) {
-            heights = reinterpret_cast<const float*>(&a.height);
+            _mm256_store_ps(heights + 8 * kind, a.height);
         } else if constexpr (kPlainWindows) {
-            _mm256_store_ps(formed, select8(second, b.height, a.height));
+            _mm256_store_ps(heights + 8 * kind, select8(second, b.height, a.height));
         } else {
             const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
             const __m256 signedWeight = secondWave ? select8(second, b.signedWeight, a.signedWeight) : a.signedWeight;
-            _mm256_store_ps(formed, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
+            _mm256_store_ps(heights + 8 * kind, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
         }
-        const double* const* firstRows = steps.rows[0][kind];
-        const double* const* secondRows = steps.rows[secondWave ? 1 : 0][kind];
-        if (queue.count > ResidualQueue::kItems - 8)
-            makeRoom(queue);
-        int i = queue.count;
-        for (; due != 0; due &= due - 1, ++i) {
-            const int lane = __builtin_ctz(static_cast<unsigned>(due));
-            const double* const* rows = kSecondWave && ((halves.lanes >> lane) & 1) != 0 ? secondRows : firstRows;
-            queue.time[i] = times[lane];
-            queue.height[i] = heights[lane];
-            queue.slot[i] = slot + lane;
-            queue.row[i] = rows[lane] + offsets[lane];
-        }
-        queue.count = i;
     }
-    return queued;
+    if (due != 0)
+        pushPassItems<kSecondWave>(steps, due, times, offsets, heights, halves.lanes, slot, queue);
 }
 
 // A call's steady shape terms in the pass layout, loaded once: [0] the first
@@ -1272,8 +1361,8 @@ struct PassStore {
 };
 
 // The residuals of a block's near passes (block passes from `blockStart`),
-// queued pass by pass and step kind by kind, then added to the samples that
-// got one; the main loop leaves these passes to it, so each is stored once.
+// queued pass by pass and step kind by kind, then added to the near passes'
+// samples; the main loop leaves these passes to it, so each is stored once.
 // Apart from the main loop, so that its values stay in registers.
 template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
 [[gnu::target("avx")]] void addBlockResiduals(const Vindrel_OscKernels::OscillatorSetup& setup,
@@ -1284,28 +1373,24 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     const __m256 one = _mm256_set1_ps(1.0f);
-    bool queued[NearPasses<kSamples>::kBlockPasses];
+    // The call's steps are formed when its first lane comes near one.
+    if (!steps.formed)
+        formPassSteps<kSamples>(setup, advance, steps, cache);
     for (int n = 0; n < near.count; ++n) {
-        // The call's steps are formed when its first lane comes near one.
-        if (!steps.formed)
-            formPassSteps<kSamples>(setup, advance, steps, cache);
         double* sum = queue.sum + 8 * near.local[n];
         _mm256_storeu_pd(sum, _mm256_setzero_pd());
         _mm256_storeu_pd(sum + 4, _mm256_setzero_pd());
-        queued[n] = queueResidualPass<kSamples, kSecondWave, kPlainWindows>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
-                                                             kSecondWave ? near.second[n] : one, 8 * near.local[n],
-                                                             queue);
+        queueResidualPass<kSamples, kSecondWave, kPlainWindows>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
+                                                                kSecondWave ? near.second[n] : one, 8 * near.local[n],
+                                                                queue);
     }
     // A block's residuals join its samples once they are all summed.
     flushResidualQueue(queue);
     for (int n = 0; n < near.count; ++n) {
-        // Every lane of a pass with a step: a sum no step reached is +0,
-        // and a wave is never -0 (a difference from 1), so adding it changes
-        // no bit; with kSamples 4, lanes 3 and 4 are 0 again.
-        if (!queued[n]) {
-            store(near.wave[n], blockStart + near.local[n]);
-            continue;
-        }
+        // Every lane of every near pass, whether a step reached it or not:
+        // a sum no step reached is +0, and a wave is never -0 (a difference
+        // from 1), so adding it changes no bit; with kSamples 4, lanes 3 and
+        // 4 are 0 again.
         const double* sum = queue.sum + 8 * near.local[n];
         const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(sum))),
                                                  _mm256_cvtpd_ps(_mm256_loadu_pd(sum + 4)), 1);
@@ -1400,7 +1485,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
     if constexpr (kEveryNear) {
         near = *formedTest;
     } else if (residuals) {
-        steadyNearTest<kSamples>(setup, advance, near);
+        callNearTest<kSamples, kSecondWave>(setup, advance, cache, near);
         if constexpr (!kSecondWave && kPlainWindows) {
             if (near.every) {
                 steadyLoop<kSamples, false, true, kForm, true>(setup, cache, phases, volume, passes, raw, output, running,
@@ -1409,6 +1494,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
             }
         }
     }
+    steps.kept = near.kept;
     for (int j = 0; j < passes; ++j) {
         __m256 phase;
         if constexpr (kForm != kFromArrays) {
@@ -1521,6 +1607,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
     }
     if constexpr (kForm != kFromArrays)
         *running = runningPhase;
+    if (!kSecondWave && steps.formed && !steps.kept)
+        keepNearTest(near, cache);
 }
 
 

@@ -492,6 +492,70 @@ TEST(VindrelOscKernelsReference, CallsNearAStepAtEveryPhaseKeepTheirResiduals)
     }
 }
 
+// A block of passes near many steps queues more residuals than its queue
+// holds at once, so it runs part of them before the block ends: every sample
+// must keep the bits of calls of two passes, whose few residuals never fill
+// it, in the paired form (two samples a pass) and the heard one (four).
+TEST(VindrelOscKernelsReference, AFullResidualQueueKeepsEverySamplesBits)
+{
+    if (!K::pairedOscillators())
+        GTEST_SKIP() << "no AVX on this processor";
+    Random random;
+    constexpr int kSamples = 64;   // one block of either form
+    std::unique_ptr<K::StepResidualCache> caches[2];
+    for (auto& cache : caches) {
+        cache = std::make_unique<K::StepResidualCache>();
+        std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
+    }
+    K::OscillatorSetup setup = randomSetup(random);
+    setup.increment = {{0.1f, 0.07f, 0.12f, 0.05f}};
+    setup.features = 0u;
+    setup.bandLimitLanes = 15u;
+    setup.plainWindows = true;
+    for (int k = 0; k < 4; ++k) {
+        for (int j = 0; j < 13; ++j) {
+            setup.shape[j].lane[k] = kWaves[(k + 1) % 5][j];
+            setup.shapeDelta[j].lane[k] = 0.0f;
+        }
+        for (int j = 0; j < 3; ++j)
+            setup.window[j].lane[k] = kWindows[0][j];
+    }
+    K::prepareSteadyShape(setup, _mm_loadu_ps(random.vector(0.2f, 1.0f).lane));
+    __m128 phases[kSamples];
+    __m128 volumes[kSamples];
+    __m128 phase = _mm_loadu_ps(random.vector(0.0f, 1.0f).lane);
+    for (int i = 0; i < kSamples; ++i) {
+        phase = _mm_add_ps(phase, _mm_load_ps(setup.increment.lane));
+        phases[i] = phase;
+        volumes[i] = _mm_loadu_ps(random.vector(0.0f, 1.0f).lane);
+    }
+    for (const int perPass : {2, 4}) {
+        SCOPED_TRACE(::testing::Message() << perPass << " samples a pass");
+        const auto render = [&](K::StepResidualCache& cache, int from, int passes, __m128* raw, __m128* output) {
+            if (perPass == 2)
+                K::steadyOscillatorPairs(setup, cache, phases + from, volumes + from, passes, raw + from, output + from);
+            else
+                K::steadyHeardOscillators(setup, cache, phases + from, volumes + from, passes, raw + from, output + from);
+        };
+        __m128 raw[kSamples];
+        __m128 output[kSamples];
+        __m128 shortRaw[kSamples];
+        __m128 shortOutput[kSamples];
+        render(*caches[0], 0, kSamples / perPass, raw, output);
+        for (int i = 0; i < kSamples; i += 2 * perPass)
+            render(*caches[1], i, 2, shortRaw, shortOutput);
+        for (int i = 0; i < kSamples; ++i) {
+            SCOPED_TRACE(::testing::Message() << "sample " << i);
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_TRUE(sameBits(lane(raw[i], k), lane(shortRaw[i], k))) << "raw lane " << k;
+                EXPECT_TRUE(sameBits(lane(output[i], k), lane(shortOutput[i], k))) << "output lane " << k;
+            }
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
 // The steady passes take the fraction of a phase as oscillator4 does, bit
 // for bit, for every phase: signed zeros (with offsets of either sign),
 // whole numbers, values just below a whole one, phases past 2^23 and 2^31,
@@ -757,9 +821,10 @@ TEST(VindrelOscKernelsReference, HeardResidualsJoinTheSamplesStepsReach)
 }
 
 // A voice's cache keeps the step terms of its last steady call for the next
-// one. A call with one input edited must render as with a cache of its own,
-// and so must a call of the other pass layout and a cache copied elsewhere
-// (its kept terms must not point into the place it was copied from).
+// one (and with one wave its near test). A call with one input edited, or
+// none, must render as with a cache of its own, from one wave or two, and so
+// must a call of the other pass layout and a cache copied elsewhere (its
+// kept terms must not point into the place it was copied from).
 TEST(VindrelOscKernelsReference, KeptStepTermsServeOnlyTheInputsTheyCameFrom)
 {
     if (!K::pairedOscillators())
@@ -767,8 +832,8 @@ TEST(VindrelOscKernelsReference, KeptStepTermsServeOnlyTheInputsTheyCameFrom)
     constexpr int kSamples = 32;
     Random random;
     K::OscillatorSetup base = randomSetup(random);
-    base.increment = random.vector(0.05f, 0.2f);
-    base.features = K::kUsesSecondWave;
+    // Fast enough that every phase is near a step, and slow enough that few are.
+    const AM_Float4 increments[] = {random.vector(0.05f, 0.2f), random.vector(0.004f, 0.02f)};
     base.bandLimitLanes = 15u;
     const AM_Float4 amount = random.vector(0.0f, 0.8f);
     __m128 phases[kSamples];
@@ -813,29 +878,39 @@ TEST(VindrelOscKernelsReference, KeptStepTermsServeOnlyTheInputsTheyCameFrom)
         {"second wave", [](K::OscillatorSetup& s, AM_Float4&) { s.shapeDelta[1].lane[0] += 0.05f; }},
         {"band-limited lanes", [](K::OscillatorSetup& s, AM_Float4&) { s.bandLimitLanes = 5u; }},
         {"one wave", [](K::OscillatorSetup& s, AM_Float4&) { s.features = 0u; }},
+        {"two waves", [](K::OscillatorSetup& s, AM_Float4&) { s.features = K::kUsesSecondWave; }},
     };
-    for (bool heard : {false, true}) {
-        for (const Edit& edit : edits) {
-            SCOPED_TRACE(::testing::Message() << edit.name << (heard ? ", heard lanes" : ", pairs"));
-            K::OscillatorSetup edited = base;
-            AM_Float4 editedAmount = amount;
-            edit.apply(edited, editedAmount);
-            auto warm = freshCache();
-            render(base, amount, *warm, heard);
-            const std::vector<AM_Float4> kept = render(edited, editedAmount, *warm, heard);
+    for (int run = 0; run < 4; ++run) {
+        const uint32_t waves = (run & 1) == 0 ? K::kUsesSecondWave : 0u;
+        base.features = waves;
+        base.increment = increments[run >> 1];
+        for (bool heard : {false, true}) {
+            for (const Edit& edit : edits) {
+                SCOPED_TRACE(::testing::Message() << edit.name << (heard ? ", heard lanes" : ", pairs")
+                                                  << (waves != 0u ? ", from two waves" : ", from one wave")
+                                                  << (run < 2 ? ", fast" : ", slow"));
+                K::OscillatorSetup edited = base;
+                AM_Float4 editedAmount = amount;
+                edit.apply(edited, editedAmount);
+                auto warm = freshCache();
+                render(base, amount, *warm, heard);
+                const std::vector<AM_Float4> kept = render(edited, editedAmount, *warm, heard);
+                auto own = freshCache();
+                expectSame(kept, render(edited, editedAmount, *own, heard));
+            }
+            SCOPED_TRACE(::testing::Message() << (heard ? "heard lanes" : "pairs")
+                                              << (waves != 0u ? ", two waves" : ", one wave")
+                                              << (run < 2 ? ", fast" : ", slow"));
             auto own = freshCache();
-            expectSame(kept, render(edited, editedAmount, *own, heard));
+            const std::vector<AM_Float4> expected = render(base, amount, *own, heard);
+            auto other = freshCache();
+            render(base, amount, *other, !heard);
+            expectSame(render(base, amount, *other, heard), expected);
+            auto copied = freshCache();
+            std::memcpy(static_cast<void*>(copied.get()), other.get(), sizeof(K::StepResidualCache));
+            std::memset(static_cast<void*>(other.get()), 0xff, sizeof(K::StepResidualCache));
+            expectSame(render(base, amount, *copied, heard), expected);
         }
-        SCOPED_TRACE(heard ? "heard lanes" : "pairs");
-        auto own = freshCache();
-        const std::vector<AM_Float4> expected = render(base, amount, *own, heard);
-        auto other = freshCache();
-        render(base, amount, *other, !heard);
-        expectSame(render(base, amount, *other, heard), expected);
-        auto copied = freshCache();
-        std::memcpy(static_cast<void*>(copied.get()), other.get(), sizeof(K::StepResidualCache));
-        std::memset(static_cast<void*>(other.get()), 0xff, sizeof(K::StepResidualCache));
-        expectSame(render(base, amount, *copied, heard), expected);
     }
 }
 
