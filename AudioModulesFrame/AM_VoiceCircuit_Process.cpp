@@ -877,9 +877,11 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
     // this call or a later one) that starts from them takes the values they
     // gave, from its second such span on (the first one's values may be the
     // end of a move that settled in it).
-    const bool keeps = outputRows.kept && outputRows.contiguous && outputRows.outputs >= VoiceSpanOutputs::kOutputs &&
-                       !callState.matrixApplies && !callState.matrixRestores && getPlayMode() != kDuo &&
-                       voice.gate == 1 && voiceIndex >= 0 && voiceIndex < VoiceCircuitData::kVoiceCapacity;
+    const bool circuitKeeps = outputRows.kept && outputRows.contiguous &&
+                              outputRows.outputs >= VoiceSpanOutputs::kOutputs && !callState.matrixApplies &&
+                              !callState.matrixRestores && getPlayMode() != kDuo;
+    const bool indexed = voiceIndex >= 0 && voiceIndex < VoiceCircuitData::kVoiceCapacity;
+    const bool keeps = circuitKeeps && indexed && voice.gate == 1;
     const uint32_t bit = keeps ? 1u << voiceIndex : 0u;
     SpanInputs& kept = keptSpanInputs[keeps ? voiceIndex : 0];
     bool known = false;
@@ -904,6 +906,8 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
         keptValues &= ~bit;
     } else if (keeps) {
         keptSpans &= ~bit;
+    } else if (circuitKeeps && indexed) {
+        keptSpans &= ~(1u << voiceIndex);
     } else {
         keptSpans = 0;
     }
