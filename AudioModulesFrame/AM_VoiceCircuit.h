@@ -618,7 +618,25 @@ private:
     uint32_t standingRunVoices(const VoiceCircuitData& data, int frames);
     // [audio] beginVoiceSpan of a later chunk of a standing span: the values
     // its first chunk took, written again without working them out.
-    void repeatVoiceSpan(VoiceRecord& voice, int position, EngineData* engine);
+    void repeatVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine);
+    // What a voice span's lanes and outputs are worked out from, and the
+    // outputs' last values: a span whose inputs and last values are those
+    // kept from a settled span before it takes that span's values again.
+    struct SpanInputs {
+        const VoiceRecord* voice;
+        uint64_t plan;
+        float fine, detune;
+        int32_t bendUp, bendDown;
+        float pitch[2], glideStart[2], glideProgress[2];
+        float velocity, alternate, random, stackSpread, pressure, pressureTarget, fadeGain, fadeStep;
+        float lanes[4], controllers[4];
+        int32_t key, channel, stackIndex, gate, state, constant, silent, playMode;
+        float outputs[VoiceSpanOutputs::kOutputs];
+    };
+    SpanInputs spanInputs(const VoiceRecord& voice, bool silent);
+    // [audio] Whether a voice's outputs hold one value each over its span
+    // (gate, pressure, glide and lanes at rest).
+    bool spanSettled(const VoiceRecord& voice);
     void renderFocusRun(VoiceCircuitData& data, int focus, int startChunk, int frames, CircuitChainEntry* entry,
                         EngineData* engine);
     void renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount, CircuitChainEntry* entry,
@@ -900,4 +918,12 @@ private:
     alignas(8) uint64_t standingRunCalls = 0;
     // Bit v: voice v's span of this chunk repeats its last (set by processVoices for a run's later chunks).
     uint32_t repeatedSpans = 0;
+    // Made again each time planOutputRows makes the plan.
+    uint64_t outputPlans = 0;
+    // Per voice: the inputs a settled span ended with (bit v of keptSpans:
+    // voice v has them; of keptValues: a span started from them, their
+    // outputs are its values).
+    SpanInputs keptSpanInputs[VoiceCircuitData::kVoiceCapacity] = {};
+    uint32_t keptSpans = 0;
+    uint32_t keptValues = 0;
 };

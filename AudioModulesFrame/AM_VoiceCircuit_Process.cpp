@@ -306,7 +306,7 @@ uint32_t AM_VoiceCircuit::standingRunVoices(const VoiceCircuitData& data, int fr
     return standing;
 }
 
-void AM_VoiceCircuit::repeatVoiceSpan(VoiceRecord& voice, int position, EngineData* engine)
+void AM_VoiceCircuit::repeatVoiceSpan(VoiceRecord& voice, int position, int frames, EngineData* engine)
 {
     // What beginVoiceSpan writes for a chunk of a standing span: the settled
     // lanes, every output's value of the chunk before, the kept rows.
@@ -315,7 +315,8 @@ void AM_VoiceCircuit::repeatVoiceSpan(VoiceRecord& voice, int position, EngineDa
     const int first = position * kValuesPerFrame;
     const BusRows bus(engine);
     const int laneRow = params->modWheelLane;
-    if (laneRow >= 0 && static_cast<unsigned>(laneRow + 4) <= std::min(bus.rowCount, bus.valueCount)) {
+    const int values = frames * kValuesPerFrame;
+    if (frames == 1 && laneRow >= 0 && static_cast<unsigned>(laneRow + 4) <= std::min(bus.rowCount, bus.valueCount)) {
         // The four lanes' rows and current values are neighbours: a store each.
         const __m128 lanes = _mm_loadu_ps(state.controllers);
         _mm_storeu_ps(state.laneSlopes, _mm_setzero_ps());
@@ -332,7 +333,7 @@ void AM_VoiceCircuit::repeatVoiceSpan(VoiceRecord& voice, int position, EngineDa
             const int rowIndex = laneRow + lane;
             const float value = state.controllers[lane];
             if (float* row = bus.row(rowIndex))
-                fillSpan(row + first, kValuesPerFrame, value);
+                fillSpan(row + first, values, value);
             state.laneSlopes[lane] = 0.0f;
             voice.lanes[lane] = value;
             bus.setCurrentValue(rowIndex, value);
@@ -348,15 +349,18 @@ void AM_VoiceCircuit::repeatVoiceSpan(VoiceRecord& voice, int position, EngineDa
         _mm_storeu_ps(plan.values[0], _mm_loadu_ps(last));
         _mm_storeu_ps(plan.values[0] + 4, _mm_loadu_ps(last + 4));
         for (int output = 0; output < VoiceSpanOutputs::kOutputs; ++output) {
-            if (float* row = plan.rows[output])
-                _mm_storeu_ps(row + first, _mm_set1_ps(last[output]));
+            if (float* row = plan.rows[output]) {
+                const __m128 value = _mm_set1_ps(last[output]);
+                for (int i = 0; i < values; i += kValuesPerFrame)
+                    _mm_storeu_ps(row + first + i, value);
+            }
         }
     } else {
-        const OutputWriter write{plan, voice.lastValues, first, kValuesPerFrame};
+        const OutputWriter write{plan, voice.lastValues, first, values};
         for (int output = 0; output < std::min(plan.outputs, VoiceSpanOutputs::kOutputs); ++output)
             write.constant(output, voice.lastValues[plan.tracked[output]]);
     }
-    keepVoiceValues(voice, position, 1, engine);
+    keepVoiceValues(voice, position, frames, engine);
     engine->currentKey = voice.entry().key1;
     engine->currentVelocity = static_cast<int32_t>(voice.velocity * 127.0f);
 }
@@ -418,6 +422,11 @@ bool AM_VoiceCircuit::voiceSpanStands(const VoiceRecord& voice, int frames)
         voice.state == VoiceState::Stealing || voice.state == VoiceState::StealPending ||
         (voice.gate != 0 && releaseDue(voice)))
         return false;
+    return spanSettled(voice);
+}
+
+bool AM_VoiceCircuit::spanSettled(const VoiceRecord& voice)
+{
     // The gate stands (and no fade ends in the run), as do pressure and glide.
     const bool gateStands =
         voice.fadeStep == 0.0f && voice.fadeGain >= 0.0f &&
@@ -858,20 +867,95 @@ bool AM_VoiceCircuit::beginVoiceSpan(VoiceRecord& voice, int position, int frame
         return false;
     }
     if (((repeatedSpans >> voiceIndex) & 1u) != 0 && frames == 1) {
-        repeatVoiceSpan(voice, position, engine);
+        repeatVoiceSpan(voice, position, 1, engine);
         return true;
     }
     const int first = position * kValuesPerFrame;
     const int values = frames * kValuesPerFrame;
 
+    // A settled span keeps its voice's inputs as it ends; a later span (in
+    // this call or a later one) that starts from them takes the values they
+    // gave, from its second such span on (the first one's values may be the
+    // end of a move that settled in it).
+    const bool circuitKeeps = outputRows.kept && outputRows.contiguous &&
+                              outputRows.outputs >= VoiceSpanOutputs::kOutputs && !callState.matrixApplies &&
+                              !callState.matrixRestores && getPlayMode() != kDuo;
+    const bool indexed = voiceIndex >= 0 && voiceIndex < VoiceCircuitData::kVoiceCapacity;
+    const bool keeps = circuitKeeps && indexed && voice.gate == 1;
+    const uint32_t bit = keeps ? 1u << voiceIndex : 0u;
+    SpanInputs& kept = keptSpanInputs[keeps ? voiceIndex : 0];
+    bool known = false;
+    if ((keptSpans & bit) != 0) {
+        const SpanInputs now = spanInputs(voice, silent);
+        known = std::memcmp(&now, &kept, sizeof(SpanInputs)) == 0;
+        if (known && (keptValues & bit) != 0) {
+            repeatVoiceSpan(voice, position, frames, engine);
+            return true;
+        }
+    }
     if (getPlayMode() == kDuo && !silent)
         followDuoKeys(voice);
     renderLanes(voice, first, values, engine);
     renderOutputs(voice, first, values, frames, engine, silent);
+    if (known) {
+        std::memcpy(kept.outputs, voice.lastValues + outputRows.tracked[0], sizeof(kept.outputs));
+        keptValues |= bit;
+    } else if (keeps && spanSettled(voice)) {
+        kept = spanInputs(voice, silent);
+        keptSpans |= bit;
+        keptValues &= ~bit;
+    } else if (keeps) {
+        keptSpans &= ~bit;
+    } else if (circuitKeeps && indexed) {
+        keptSpans &= ~(1u << voiceIndex);
+    } else {
+        keptSpans = 0;
+    }
     keepVoiceValues(voice, position, frames, engine);
     engine->currentKey = voice.entry().key1;
     engine->currentVelocity = static_cast<int32_t>(voice.velocity * 127.0f);
     return true;
+}
+
+AM_VoiceCircuit::SpanInputs AM_VoiceCircuit::spanInputs(const VoiceRecord& voice, bool silent)
+{
+    const VoiceCircuitParams* params = getParams();
+    const ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
+    const int key = std::clamp(static_cast<int>(voice.entry().key1), 0, kKeys - 1);
+    SpanInputs in;
+    std::memset(&in, 0, sizeof(in));
+    in.voice = &voice;
+    in.plan = outputPlans;
+    in.fine = params->fineTuneCents;
+    in.detune = params->voiceDetune[std::clamp(static_cast<int>(voice.stackIndex), 0, 7)];
+    in.bendUp = params->pitchBendUp;
+    in.bendDown = params->pitchBendDown;
+    in.pitch[0] = voice.pitch1;
+    in.pitch[1] = voice.pitch2;
+    for (int g = 0; g < 2; ++g) {
+        in.glideStart[g] = voice.glideStart[g];
+        in.glideProgress[g] = voice.glideProgress[g];
+    }
+    in.velocity = voice.velocity;
+    in.alternate = voice.alternate;
+    in.random = voice.random;
+    in.stackSpread = voice.stackSpread;
+    in.pressure = voice.pressure;
+    in.pressureTarget = state.polyPressure[key];
+    in.fadeGain = voice.fadeGain;
+    in.fadeStep = voice.fadeStep;
+    std::memcpy(in.lanes, voice.lanes, sizeof(in.lanes));
+    std::memcpy(in.controllers, state.controllers, sizeof(in.controllers));
+    in.key = voice.entry().key1;
+    in.channel = voice.channel;
+    in.stackIndex = voice.stackIndex;
+    in.gate = voice.gate;
+    in.state = static_cast<int32_t>(voice.state);
+    in.constant = constantOutput ? 1 : 0;
+    in.silent = silent ? 1 : 0;
+    in.playMode = getPlayMode();
+    std::memcpy(in.outputs, voice.lastValues + outputRows.tracked[0], sizeof(in.outputs));
+    return in;
 }
 
 [[gnu::noinline, gnu::cold]] void AM_VoiceCircuit::takeLastValues(const VoiceRecord& voice, int first, int end,
@@ -1130,6 +1214,7 @@ void AM_VoiceCircuit::planOutputRows(const EngineData& engine)
         return;
     plan.key = key;
     plan.kept = matrixIdle;
+    ++outputPlans;
     plan.outputs = getModOutputCount();
     plan.unread = 0;
     const BusRows bus(&engine);

@@ -1027,6 +1027,74 @@ TEST_F(VoiceCircuit, PitchWheelDownBendsKeyFollowByTheDownRange)
     EXPECT_FLOAT_EQ(engine.row(outputRow(3))[15], -36.0f / 64.0f);
 }
 
+// A settled voice's span takes the values of the span before it while what
+// they are worked out from stands: each input edited between two calls gives
+// the values a span worked out afresh gives.
+TEST(VoiceCircuitKeptSpan, EveryInputEditedBetweenCallsMovesTheOutputs)
+{
+    struct Rig : VoiceRig {
+        void TestBody() override {}
+    };
+    struct Case {
+        const char* name;
+        float wheel;  // the pitch wheel before the note
+        void (*edit)(Rig&, VoiceRecord&);
+    };
+    const Case cases[] = {
+        {"fine tune", 0.0f, [](Rig& r, VoiceRecord&) { r.set("FTun", 30.0f); }},
+        {"bend up range", 0.5f, [](Rig& r, VoiceRecord&) { r.set("PB", 12.0f); }},
+        {"bend down range", -0.5f, [](Rig& r, VoiceRecord&) { r.set("PBD", 12.0f); }},
+        {"detune of the voice's place", 0.0f, [](Rig& r, VoiceRecord&) { r.set("Vc1", 5.0f); }},
+        {"pitch wheel within its settling", 0.5f,
+         [](Rig& r, VoiceRecord&) {
+             r.circuit->handleMidiEvent(AM_MidiEvent::kPitchWheel, 0, 0, 0, 0.0f, 0.50003f);
+         }},
+        {"poly pressure", 0.0f,
+         [](Rig& r, VoiceRecord&) {
+             r.circuit->handleMidiEvent(AM_MidiEvent::kPolyPressure, 0, 0, 0, 60.0f, 0.005f);
+         }},
+        {"velocity", 0.0f, [](Rig&, VoiceRecord& v) { v.velocity = 0.25f; }},
+        {"pitch", 0.0f, [](Rig&, VoiceRecord& v) { v.pitch1 += 1.0f; }},
+        {"second pitch", 0.0f, [](Rig&, VoiceRecord& v) { v.pitch2 += 1.0f; }},
+        {"alternate", 0.0f, [](Rig&, VoiceRecord& v) { v.alternate = -v.alternate - 0.5f; }},
+        {"random", 0.0f, [](Rig&, VoiceRecord& v) { v.random += 0.25f; }},
+        {"stack spread", 0.0f, [](Rig&, VoiceRecord& v) { v.stackSpread += 0.25f; }},
+        {"fade gain", 0.0f, [](Rig&, VoiceRecord& v) { v.fadeGain = 0.5f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.SetUp();
+        rig.engine.data.midiControlSmoothing = 0;
+        rig.circuit->handleMidiEvent(AM_MidiEvent::kPitchWheel, 0, 0, 0, 0.0f, c.wheel);
+        rig.note(60, 100);
+        rig.render(8);
+        const int v = rig.voiceOf(60);
+        ASSERT_GE(v, 0);
+        VoiceRecord& voice = rig.voice(v);
+        // The outputs' values the voice keeps, and the rows somebody reads.
+        auto outputs = [&] {
+            std::array<float, 13> now{};
+            for (int o = 0; o < 8; ++o)
+                now[static_cast<std::size_t>(o)] = voice.lastValues[rig.outputRow(o)];
+            for (int o = 0; o < 5; ++o)
+                now[static_cast<std::size_t>(8 + o)] = rig.engine.row(rig.outputRow(o))[15];
+            return now;
+        };
+        const auto before = outputs();
+        c.edit(rig, voice);
+        rig.render();
+        const auto after = outputs();
+        // Values the voice record does not hold make the next span work its out afresh.
+        for (int o = 0; o < 8; ++o)
+            voice.lastValues[rig.outputRow(o)] = -1234.5f;
+        rig.render();
+        const auto fresh = outputs();
+        EXPECT_NE(before, fresh);
+        EXPECT_EQ(after, fresh);
+    }
+}
+
 // A moving pressure or bend steps within the span; a standing one fills it.
 TEST_F(VoiceCircuit, PressureAndBendMoveWithinASpanAndStandOnceThere)
 {
