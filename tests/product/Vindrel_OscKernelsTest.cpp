@@ -191,6 +191,26 @@ K::OscillatorSetup randomSetup(Random& random)
     return setup;
 }
 
+// One wave in plain windows, band-limited in every lane, lane k playing wave
+// (k + 1) % 5 at its `increment`: a steady call of the one-wave form.
+K::OscillatorSetup plainOneWaveSetup(Random& random, AM_Float4 increment)
+{
+    K::OscillatorSetup setup = randomSetup(random);
+    setup.increment = increment;
+    setup.features = 0u;
+    setup.bandLimitLanes = 15u;
+    setup.plainWindows = true;
+    for (int k = 0; k < 4; ++k) {
+        for (int j = 0; j < 13; ++j) {
+            setup.shape[j].lane[k] = kWaves[(k + 1) % 5][j];
+            setup.shapeDelta[j].lane[k] = 0.0f;
+        }
+        for (int j = 0; j < 3; ++j)
+            setup.window[j].lane[k] = kWindows[0][j];
+    }
+    return setup;
+}
+
 TEST(VindrelOscKernelsReference, OscillatorLanesMatchTheScalarReference)
 {
     // The vector kernel leaves out the stages whose source is "none"; the
@@ -446,19 +466,7 @@ TEST(VindrelOscKernelsReference, CallsNearAStepAtEveryPhaseKeepTheirResiduals)
     std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
     for (const float increment : {0.09f, 0.2f, 0.45f}) {
         SCOPED_TRACE(::testing::Message() << "increment " << increment);
-        K::OscillatorSetup setup = randomSetup(random);
-        setup.increment = {{increment, 0.003f, increment * 0.7f, 0.01f}};
-        setup.features = 0u;
-        setup.bandLimitLanes = 15u;
-        setup.plainWindows = true;
-        for (int k = 0; k < 4; ++k) {
-            for (int j = 0; j < 13; ++j) {
-                setup.shape[j].lane[k] = kWaves[(k + 1) % 5][j];
-                setup.shapeDelta[j].lane[k] = 0.0f;
-            }
-            for (int j = 0; j < 3; ++j)
-                setup.window[j].lane[k] = kWindows[0][j];
-        }
+        K::OscillatorSetup setup = plainOneWaveSetup(random, {{increment, 0.003f, increment * 0.7f, 0.01f}});
         const AM_Float4 amount = random.vector(0.2f, 1.0f);
         K::prepareSteadyShape(setup, _mm_loadu_ps(amount.lane));
         K::OscillatorSample single{};
@@ -507,19 +515,7 @@ TEST(VindrelOscKernelsReference, AFullResidualQueueKeepsEverySamplesBits)
         cache = std::make_unique<K::StepResidualCache>();
         std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
     }
-    K::OscillatorSetup setup = randomSetup(random);
-    setup.increment = {{0.1f, 0.07f, 0.12f, 0.05f}};
-    setup.features = 0u;
-    setup.bandLimitLanes = 15u;
-    setup.plainWindows = true;
-    for (int k = 0; k < 4; ++k) {
-        for (int j = 0; j < 13; ++j) {
-            setup.shape[j].lane[k] = kWaves[(k + 1) % 5][j];
-            setup.shapeDelta[j].lane[k] = 0.0f;
-        }
-        for (int j = 0; j < 3; ++j)
-            setup.window[j].lane[k] = kWindows[0][j];
-    }
+    K::OscillatorSetup setup = plainOneWaveSetup(random, {{0.1f, 0.07f, 0.12f, 0.05f}});
     K::prepareSteadyShape(setup, _mm_loadu_ps(random.vector(0.2f, 1.0f).lane));
     __m128 phases[kSamples];
     __m128 volumes[kSamples];
