@@ -278,6 +278,9 @@ private:
     const RecordPlan& recordPlan(const Vindrel_ADSRGlobalRecord& g, float sampleRate, uint64_t* writes);
     // [audio, main] Whether the plan was made from this record and rate.
     bool planHolds(const Vindrel_ADSRGlobalRecord& g, float sampleRate) const;
+    // [audio] Whether the plan stands by the storage-write count `count` (read
+    // before the words) at `sampleRate`, without a look at the words.
+    bool planCounted(uint64_t count, float sampleRate) const;
     // [audio] A stage's part of the plan, formed on first use.
     const StagePlan& stagePlan(int32_t stage, double sampleRate);
     [[gnu::noinline]] void formStagePlan(StagePlan& kept, int32_t stage, double sampleRate);

@@ -274,6 +274,12 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
         renderCall<1>(start, 1, entry, engine);
 }
 
+[[gnu::always_inline]] inline bool Vindrel_ADSR::planCounted(uint64_t count, float sampleRate) const
+{
+    return count != AM_kUncountedWrites && count == plan.writes &&
+           std::bit_cast<uint32_t>(sampleRate) == std::bit_cast<uint32_t>(plan.sampleRate);
+}
+
 [[gnu::always_inline]] inline bool Vindrel_ADSR::renderSteadyChunk(int start, CircuitChainEntry* entry,
                                                                    EngineData* engine)
 {
@@ -302,10 +308,8 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
         return false;
     // The plan as recordPlan answers it without a look at the words, at a
     // standing rate, its stage formed.
-    const uint64_t writes = AM_storageWritesNow(*engine->storageWrites);
-    if (writes == AM_kUncountedWrites || writes != plan.writes ||
-        std::bit_cast<uint32_t>(engine->sampleRate) != std::bit_cast<uint32_t>(plan.sampleRate) ||
-        plan.rateDepth != 0.0f || own->snappy != 0 || !plan.stages[stage].formed)
+    if (!planCounted(AM_storageWritesNow(*engine->storageWrites), engine->sampleRate) || plan.rateDepth != 0.0f ||
+        own->snappy != 0 || !plan.stages[stage].formed)
         return false;
 
     const StagePlan& kept = plan.stages[stage];
@@ -432,8 +436,7 @@ const Vindrel_ADSR::RecordPlan& Vindrel_ADSR::recordPlan(const Vindrel_ADSRGloba
 {
     // The count is read before the words, so a write after it moves it for the next call.
     const uint64_t count = writes != nullptr ? AM_storageWritesNow(*writes) : AM_kUncountedWrites;
-    if (count != AM_kUncountedWrites && count == plan.writes &&
-        std::bit_cast<uint32_t>(sampleRate) == std::bit_cast<uint32_t>(plan.sampleRate))
+    if (planCounted(count, sampleRate))
         return plan;
     plan.writes = count;
     if (planHolds(g, sampleRate))
