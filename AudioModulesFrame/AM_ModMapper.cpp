@@ -646,7 +646,14 @@ bool AM_ModMapper::prepareCall(int chunkCount, const ModMapperData& data, const 
         const float* in = source >= 0 && source < engine->signalSlotCount ? engine->controlRow(source) + first : nullptr;
         i = mapValues(in, isBipolarSource(*engine, source), mode == kMapQuantise, steps, n, values, out);
     } else {
-        i = mode == kKey ? (voice->key & 127) % n : ((voice->step % n) + n) % n;
+        // One division: a remainder below 0 (a step before the first) is
+        // brought into 0..n-1 by adding n.
+        if (mode == kKey) {
+            i = static_cast<int>(static_cast<uint32_t>(voice->key & 127) % static_cast<uint32_t>(n));
+        } else {
+            i = voice->step % n;
+            i += i < 0 ? n : 0;
+        }
         fillStep(out, values, steps[i]);
     }
     if (shows)

@@ -258,6 +258,28 @@ TEST_F(ModMapper, IncrementStepsThroughTheMapAndRestartsOnPlay)
     }
 }
 
+// A step count that ran past the largest int goes on below 0: the step
+// played is its remainder brought into 0..n-1.
+TEST_F(ModMapper, IncrementStepsBelowZeroWrapIntoTheMap)
+{
+    setSteps(rampSteps());
+    setMode(AM_ModMapper::kIncrement);
+    setNum(1);  // n = 3
+    const struct {
+        int32_t step;
+        int expectedStep;
+    } cases[] = {{-1, 2}, {-3, 0}, {-4, 2}, {std::numeric_limits<int32_t>::min(), 1},
+                 {std::numeric_limits<int32_t>::max(), 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "step " << c.step);
+        noteStart(0, 64.0f);
+        voice(0).step = c.step;
+        run(0);
+        EXPECT_FLOAT_EQ(out()[15], static_cast<float>(c.expectedStep) / 128.0f);
+        EXPECT_EQ(mapper->getRunningStep(), static_cast<float>(c.expectedStep));
+    }
+}
+
 TEST_F(ModMapper, EditedStepsAreClampedAndNaNBecomesZero)
 {
     std::vector<float> steps(AM_ModMapper::kMaxSteps, 0.25f);
