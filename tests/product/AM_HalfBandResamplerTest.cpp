@@ -200,7 +200,8 @@ TEST_P(HalfBandForms, SplittingDoesNotChangeTheOutput)
 // The vector kernel and the scalar reference agree bit for bit, through loud
 // passages, through a tail that fades below the state floor, through the
 // silence after it (which the vector form does not decimate: its stages
-// rest) and a new start.
+// rest) and a new start. Pieces of 8 and 12 are the shortest calls of the
+// eight-lane stage (its lag of four vectors filled, one and two groups).
 TEST_P(HalfBandForms, VectorKernelMatchesScalarReference)
 {
     const Pair& pair = GetParam();
