@@ -107,10 +107,16 @@ struct VectorStage {
 // ---------------------------------------------------------------------------
 // One stream's stage in eight lanes, skewed in time: the low half runs
 // sections 1-3 on vector t while the high half runs sections 4-6 on vector
-// t - 1, so a vector costs three section steps of eight lanes instead of six
-// of four, and the chain the processor waits on is half as long. Each lane
+// t - 4, so a vector costs three section steps of eight lanes instead of six
+// of four. The high half reads section 3's output of four vectors before,
+// not of the one just before: one register holds both halves, and a lag of
+// one would chain the three sections of every vector to those of the next
+// (nine operations a vector on the critical path) where each section's own
+// recurrence (three operations) is all a vector must wait for. Each lane
 // does VectorStage::run's operations in its order (AVX's 128-bit halves work
 // on their own here), so the samples and states are the same bits.
+
+constexpr int kLag = 4;
 
 [[gnu::target("avx")]] inline __m256 halves(__m128 low, __m128 high) noexcept
 {
@@ -118,37 +124,51 @@ struct VectorStage {
 }
 
 struct SkewedStage {
-    __m256 c[3];        // low: section j's coefficients, high: section j + 3's
-    __m256 y[3];        // low: section j's last output, high: section j + 3's one vector earlier
-    __m256 previous;    // low: the last input vector, high: section 3's output before y[2]'s low half
-    __m128 lastOutput;  // section 6's output one vector before y[2]'s high half
+    __m256 c[3];          // low: section j's coefficients, high: section j + 3's
+    __m256 y[3];          // low: section j's last output, high: section j + 3's kLag vectors earlier
+    __m256 previous;      // low: the last input vector, high: section 3's output before y[2]'s high half's input
+    __m128 third[kLag];   // section 3's outputs of the last kLag vectors, the oldest first
+    __m128 lastOutput;    // section 6's output one vector before the next result
 };
 
-// Sections 1-3 of the first vector, as VectorStage::run, then the skewed
-// memories around it.
-[[gnu::target("avx")]] inline void beginSkewed(SkewedStage& s, const HalfBandState& state, __m128 x) noexcept
+// Sections 1-3 of the first kLag vectors, as VectorStage::run, then the
+// skewed memories around them.
+[[gnu::target("avx")]] inline void beginSkewed(SkewedStage& s, const HalfBandState& state, const float* buffer) noexcept
 {
-    __m128 in = x;
-    __m128 previous = _mm_load_ps(state.previousInput.lane);
+    __m128 c[3];
+    __m128 y[3];
     for (int j = 0; j < 3; ++j) {
-        const __m128 c = _mm_load_ps(HalfBandCoefficients[kFirstCoefficient + j].lane);
-        const __m128 old = _mm_load_ps(state.sectionOutput[j].lane);
-        const __m128 y = _mm_add_ps(_mm_mul_ps(c, _mm_sub_ps(in, old)), previous);
-        previous = old;
-        in = y;
-        s.c[j] = _mm256_load_ps(kSkewedCoefficients[j].lane);
-        s.y[j] = halves(y, _mm_load_ps(state.sectionOutput[j + 3].lane));
+        c[j] = _mm_load_ps(HalfBandCoefficients[kFirstCoefficient + j].lane);
+        y[j] = _mm_load_ps(state.sectionOutput[j].lane);
     }
-    s.previous = halves(x, _mm_load_ps(state.sectionOutput[2].lane));
+    __m128 x1 = _mm_load_ps(state.previousInput.lane);
+    for (int v = 0; v < kLag; ++v) {
+        __m128 in = _mm_load_ps(buffer + 4 * v);
+        __m128 previous = x1;
+        x1 = in;
+        for (int j = 0; j < 3; ++j) {
+            const __m128 old = y[j];
+            y[j] = _mm_add_ps(_mm_mul_ps(c[j], _mm_sub_ps(in, old)), previous);
+            previous = old;
+            in = y[j];
+        }
+        s.third[v] = in;
+    }
+    for (int j = 0; j < 3; ++j) {
+        s.c[j] = _mm256_load_ps(kSkewedCoefficients[j].lane);
+        s.y[j] = halves(y[j], _mm_load_ps(state.sectionOutput[j + 3].lane));
+    }
+    s.previous = halves(x1, _mm_load_ps(state.sectionOutput[2].lane));
     s.lastOutput = _mm_load_ps(state.sectionOutput[5].lane);
 }
 
-// Takes the next input vector and answers section 6's output of the one
-// before it (lanes 0 and 1 the even branch, 2 and 3 the odd one), leaving
-// lastOutput to the caller.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 runSkewedSections(SkewedStage& s, __m128 x) noexcept
+// Takes the next input vector (sections 1-3) and section 3's output of the
+// vector kLag before it (sections 4-6); answers section 6's output of that
+// one (lanes 0 and 1 the even branch, 2 and 3 the odd one).
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 runSkewedSections(SkewedStage& s, __m128 x,
+                                                                              __m128& third) noexcept
 {
-    __m256 in = halves(x, _mm256_castps256_ps128(s.y[2]));
+    __m256 in = halves(x, third);
     __m256 previous = s.previous;
     s.previous = in;
     for (int j = 0; j < 3; ++j) {
@@ -157,7 +177,8 @@ struct SkewedStage {
         previous = old;
         in = s.y[j];
     }
-    return _mm256_extractf128_ps(s.y[2], 1);
+    third = _mm256_castps256_ps128(in);
+    return _mm256_extractf128_ps(in, 1);
 }
 
 // Section 6's outputs of two vectors in turn, `earlier` the one before the
@@ -169,78 +190,90 @@ struct SkewedStage {
     return _mm_add_ps(_mm_movelh_ps(first, second), _mm_shuffle_ps(earlier, first, _MM_SHUFFLE(3, 2, 3, 2)));
 }
 
-// Takes the next input vector and answers the undivided result of the one
-// before it (lanes 0 and 1).
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 runSkewed(SkewedStage& s, __m128 x) noexcept
+// Sections 4-6 of the last kLag vectors, as VectorStage::run; stores the
+// memories and answers section 6's outputs of them in out.
+[[gnu::target("avx")]] inline void endSkewed(SkewedStage& s, HalfBandState& state, __m128 out[kLag]) noexcept
 {
-    const __m128 output = runSkewedSections(s, x);
-    const __m128 result = _mm_add_ps(output, _mm_shuffle_ps(s.lastOutput, s.lastOutput, _MM_SHUFFLE(3, 2, 3, 2)));
-    s.lastOutput = output;
-    return result;
-}
-
-// Sections 4-6 of the last vector; stores the memories and answers section
-// 6's output of it, leaving lastOutput to the caller.
-[[gnu::target("avx")]] inline __m128 endSkewedSections(SkewedStage& s, HalfBandState& state) noexcept
-{
-    __m128 in = _mm256_castps256_ps128(s.y[2]);
-    __m128 previous = _mm256_extractf128_ps(s.previous, 1);
-    __m128 y[HalfBandResampler::kSections];
+    __m128 c[3];
+    __m128 y[3];
     for (int j = 0; j < 3; ++j) {
-        const __m128 old = _mm256_extractf128_ps(s.y[j], 1);
-        y[j] = _mm256_castps256_ps128(s.y[j]);
-        y[j + 3] = _mm_add_ps(_mm_mul_ps(_mm256_extractf128_ps(s.c[j], 1), _mm_sub_ps(in, old)), previous);
-        previous = old;
-        in = y[j + 3];
+        c[j] = _mm256_extractf128_ps(s.c[j], 1);
+        y[j] = _mm256_extractf128_ps(s.y[j], 1);
     }
-    for (int k = 0; k < HalfBandResampler::kSections; ++k)
-        _mm_store_ps(state.sectionOutput[k].lane, VectorStage::flush(y[k]));
+    __m128 x1 = _mm256_extractf128_ps(s.previous, 1);
+    for (int v = 0; v < kLag; ++v) {
+        __m128 in = s.third[v];
+        __m128 previous = x1;
+        x1 = in;
+        for (int j = 0; j < 3; ++j) {
+            const __m128 old = y[j];
+            y[j] = _mm_add_ps(_mm_mul_ps(c[j], _mm_sub_ps(in, old)), previous);
+            previous = old;
+            in = y[j];
+        }
+        out[v] = in;
+    }
+    for (int j = 0; j < 3; ++j) {
+        _mm_store_ps(state.sectionOutput[j].lane, VectorStage::flush(_mm256_castps256_ps128(s.y[j])));
+        _mm_store_ps(state.sectionOutput[j + 3].lane, VectorStage::flush(y[j]));
+    }
     _mm_store_ps(state.previousInput.lane, VectorStage::flush(_mm256_castps256_ps128(s.previous)));
-    return in;
 }
 
-// Sections 4-6 of the last vector; stores the memories and answers its result.
-[[gnu::target("avx")]] inline __m128 endSkewed(SkewedStage& s, HalfBandState& state) noexcept
+// The skewed form takes calls of a multiple of four vectors, at least eight.
+bool skewable(int vectors) noexcept
 {
-    const __m128 output = endSkewedSections(s, state);
-    return _mm_add_ps(output, _mm_shuffle_ps(s.lastOutput, s.lastOutput, _MM_SHUFFLE(3, 2, 3, 2)));
+    return Vindrel_OscKernels::pairedOscillators() && vectors >= 2 * kLag && vectors % 4 == 0;
 }
 
-// stageToOutputs in the skewed form (count >= 1): result i comes out when
-// vector i + 1 goes in, the last one at the end (in the last four's group
-// where the count is a multiple of four). The scale is 1 / kFactor, a
-// constant the loop reads from memory rather than a register it would spill.
+// Section 6's outputs of group g's four vectors to the sink as results.
+template <class Sink>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void groupResults(SkewedStage& s, int group, const __m128 out[4],
+                                                                       Sink& sink) noexcept
+{
+    const __m128 ab = twoResults(s.lastOutput, out[0], out[1]);
+    const __m128 cd = twoResults(out[1], out[2], out[3]);
+    s.lastOutput = out[3];
+    sink(group, ab, cd);
+}
+
+// The whole stage over `vectors` vectors (skewable): sink(g, ab, cd) takes
+// the undivided results of vectors 4g to 4g + 3, two to a vector (left,
+// right, left, right). Vectors 4g + 4 to 4g + 7 are read before group g
+// goes to the sink, so a sink packing in place stays behind the reading.
+template <class Sink>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void runSkewed(const float* buffer, int vectors,
+                                                                    HalfBandState& state, Sink&& sink) noexcept
+{
+    SkewedStage stage;
+    beginSkewed(stage, state, buffer);
+    int group = 0;
+    for (int v = kLag; v < vectors; v += 4, ++group) {
+        const float* next = buffer + 4 * v;
+        __m128 out[4];
+        out[0] = runSkewedSections(stage, _mm_load_ps(next), stage.third[0]);
+        out[1] = runSkewedSections(stage, _mm_load_ps(next + 4), stage.third[1]);
+        out[2] = runSkewedSections(stage, _mm_load_ps(next + 8), stage.third[2]);
+        out[3] = runSkewedSections(stage, _mm_load_ps(next + 12), stage.third[3]);
+        groupResults(stage, group, out, sink);
+    }
+    __m128 out[kLag];
+    endSkewed(stage, state, out);
+    groupResults(stage, group, out, sink);
+}
+
+// stageToOutputs in the skewed form (skewable counts). The scale is
+// 1 / kFactor, a constant the loop reads from memory rather than a register
+// it would spill.
 template <int kFactor>
 [[gnu::target("avx")]] void skewedToOutputs(float* left, float* right, const float* buffer, int count,
                                             HalfBandState& state) noexcept
 {
-    SkewedStage stage;
-    beginSkewed(stage, state, _mm_load_ps(buffer));
     const __m128 gain = _mm_set1_ps(1.0f / static_cast<float>(kFactor));
-    int i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const float* next = buffer + 4 * (i + 1);
-        const __m128 a = runSkewedSections(stage, _mm_load_ps(next));
-        const __m128 b = runSkewedSections(stage, _mm_load_ps(next + 4));
-        const __m128 c = runSkewedSections(stage, _mm_load_ps(next + 8));
-        const __m128 d =
-            i + 4 == count ? endSkewedSections(stage, state) : runSkewedSections(stage, _mm_load_ps(next + 12));
-        const __m128 ab = twoResults(stage.lastOutput, a, b);  // La Ra Lb Rb
-        const __m128 cd = twoResults(b, c, d);
-        stage.lastOutput = d;
-        _mm_storeu_ps(left + i, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
-        _mm_storeu_ps(right + i, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
-    }
-    auto single = [&](int at, __m128 result) {
-        const __m128 out = _mm_mul_ps(result, gain);
-        left[at] = _mm_cvtss_f32(out);
-        right[at] = _mm_cvtss_f32(_mm_shuffle_ps(out, out, _MM_SHUFFLE(1, 1, 1, 1)));
-    };
-    if (i == count)
-        return;
-    for (; i + 1 < count; ++i)
-        single(i, runSkewed(stage, _mm_load_ps(buffer + 4 * (i + 1))));
-    single(count - 1, endSkewed(stage, state));
+    runSkewed(buffer, count, state, [&](int group, __m128 ab, __m128 cd) {
+        _mm_storeu_ps(left + 4 * group, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
+        _mm_storeu_ps(right + 4 * group, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
+    });
 }
 
 // stageToOutputs in four lanes.
@@ -275,31 +308,27 @@ template <int kFactor>
 [[gnu::always_inline]] inline void stageToOutputs(float* left, float* right, const float* buffer, int count,
                                                   HalfBandState& state) noexcept
 {
-    if (Vindrel_OscKernels::pairedOscillators() && count > 0)
+    if (skewable(count))
         skewedToOutputs<kFactor>(left, right, buffer, count, state);
     else
         vectorToOutputs(left, right, buffer, count, state, 1.0f / static_cast<float>(kFactor));
 }
 
-// stageToPacked in the skewed form (pairs >= 1). Vector j is written only
-// once vectors up to 2j + 2 are read, so the packing in place stays behind
-// the reading.
+// stageToPacked in the skewed form (2 * pairs skewable): group g's four
+// results are packed into vectors 2g and 2g + 1.
 [[gnu::target("avx")]] void skewedToPacked(float* buffer, int pairs, HalfBandState& state) noexcept
 {
-    SkewedStage stage;
-    beginSkewed(stage, state, _mm_load_ps(buffer));
-    for (int j = 0; j < pairs; ++j) {
-        const __m128 a = runSkewed(stage, _mm_load_ps(buffer + 8 * j + 4));
-        const __m128 b = j + 1 == pairs ? endSkewed(stage, state) : runSkewed(stage, _mm_load_ps(buffer + 8 * j + 8));
-        _mm_store_ps(buffer + 4 * j, _mm_movelh_ps(a, b));
-    }
+    runSkewed(buffer, 2 * pairs, state, [&](int group, __m128 ab, __m128 cd) {
+        _mm_store_ps(buffer + 8 * group, ab);
+        _mm_store_ps(buffer + 8 * group + 4, cd);
+    });
 }
 
 // One stage over 2 * pairs vectors; the results of vectors 2j and 2j + 1 are
 // packed, unscaled, into vector j (two frames at half the rate).
 void stageToPacked(float* buffer, int pairs, HalfBandState& state) noexcept
 {
-    if (Vindrel_OscKernels::pairedOscillators() && pairs > 0) {
+    if (skewable(2 * pairs)) {
         skewedToPacked(buffer, pairs, state);
         return;
     }

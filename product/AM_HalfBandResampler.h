@@ -21,9 +21,11 @@
 // - The scalar forms compute the same operations in the same order and are
 //   bit for bit equal to the vector forms; tests check one against the other.
 // - Skewed stages: on processors with AVX (and AM_CPU_PATH not "sse2") one
-//   stream's stage runs in eight lanes, sections 1-3 of a vector beside
-//   sections 4-6 of the vector before it: the same operations per lane, so
-//   the same samples, at half the chain length and about half the work.
+//   stream's stage of a multiple of four vectors, at least eight, runs in
+//   eight lanes, sections 1-3 of a vector beside sections 4-6 of the vector
+//   four before it: the same operations per lane, so the same samples, at
+//   about half the work, and a vector waits only on each section's own
+//   recurrence.
 // - Pairs: two streams of one length (two voices of one module) can run in
 //   one eight-lane AVX pass, each 128-bit half doing one stream's four-lane
 //   operations: the same samples as two single calls, at about the cost of one

@@ -495,6 +495,20 @@ template <bool sides>
     }
 }
 
+// Asks the cache for the lines a tap near `position` reads over a call of
+// lineFrames frames from writeIndex on: the line is read far behind where it
+// was written, long enough ago for the memory to have gone cold. No bits
+// depend on it.
+inline void prefetchTapWindow(const float* data, uint32_t writeIndex, uint32_t mask, float position,
+                              int lineFrames) noexcept
+{
+    const auto whole = static_cast<uint32_t>(std::min(static_cast<double>(position), kLongestRead));
+    const uint32_t first = (writeIndex - whole - 3u) & mask;
+    constexpr int kLineFloats = 16;
+    for (int f = 0; f < lineFrames + 3 + kLineFloats; f += kLineFloats)
+        _mm_prefetch(reinterpret_cast<const char*>(data + ((first + static_cast<uint32_t>(f)) & mask)), _MM_HINT_T0);
+}
+
 // The line loop over the work buffer: glide, three taps (the centre one
 // alone without `sides`), mix, filtered write. While no read of the call
 // meets a frame it writes (the taps far back, as they are but for tempos
@@ -516,6 +530,14 @@ template <bool sides, bool avx>
                       voice.filter[3]};
     const float* data = line.data;
     const uint32_t w = writer.w;
+    // The next call's windows, the taps at their targets: they arrive while
+    // this call and what runs before the next one work.
+    const uint32_t next = w + static_cast<uint32_t>(lineFrames);
+    prefetchTapWindow(data, next, mask, s.target[Lumo_Delay::kCenterTap], lineFrames);
+    if constexpr (sides) {
+        prefetchTapWindow(data, next, mask, s.target[Lumo_Delay::kLeftTap], lineFrames);
+        prefetchTapWindow(data, next, mask, s.target[Lumo_Delay::kRightTap], lineFrames);
+    }
 
     const bool ahead = lineFrames % 4 == 0 && lineFrames <= kMaxLineFrames && readsPrecedeWrites(center, lineFrames) &&
                        (!sides || (readsPrecedeWrites(left, lineFrames) && readsPrecedeWrites(right, lineFrames)));

@@ -200,7 +200,8 @@ TEST_P(HalfBandForms, SplittingDoesNotChangeTheOutput)
 // The vector kernel and the scalar reference agree bit for bit, through loud
 // passages, through a tail that fades below the state floor, through the
 // silence after it (which the vector form does not decimate: its stages
-// rest) and a new start.
+// rest) and a new start. Pieces of 8 and 12 are the shortest calls of the
+// eight-lane stage (its lag of four vectors filled, one and two groups).
 TEST_P(HalfBandForms, VectorKernelMatchesScalarReference)
 {
     const Pair& pair = GetParam();
@@ -210,7 +211,7 @@ TEST_P(HalfBandForms, VectorKernelMatchesScalarReference)
     input.resize(input.size() + static_cast<std::size_t>(2 * pair.factor * 1000), 0.0f);
     const std::vector<float> restart = noise(pair.factor * 200, 12);
     input.insert(input.end(), restart.begin(), restart.end());
-    for (int piece : {1, 3, 4, 5, 64}) {
+    for (int piece : {1, 3, 4, 5, 8, 12, 64}) {
         SCOPED_TRACE(piece);
         Decimator simd(pair.vectorForm, pair.factor);
         Decimator scalar(pair.scalarForm, pair.factor);
@@ -312,7 +313,7 @@ TEST(HalfBandResampler, PairedStreamsKeepTheirSingleCallBits)
             input[1][i] *= 1.0e-25f;
         // Silence after the faded tail: the second voice's stages rest.
         std::fill(input[1].begin() + static_cast<std::ptrdiff_t>(input[1].size() * 3 / 4), input[1].end(), 0.0f);
-        for (int piece : {1, 3, 4, 5, 64}) {
+        for (int piece : {1, 3, 4, 5, 8, 64}) {
             SCOPED_TRACE(::testing::Message() << factor << ":1, pieces of " << piece);
             Decimator single[2] = {{factor == 2 ? vector2x : vector4x, factor}, {factor == 2 ? vector2x : vector4x, factor}};
             HalfBandState finalStage[2] = {};
