@@ -263,24 +263,33 @@ protected:
                        ? std::min(slots, member.getFirstModBuffer() + member.getModBufferCount())
                        : slots;
         }
-        // take for rows first..end - 1 (bounded by the bus's rows).
+        // take for rows first..end - 1 (bounded by the bus's rows): four rows a
+        // step, or with kByFours false one at a time (a member's few rows in
+        // a voice's turn, where the four-row step costs more than it saves).
+        template <bool kByFours = true>
         void takeRows(int first, int end) const noexcept
         {
             if (column == nullptr)
                 return;
             end = std::min(end, slots);
             int row = first;
-            // Four rows a step: the unwritten ones' lanes cleared by a mask.
-            for (; row + 4 <= end; row += 4) {
-                const float* at = column + static_cast<std::ptrdiff_t>(row) * kRowStride;
-                const __m128 value = _mm_setr_ps(at[0], at[kRowStride], at[2 * kRowStride], at[3 * kRowStride]);
-                _mm_storeu_ps(values + row, _mm_andnot_ps(_mm_cmpeq_ps(value, _mm_set1_ps(-5.0f)), value));
+            if constexpr (kByFours) {
+                // The unwritten rows' lanes cleared by a mask.
+                for (; row + 4 <= end; row += 4) {
+                    const float* at = column + static_cast<std::ptrdiff_t>(row) * kRowStride;
+                    const __m128 value = _mm_setr_ps(at[0], at[kRowStride], at[2 * kRowStride], at[3 * kRowStride]);
+                    _mm_storeu_ps(values + row, _mm_andnot_ps(_mm_cmpeq_ps(value, _mm_set1_ps(-5.0f)), value));
+                }
             }
-            for (; row < end; ++row) {
-                const float value = column[static_cast<std::ptrdiff_t>(row) * kRowStride];
-                // -5 marks a row its module left unwritten.
-                values[row] = value == -5.0f ? 0.0f : value;
-            }
+            for (; row < end; ++row)
+                takeRow(row);
+        }
+        // One row of the bus (row < slots, column set): -5 marks a row its
+        // module left unwritten, cleared by a mask instead of a branch.
+        void takeRow(int row) const noexcept
+        {
+            const __m128 value = _mm_load_ss(column + static_cast<std::ptrdiff_t>(row) * kRowStride);
+            _mm_store_ss(values + row, _mm_andnot_ps(_mm_cmpeq_ss(value, _mm_set_ss(-5.0f)), value));
         }
 
         static constexpr int kRowStride = EngineData::kControlValuesPerRow;

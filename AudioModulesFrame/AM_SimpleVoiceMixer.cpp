@@ -510,6 +510,11 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
         voice->rightGain = targetRight;
         voice->level = ((modRow != nullptr ? modRow[firstValue] : 0.0f) * depth + 1.0f) * vca[0];
         voice->attackRamp = 1.0f;
+    } else if (c == 1) {
+        // Over one chunk's 16 samples: the exact inverse of the power of two
+        // gives the quotient's bits without the division's latency.
+        stepLeft = (targetLeft - voice->leftGain) * (1.0f / 16.0f);
+        stepRight = (targetRight - voice->rightGain) * (1.0f / 16.0f);
     } else {
         stepLeft = (targetLeft - voice->leftGain) / static_cast<float>(16 * c);
         stepRight = (targetRight - voice->rightGain) / static_cast<float>(16 * c);

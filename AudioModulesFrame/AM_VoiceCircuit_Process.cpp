@@ -530,16 +530,15 @@ uint64_t memberRows(const AM_AudioObject& member) noexcept
 
 void AM_VoiceCircuit::takeLeadValues(uint64_t rows, int chunk, EngineData* engine)
 {
-    // As ModOutputRows takes them at the chunk's last control position.
-    if (rows == 0 || engine->controlBus == nullptr || engine->controlBusValues == nullptr)
+    // As the members' turns take them, at the chunk's last control position.
+    const ModOutputRows bus(engine, chunk, 1);
+    if (bus.column == nullptr)
         return;
-    const float* column = engine->controlBus + (chunk + 1) * kValuesPerFrame - 1;
     for (; rows != 0; rows &= rows - 1) {
         const int row = std::countr_zero(rows);
-        if (row >= engine->signalSlotCount)
+        if (row >= bus.slots)
             break;
-        const float value = column[static_cast<std::ptrdiff_t>(row) * EngineData::kControlValuesPerRow];
-        engine->controlBusValues[row] = value == -5.0f ? 0.0f : value;
+        bus.takeRow(row);
     }
 }
 
@@ -1449,21 +1448,6 @@ template <class Step>
         step.runsIn |= Step::kApart;
 }
 
-// ModOutputRows::takeRows(first, end) of a member's run: one row at a time,
-// each unwritten row's value (-5) cleared by a mask instead of a branch.
-template <class Rows>
-[[gnu::always_inline]] inline void takeMemberRows(const Rows& rows, int first, int end)
-{
-    if (rows.column == nullptr)
-        return;
-    end = std::min(end, rows.slots);
-    const __m128 unwritten = _mm_set_ss(-5.0f);
-    for (int row = first; row < end; ++row) {
-        const __m128 value = _mm_load_ss(rows.column + static_cast<std::ptrdiff_t>(row) * Rows::kRowStride);
-        _mm_store_ss(rows.values + row, _mm_andnot_ps(_mm_cmpeq_ss(value, unwritten), value));
-    }
-}
-
 } // namespace
 
 AM_VoiceCircuit::ChainStep AM_VoiceCircuit::chainStep(CircuitChainEntry& member, int orderPosition,
@@ -1541,7 +1525,7 @@ bool AM_VoiceCircuit::runStep(ChainStep& step, const MemberSpan& span, int32_t& 
     int start = span.position;
     int count = span.frames;
     work.routine(&start, &count, &work, span.engine);
-    takeMemberRows(span.rows, step.takeFirst, step.takeEnd);
+    span.rows.takeRows<false>(step.takeFirst, step.takeEnd);
     memberDone(*step.entry, work, span.focus, carried);
     return true;
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -466,6 +468,50 @@ TEST_F(Circuit, ModulationOutputsTakeTheirLastValues)
     source->base = -5.0f - 7.0f; // the row ends on -5: taken as 0
     run(circuit.get(), engine, 0, 2);
     EXPECT_EQ(engine.busValues[static_cast<std::size_t>(source->getFirstModBuffer())], 0.0f);
+}
+
+// The rows' current values from the span's last control position, four rows a
+// step or one at a time: each row of first..end - 1 (bounded by the bus) takes
+// its value, -5 (unwritten) as +0, a -0 kept; the others stay as they were.
+struct RowsAccess : AM_CircuitObject {
+    using AM_CircuitObject::ModOutputRows;
+};
+
+TEST(ModOutputRows, TakeEveryRowOfTheirRangeFourOrOneAtATime)
+{
+    constexpr int kSlots = 9;
+    constexpr int kStride = EngineData::kControlValuesPerRow;
+    constexpr float kUntouched = 9.0f;
+    const auto rowValue = [](int row) { return row % 3 == 1 ? -5.0f : row == 3 ? -0.0f : 0.5f + row; };
+    struct Range {
+        int first, end;
+    };
+    const Range ranges[] = {{0, 9}, {1, 8}, {2, 7}, {3, 4}, {5, 5}, {6, 20}, {0, 3}};
+    for (const bool byFours : {true, false}) {
+        for (const Range& r : ranges) {
+            SCOPED_TRACE(testing::Message() << "rows " << r.first << ".." << r.end << (byFours ? " by fours" : ""));
+            std::vector<float> bus(kSlots * kStride, 1.0f);
+            std::vector<float> values(kSlots, kUntouched);
+            for (int row = 0; row < kSlots; ++row)
+                bus[static_cast<std::size_t>(row * kStride + 11)] = rowValue(row);  // chunks 1..2 end at 11
+            EngineData engine;
+            engine.controlBus = bus.data();
+            engine.controlBusValues = values.data();
+            engine.signalSlotCount = kSlots;
+            const RowsAccess::ModOutputRows rows(&engine, 1, 2);
+            if (byFours)
+                rows.takeRows(r.first, r.end);
+            else
+                rows.takeRows<false>(r.first, r.end);
+            for (int row = 0; row < kSlots; ++row) {
+                const bool taken = row >= r.first && row < r.end;
+                const float expected = !taken ? kUntouched : rowValue(row) == -5.0f ? 0.0f : rowValue(row);
+                EXPECT_EQ(std::bit_cast<uint32_t>(values[static_cast<std::size_t>(row)]),
+                          std::bit_cast<uint32_t>(expected))
+                    << "row " << row;
+            }
+        }
+    }
 }
 
 // Writes `value` into another member's row for the span: no buffers of its own.
