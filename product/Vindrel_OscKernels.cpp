@@ -1410,7 +1410,9 @@ bool gatherPoints() noexcept;
 template <int kSamples>
 [[gnu::target("avx")]] inline bool gatheredTablePoints(const float* const* tables, __m128i& apart) noexcept
 {
-    alignas(16) int32_t from[4] = {};
+    // Formed in registers: four scalar stores read back as one vector would
+    // wait on the stores (no forwarding from more than one).
+    int32_t from[4] = {};
     if (!gatherPoints())
         return false;
     for (int k = 1; k < (kSamples == 2 ? 4 : 2); ++k) {
@@ -1425,7 +1427,7 @@ template <int kSamples>
         from[2] = 0;
         from[3] = from[1];
     }
-    apart = _mm_load_si128(reinterpret_cast<const __m128i*>(from));
+    apart = _mm_setr_epi32(from[0], from[1], from[2], from[3]);
     return true;
 }
 
