@@ -756,12 +756,16 @@ struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
     static constexpr int kItems = 128;
     static constexpr int kRoom = kItems + 4; // and a whole four of padding past the last item
+    // The times and sums from the start of a cache line: a four of items'
+    // times and a pass's eight sums are read and written whole, and a vector
+    // across two lines costs two accesses (the heights' fours then fall in
+    // one line too).
     int count = 0;
-    double time[kRoom];
+    alignas(64) double time[kRoom];
     float height[kRoom];
     int slot[kRoom];
     const double* row[kRoom];               // the table segment holding the item's time
-    double sum[kSlots + 1];                 // the last slot takes a flush's padding
+    alignas(64) double sum[kSlots + 1];     // the last slot takes a flush's padding
 };
 
 // estrin9, negativeSine and cosine on four lanes: the same operations.
