@@ -756,12 +756,16 @@ struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
     static constexpr int kItems = 128;
     static constexpr int kRoom = kItems + 4; // and a whole four of padding past the last item
+    // The times and sums from the start of a cache line: a four of items'
+    // times and a pass's eight sums are read and written whole, and a vector
+    // across two lines costs two accesses (the heights' fours then fall in
+    // one line too).
     int count = 0;
-    double time[kRoom];
+    alignas(64) double time[kRoom];
     float height[kRoom];
     int slot[kRoom];
     const double* row[kRoom];               // the table segment holding the item's time
-    double sum[kSlots + 1];                 // the last slot takes a flush's padding
+    alignas(64) double sum[kSlots + 1];     // the last slot takes a flush's padding
 };
 
 // estrin9, negativeSine and cosine on four lanes: the same operations.
@@ -1410,7 +1414,9 @@ bool gatherPoints() noexcept;
 template <int kSamples>
 [[gnu::target("avx")]] inline bool gatheredTablePoints(const float* const* tables, __m128i& apart) noexcept
 {
-    alignas(16) int32_t from[4] = {};
+    // Formed in registers: four scalar stores read back as one vector would
+    // wait on the stores (no forwarding from more than one).
+    int32_t from[4] = {};
     if (!gatherPoints())
         return false;
     for (int k = 1; k < (kSamples == 2 ? 4 : 2); ++k) {
@@ -1425,7 +1431,7 @@ template <int kSamples>
         from[2] = 0;
         from[3] = from[1];
     }
-    apart = _mm_load_si128(reinterpret_cast<const __m128i*>(from));
+    apart = _mm_setr_epi32(from[0], from[1], from[2], from[3]);
     return true;
 }
 
@@ -1513,9 +1519,12 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
                                          _mm_movelh_ps(four[2], four[3]), 1);
         }
         const __m256 p = frac8(_mm256_add_ps(phase, offset));
-        // Kernels::fracOfFraction4 on eight lanes.
-        __m256 q = _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_andnot_ps(_mm256_cmp_ps(p, one, _CMP_EQ_OQ), p));
-        const __m256 second = _mm256_cmp_ps(q, one, _CMP_GE_OS);
+        // Kernels::fracOfFraction4 on eight lanes. Its second half, 2p >= 1,
+        // is taken from p beside the product: doubling is exact, so it is
+        // p >= 0.5 but where p is 1 (its double cleared) or NaN.
+        const __m256 isOne = _mm256_cmp_ps(p, one, _CMP_EQ_OQ);
+        __m256 q = _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_andnot_ps(isOne, p));
+        const __m256 second = _mm256_andnot_ps(isOne, _mm256_cmp_ps(p, _mm256_set1_ps(0.5f), _CMP_GE_OS));
         q = _mm256_sub_ps(q, _mm256_and_ps(second, one));
 
         const __m256 a0 = terms.pick(terms.a0, second);
@@ -1539,12 +1548,13 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
         __m256 t0;
         __m256 t1;
         if (gathered) {
-            // Lanes 1-4's pairs, then lanes 5-8's: t0 t1 of lane 1, of lane
-            // 2, ... in each; the halves exchanged and each pair split.
-            const __m256 first = gatherPairs(tables, _mm_add_epi32(_mm256_castsi256_si128(whole), apart));
-            const __m256 next = gatherPairs(tables, _mm_add_epi32(_mm256_extractf128_si256(whole, 1), apart));
-            const __m256 low = _mm256_permute2f128_ps(first, next, 0x20);
-            const __m256 high = _mm256_permute2f128_ps(first, next, 0x31);
+            // Lanes 1, 2, 5 and 6's pairs, then lanes 3, 4, 7 and 8's (t0 t1
+            // of each), so that splitting the pairs keeps each half of the
+            // vectors in its place: no exchange of halves after the gathers.
+            const __m128i lowIndex = _mm_add_epi32(_mm256_castsi256_si128(whole), apart);
+            const __m128i highIndex = _mm_add_epi32(_mm256_extractf128_si256(whole, 1), apart);
+            const __m256 low = gatherPairs(tables, _mm_unpacklo_epi64(lowIndex, highIndex));
+            const __m256 high = gatherPairs(tables, _mm_unpackhi_epi64(lowIndex, highIndex));
             t0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
             t1 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
         } else {
