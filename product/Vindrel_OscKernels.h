@@ -198,9 +198,10 @@ struct Vindrel_OscKernels {
     // environment's AM_CPU_PATH, read once at load, does not ask for "sse2".
     static bool pairedOscillators() noexcept;
 
-    // [audio] Fills setup.steady from the call's PD amount (the running value
-    // kPdAmount, which must not move during the call, and no PD source) and
-    // sets steadyShape. Call after shape, shapeDelta and features are set.
+    // [audio] Fills setup.steady from the PD amount oscillator4 forms (the
+    // running value kPdAmount, plus the PD source's part where a source is
+    // read), which must not move while the shape is used, and sets
+    // steadyShape. Call after shape, shapeDelta and features are set.
     static void prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmount) noexcept;
 
     // Steps of a segment at most this many samples wide get their whole

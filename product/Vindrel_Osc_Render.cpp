@@ -2350,6 +2350,8 @@ private:
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
+            if (oscillatorPairs)
+                standPairShapes(r, n, pairSetups);
             standing.formed = false;
             standing.chunkStands = standing.standing && cutoffsStand(r, n);
             const int steps = groupSteps(r, n, l, oscillatorPairs);
@@ -2428,6 +2430,49 @@ private:
                 pair.running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
         }
         return n >= 2;
+    }
+
+    // A chunk's shapes for the pairs whose calls read a PD source: where the
+    // source stands in both calls (pdStands) and their running values do
+    // not move, each half cycle's segment bounds and slopes, which
+    // oscillator4 forms at every sample, are formed once for the chunk by
+    // the same operations on the same values (Kernels::prepareSteadyShape
+    // of the total the kernel forms); elsewhere the pair forms them at
+    // every sample, as its calls do.
+    static void standPairShapes(SampleRender* const* r, int n, OscillatorPair* pairs) noexcept
+    {
+        for (int i = 0; i + 1 < n; i += 2) {
+            OscillatorPair& pair = pairs[i / 2];
+            if ((pair.setup.features & Kernels::kUsesPdSource) == 0)
+                continue;
+            const SampleRender& a = *r[i];
+            const SampleRender& b = *r[i + 1];
+            pair.setup.steadyShape = false;
+            if (pair.ramping || !a.pdStands() || !b.pdStands())
+                continue;
+            const __m128 source =
+                _mm_movelh_ps(gatherHeard2(a.bus, a.sel + kWordPd), gatherHeard2(b.bus, b.sel + kWordPd));
+            const __m128* running = pair.running;
+            Kernels::prepareSteadyShape(
+                pair.setup, _mm_add_ps(_mm_mul_ps(source, running[Kernels::kPdDepth]), running[Kernels::kPdAmount]));
+        }
+    }
+
+    // Whether the PD source's heard entries hold one value at every sample
+    // of this chunk (sourcesStand) which the steps' additions of +0 leave
+    // to the bit: a normal number or +0 (not -0, a subnormal or NaN).
+    bool pdStands() const noexcept
+    {
+        const int32_t* const selector = sel + kWordPd;
+        if (!sourcesStand(selector))
+            return false;
+        for (int j = 0; j < 2; ++j) {
+            const float v = bus[selector[j]];
+            const int kind = std::fpclassify(v);
+            if (kind != FP_NORMAL && (kind != FP_ZERO || std::signbit(v)))
+                return false;
+        }
+        return true;
     }
 
     // a's setup with b's heard lanes (oscillators 1 and 2) in lanes 3 and 4.

@@ -135,6 +135,10 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         {"Hi-Hat Open", 1, 44100.0f, 128, true},
         {"Loop Conga Groove", 0, 48000.0f, 128, true},  // the sequencer's gates reach the envelopes
         {"Kick 808 Deep", 0, 48000.0f, 1, true},
+        // Each voice's oscillators read a PD source that stands (its key):
+        // a pair's shapes are formed once a chunk, from both voices' sources.
+        {"Kick Distorted", 1, 48000.0f, 128, true},
+        {"Kick Distorted", 0, 44100.0f, 37, true},
         // No filter heard: the plain pass (at 4x only), the loop without a
         // ladder for oscillators that sources modulate.
         {nullptr, 1, 48000.0f, 128, false, true},
