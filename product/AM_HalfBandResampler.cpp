@@ -131,6 +131,23 @@ struct SkewedStage {
     __m128 lastOutput;    // section 6's output one vector before the next result
 };
 
+// Three sections of VectorStage::run in four lanes on the input vector
+// `in`: c their coefficients, y their last outputs and x1 the last input,
+// both moved on; answers the third section's output.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 threeSections(const __m128 c[3], __m128 y[3], __m128& x1,
+                                                                          __m128 in) noexcept
+{
+    __m128 previous = x1;
+    x1 = in;
+    for (int j = 0; j < 3; ++j) {
+        const __m128 old = y[j];
+        y[j] = _mm_add_ps(_mm_mul_ps(c[j], _mm_sub_ps(in, old)), previous);
+        previous = old;
+        in = y[j];
+    }
+    return in;
+}
+
 // Sections 1-3 of the first kLag vectors, as VectorStage::run, then the
 // skewed memories around them.
 [[gnu::target("avx")]] inline void beginSkewed(SkewedStage& s, const HalfBandState& state, const float* buffer) noexcept
@@ -142,18 +159,8 @@ struct SkewedStage {
         y[j] = _mm_load_ps(state.sectionOutput[j].lane);
     }
     __m128 x1 = _mm_load_ps(state.previousInput.lane);
-    for (int v = 0; v < kLag; ++v) {
-        __m128 in = _mm_load_ps(buffer + 4 * v);
-        __m128 previous = x1;
-        x1 = in;
-        for (int j = 0; j < 3; ++j) {
-            const __m128 old = y[j];
-            y[j] = _mm_add_ps(_mm_mul_ps(c[j], _mm_sub_ps(in, old)), previous);
-            previous = old;
-            in = y[j];
-        }
-        s.third[v] = in;
-    }
+    for (int v = 0; v < kLag; ++v)
+        s.third[v] = threeSections(c, y, x1, _mm_load_ps(buffer + 4 * v));
     for (int j = 0; j < 3; ++j) {
         s.c[j] = _mm256_load_ps(kSkewedCoefficients[j].lane);
         s.y[j] = halves(y[j], _mm_load_ps(state.sectionOutput[j + 3].lane));
@@ -201,18 +208,8 @@ struct SkewedStage {
         y[j] = _mm256_extractf128_ps(s.y[j], 1);
     }
     __m128 x1 = _mm256_extractf128_ps(s.previous, 1);
-    for (int v = 0; v < kLag; ++v) {
-        __m128 in = s.third[v];
-        __m128 previous = x1;
-        x1 = in;
-        for (int j = 0; j < 3; ++j) {
-            const __m128 old = y[j];
-            y[j] = _mm_add_ps(_mm_mul_ps(c[j], _mm_sub_ps(in, old)), previous);
-            previous = old;
-            in = y[j];
-        }
-        out[v] = in;
-    }
+    for (int v = 0; v < kLag; ++v)
+        out[v] = threeSections(c, y, x1, s.third[v]);
     for (int j = 0; j < 3; ++j) {
         _mm_store_ps(state.sectionOutput[j].lane, VectorStage::flush(_mm256_castps256_ps128(s.y[j])));
         _mm_store_ps(state.sectionOutput[j + 3].lane, VectorStage::flush(y[j]));
