@@ -110,8 +110,9 @@ public:
 private:
     // What a call derives from the global data and the engine's tables (rows,
     // channels, the pan law's gains), kept between calls while its key, the
-    // values it came from, is unchanged. Audio thread only.
-    struct MixPlan {
+    // values it came from, is unchanged. Audio thread only. A call reads all
+    // of it: on a line of its own it takes three lines, not four.
+    struct alignas(64) MixPlan {
         // Key.
         MixerData data{};
         const float* bus = nullptr;
