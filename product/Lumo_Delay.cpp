@@ -702,8 +702,9 @@ bool silentInput(const float* left, const float* right, int frames) noexcept
 // decayed with the line (the input is asked only while the count runs); an
 // output pair sharing a channel with the input (inPlace) is written after
 // the input's silence is asked.
-float runLineCall(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, bool avx, const float* inLeft,
-                  const float* inRight, int frames, HalfBandSkewed::OutputSink<2> out, bool inPlace) noexcept
+[[gnu::always_inline]] inline float runLineCall(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, bool avx,
+                                                const float* inLeft, const float* inRight, int frames,
+                                                HalfBandSkewed::OutputSink<2> out, bool inPlace) noexcept
 {
     const bool silentBefore = inPlace && silentInput(inLeft, inRight, frames);
     const float peak = avx ? runLineAvx(voice, s, 2 * frames, out) : runLineSse(voice, s, 2 * frames, out);
