@@ -1,4 +1,5 @@
 #include "product/AM_HalfBandResampler.h"
+#include "product/AM_HalfBandSkewed.h"
 
 #include "product/Vindrel_OscKernels.h"
 
@@ -11,37 +12,9 @@
 
 namespace {
 
-// The steep 12th-order pair of the shared table: sections 1 to 6 of both branches.
-constexpr int kFirstCoefficient = 8;
-static_assert(HalfBandCoefficients[kFirstCoefficient + 0].lane[0] == 0.0366815031f &&
-              HalfBandCoefficients[kFirstCoefficient + 0].lane[2] == 0.136547625f &&
-              HalfBandCoefficients[kFirstCoefficient + 1].lane[0] == 0.274631768f &&
-              HalfBandCoefficients[kFirstCoefficient + 1].lane[2] == 0.423138618f &&
-              HalfBandCoefficients[kFirstCoefficient + 2].lane[0] == 0.561098993f &&
-              HalfBandCoefficients[kFirstCoefficient + 2].lane[2] == 0.677540064f &&
-              HalfBandCoefficients[kFirstCoefficient + 3].lane[0] == 0.769741833f &&
-              HalfBandCoefficients[kFirstCoefficient + 3].lane[2] == 0.839889646f &&
-              HalfBandCoefficients[kFirstCoefficient + 4].lane[0] == 0.89226079f &&
-              HalfBandCoefficients[kFirstCoefficient + 4].lane[2] == 0.931541979f &&
-              HalfBandCoefficients[kFirstCoefficient + 5].lane[0] == 0.962094545f &&
-              HalfBandCoefficients[kFirstCoefficient + 5].lane[2] == 0.987816393f,
-              "the decimator's allpass coefficients");
+using namespace HalfBandSkewed;
 
-// The coefficients in eight lanes, as the eight-lane stages hold them: for
-// the skewed stage section j in the low half and j + 3 in the high one, for
-// a pair of streams section k in both halves.
-struct alignas(32) Float8 {
-    float lane[8];
-};
-constexpr Float8 skewedLanes(int j)
-{
-    Float8 v{};
-    for (int i = 0; i < 4; ++i) {
-        v.lane[i] = HalfBandCoefficients[kFirstCoefficient + j].lane[i];
-        v.lane[4 + i] = HalfBandCoefficients[kFirstCoefficient + j + 3].lane[i];
-    }
-    return v;
-}
+// The coefficients in eight lanes for a pair of streams: section k in both halves.
 constexpr Float8 pairLanes(int k)
 {
     Float8 v{};
@@ -49,7 +22,6 @@ constexpr Float8 pairLanes(int k)
         v.lane[i] = v.lane[4 + i] = HalfBandCoefficients[kFirstCoefficient + k].lane[i];
     return v;
 }
-constexpr Float8 kSkewedCoefficients[3] = {skewedLanes(0), skewedLanes(1), skewedLanes(2)};
 constexpr Float8 kPairCoefficients[HalfBandResampler::kSections] = {pairLanes(0), pairLanes(1), pairLanes(2),
                                                                    pairLanes(3), pairLanes(4), pairLanes(5)};
 
@@ -90,132 +62,16 @@ struct VectorStage {
         return _mm_add_ps(in, lastOdd);
     }
 
-    static __m128 flush(__m128 v) noexcept
-    {
-        const __m128 magnitude = _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
-        return _mm_and_ps(v, _mm_cmpge_ps(magnitude, _mm_set1_ps(HalfBandResampler::kStateFloor)));
-    }
-
     void store(HalfBandState& state) const noexcept
     {
         for (int k = 0; k < HalfBandResampler::kSections; ++k)
-            _mm_store_ps(state.sectionOutput[k].lane, flush(y[k]));
-        _mm_store_ps(state.previousInput.lane, flush(x1));
+            _mm_store_ps(state.sectionOutput[k].lane, flushState(y[k]));
+        _mm_store_ps(state.previousInput.lane, flushState(x1));
     }
 };
 
 // ---------------------------------------------------------------------------
-// One stream's stage in eight lanes, skewed in time: the low half runs
-// sections 1-3 on vector t while the high half runs sections 4-6 on vector
-// t - 4, so a vector costs three section steps of eight lanes instead of six
-// of four. The high half reads section 3's output of four vectors before,
-// not of the one just before: one register holds both halves, and a lag of
-// one would chain the three sections of every vector to those of the next
-// (nine operations a vector on the critical path) where each section's own
-// recurrence (three operations) is all a vector must wait for. Each lane
-// does VectorStage::run's operations in its order (AVX's 128-bit halves work
-// on their own here), so the samples and states are the same bits.
-
-constexpr int kLag = 4;
-
-[[gnu::target("avx")]] inline __m256 halves(__m128 low, __m128 high) noexcept
-{
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
-}
-
-struct SkewedStage {
-    __m256 c[3];          // low: section j's coefficients, high: section j + 3's
-    __m256 y[3];          // low: section j's last output, high: section j + 3's kLag vectors earlier
-    __m256 previous;      // low: the last input vector, high: section 3's output before y[2]'s high half's input
-    __m128 third[kLag];   // section 3's outputs of the last kLag vectors, the oldest first
-    __m128 lastOutput;    // section 6's output one vector before the next result
-};
-
-// Three sections of VectorStage::run in four lanes on the input vector
-// `in`: c their coefficients, y their last outputs and x1 the last input,
-// both moved on; answers the third section's output.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 threeSections(const __m128 c[3], __m128 y[3], __m128& x1,
-                                                                          __m128 in) noexcept
-{
-    __m128 previous = x1;
-    x1 = in;
-    for (int j = 0; j < 3; ++j) {
-        const __m128 old = y[j];
-        y[j] = _mm_add_ps(_mm_mul_ps(c[j], _mm_sub_ps(in, old)), previous);
-        previous = old;
-        in = y[j];
-    }
-    return in;
-}
-
-// Sections 1-3 of the first kLag vectors, as VectorStage::run, then the
-// skewed memories around them.
-[[gnu::target("avx")]] inline void beginSkewed(SkewedStage& s, const HalfBandState& state, const float* buffer) noexcept
-{
-    __m128 c[3];
-    __m128 y[3];
-    for (int j = 0; j < 3; ++j) {
-        c[j] = _mm_load_ps(HalfBandCoefficients[kFirstCoefficient + j].lane);
-        y[j] = _mm_load_ps(state.sectionOutput[j].lane);
-    }
-    __m128 x1 = _mm_load_ps(state.previousInput.lane);
-    for (int v = 0; v < kLag; ++v)
-        s.third[v] = threeSections(c, y, x1, _mm_load_ps(buffer + 4 * v));
-    for (int j = 0; j < 3; ++j) {
-        s.c[j] = _mm256_load_ps(kSkewedCoefficients[j].lane);
-        s.y[j] = halves(y[j], _mm_load_ps(state.sectionOutput[j + 3].lane));
-    }
-    s.previous = halves(x1, _mm_load_ps(state.sectionOutput[2].lane));
-    s.lastOutput = _mm_load_ps(state.sectionOutput[5].lane);
-}
-
-// Takes the next input vector (sections 1-3) and section 3's output of the
-// vector kLag before it (sections 4-6); answers section 6's output of that
-// one (lanes 0 and 1 the even branch, 2 and 3 the odd one).
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 runSkewedSections(SkewedStage& s, __m128 x,
-                                                                              __m128& third) noexcept
-{
-    __m256 in = halves(x, third);
-    __m256 previous = s.previous;
-    s.previous = in;
-    for (int j = 0; j < 3; ++j) {
-        const __m256 old = s.y[j];
-        s.y[j] = _mm256_add_ps(_mm256_mul_ps(s.c[j], _mm256_sub_ps(in, old)), previous);
-        previous = old;
-        in = s.y[j];
-    }
-    third = _mm256_castps256_ps128(in);
-    return _mm256_extractf128_ps(in, 1);
-}
-
-// Section 6's outputs of two vectors in turn, `earlier` the one before the
-// first: the two undivided results (left, right, left, right), each the
-// even branch plus the odd branch one vector earlier, as VectorStage::run
-// adds them.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 twoResults(__m128 earlier, __m128 first, __m128 second) noexcept
-{
-    return _mm_add_ps(_mm_movelh_ps(first, second), _mm_shuffle_ps(earlier, first, _MM_SHUFFLE(3, 2, 3, 2)));
-}
-
-// Sections 4-6 of the last kLag vectors, as VectorStage::run; stores the
-// memories and answers section 6's outputs of them in out.
-[[gnu::target("avx")]] inline void endSkewed(SkewedStage& s, HalfBandState& state, __m128 out[kLag]) noexcept
-{
-    __m128 c[3];
-    __m128 y[3];
-    for (int j = 0; j < 3; ++j) {
-        c[j] = _mm256_extractf128_ps(s.c[j], 1);
-        y[j] = _mm256_extractf128_ps(s.y[j], 1);
-    }
-    __m128 x1 = _mm256_extractf128_ps(s.previous, 1);
-    for (int v = 0; v < kLag; ++v)
-        out[v] = threeSections(c, y, x1, s.third[v]);
-    for (int j = 0; j < 3; ++j) {
-        _mm_store_ps(state.sectionOutput[j].lane, VectorStage::flush(_mm256_castps256_ps128(s.y[j])));
-        _mm_store_ps(state.sectionOutput[j + 3].lane, VectorStage::flush(y[j]));
-    }
-    _mm_store_ps(state.previousInput.lane, VectorStage::flush(_mm256_castps256_ps128(s.previous)));
-}
+// The skewed form (AM_HalfBandSkewed.h).
 
 // The skewed form takes calls of a multiple of four vectors, at least eight.
 bool skewable(int vectors) noexcept
@@ -223,40 +79,19 @@ bool skewable(int vectors) noexcept
     return Vindrel_OscKernels::pairedOscillators() && vectors >= 2 * kLag && vectors % 4 == 0;
 }
 
-// Section 6's outputs of group g's four vectors to the sink as results.
-template <class Sink>
-[[gnu::target("avx")]] [[gnu::always_inline]] inline void groupResults(SkewedStage& s, int group, const __m128 out[4],
-                                                                       Sink& sink) noexcept
-{
-    const __m128 ab = twoResults(s.lastOutput, out[0], out[1]);
-    const __m128 cd = twoResults(out[1], out[2], out[3]);
-    s.lastOutput = out[3];
-    sink(group, ab, cd);
-}
-
 // The whole stage over `vectors` vectors (skewable): sink(g, ab, cd) takes
 // the undivided results of vectors 4g to 4g + 3, two to a vector (left,
-// right, left, right). Vectors 4g + 4 to 4g + 7 are read before group g
-// goes to the sink, so a sink packing in place stays behind the reading.
+// right, left, right), group by group as HalfBandSkewed::runGroup gives them.
 template <class Sink>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline void runSkewed(const float* buffer, int vectors,
                                                                     HalfBandState& state, Sink&& sink) noexcept
 {
     SkewedStage stage;
-    beginSkewed(stage, state, buffer);
+    begin(stage, state, buffer);
     int group = 0;
-    for (int v = kLag; v < vectors; v += 4, ++group) {
-        const float* next = buffer + 4 * v;
-        __m128 out[4];
-        out[0] = runSkewedSections(stage, _mm_load_ps(next), stage.third[0]);
-        out[1] = runSkewedSections(stage, _mm_load_ps(next + 4), stage.third[1]);
-        out[2] = runSkewedSections(stage, _mm_load_ps(next + 8), stage.third[2]);
-        out[3] = runSkewedSections(stage, _mm_load_ps(next + 12), stage.third[3]);
-        groupResults(stage, group, out, sink);
-    }
-    __m128 out[kLag];
-    endSkewed(stage, state, out);
-    groupResults(stage, group, out, sink);
+    for (; 4 * group + kLag < vectors; ++group)
+        runGroup(stage, buffer, group, sink);
+    finish(stage, state, group, sink);
 }
 
 // stageToOutputs in the skewed form (skewable counts). The scale is
@@ -266,11 +101,7 @@ template <int kFactor>
 [[gnu::target("avx")]] void skewedToOutputs(float* left, float* right, const float* buffer, int count,
                                             HalfBandState& state) noexcept
 {
-    const __m128 gain = _mm_set1_ps(1.0f / static_cast<float>(kFactor));
-    runSkewed(buffer, count, state, [&](int group, __m128 ab, __m128 cd) {
-        _mm_storeu_ps(left + 4 * group, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0)), gain));
-        _mm_storeu_ps(right + 4 * group, _mm_mul_ps(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1)), gain));
-    });
+    runSkewed(buffer, count, state, OutputSink<kFactor>{left, right});
 }
 
 // stageToOutputs in four lanes.
@@ -500,27 +331,6 @@ void flushStateScalar(HalfBandState& state) noexcept
         for (auto& section : state.sectionOutput)
             section.lane[lane] = flushScalar(section.lane[lane]);
     }
-}
-
-// Whether `floats` values of the 16-byte aligned buffer are all zero.
-bool silentBuffer(const float* buffer, int floats) noexcept
-{
-    __m128 any = _mm_setzero_ps();
-    for (int i = 0; i < floats; i += 4)
-        any = _mm_or_ps(any, _mm_cmpneq_ps(_mm_load_ps(buffer + i), _mm_setzero_ps()));
-    return _mm_movemask_ps(any) == 0;
-}
-
-// Whether every memory is +0 or -0: the bits but the signs, ORed together,
-// are all clear. (The memories are never subnormal, every call flushes them,
-// so a processor treating those as 0 would find the same.)
-bool restingState(const HalfBandState& state) noexcept
-{
-    __m128i any = _mm_load_si128(reinterpret_cast<const __m128i*>(state.previousInput.lane));
-    for (const AM_Float4& section : state.sectionOutput)
-        any = _mm_or_si128(any, _mm_load_si128(reinterpret_cast<const __m128i*>(section.lane)));
-    any = _mm_slli_epi32(any, 1);
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(any, _mm_setzero_si128())) == 0xffff;
 }
 
 // Silence into stages at rest: every section computes 0 from 0 and stays at

@@ -2,6 +2,7 @@
 
 #include "AudioModulesFrame/AM_Circuit.h"
 #include "AudioModulesFrame/AM_EngineData.h"
+#include "product/AM_HalfBandSkewed.h"
 #include "product/Vindrel_OscKernels.h"
 
 #include <immintrin.h>
@@ -212,6 +213,8 @@ struct TapGlide {
     double at(int frame) const noexcept { return start + step * (frame + 1); }
 };
 
+struct FeedChain;
+
 // The mix and the filtered write of one line frame, given its tap values.
 struct LineWriter {
     float* work;
@@ -254,6 +257,16 @@ struct LineWriter {
 
     // feed over a run (count a multiple of 4, at most kMaxLineFrames).
     [[gnu::always_inline]] inline void feedRun(const float* u, int count) noexcept;
+    // feedRun beside the decimation of the work buffer's count / 2 vectors
+    // (count a multiple of 8, at least 16) into `out`, HalfBandResampler's
+    // skewed stage: two recurrences that do not wait on each other.
+    [[gnu::target("avx")]] inline void feedRunDecimating(
+        const float* u, int count, HalfBandSkewed::OutputSink<2> out, HalfBandState& state) noexcept;
+
+private:
+    struct Run;
+    [[gnu::always_inline]] inline void settleRun(const float* u, int count, const Run& run,
+                                                 const FeedChain& chain) noexcept;
 };
 
 // The most line frames of one call (four chunks at twice the rate).
@@ -285,6 +298,45 @@ float loudestOf(const float* values, int count, float peak) noexcept
     return _mm_cvtss_f32(_mm_max_ss(loudest, _mm_shuffle_ps(loudest, loudest, _MM_SHUFFLE(1, 1, 1, 1))));
 }
 
+// The line's filters over a run by feed's operations, their memories in
+// registers, four frames at a time: the outputs go out as one vector, which
+// the checks after the run read back whole (four single stores would not
+// forward to them).
+struct FeedChain {
+    float g;
+    float a;
+    float d;
+    float lowPass;
+    float highPassIn;
+    float highPassOut;
+
+    [[gnu::always_inline]] inline void four(const float* u, float* out, int i) noexcept
+    {
+        float y[4];
+        for (int k = 0; k < 4; ++k) {
+            const float next = u[i + k] + g * (lowPass - u[i + k]);
+            highPassOut = a * (next - highPassIn) + d * highPassOut;
+            lowPass = next;
+            highPassIn = next;
+            y[k] = highPassOut;
+        }
+        _mm_storeu_ps(out + i, _mm_setr_ps(y[0], y[1], y[2], y[3]));
+    }
+};
+
+// Where a run's outputs go: the line, or a spare block where the run wraps
+// round the line's end.
+struct LineWriter::Run {
+    alignas(16) float spare[kMaxLineFrames];
+    bool wraps;
+    float* out;
+
+    Run(const LineWriter& writer, int count) noexcept
+        : wraps(writer.w + static_cast<uint32_t>(count) > writer.mask + 1u), out(wraps ? spare : writer.data + writer.w)
+    {
+    }
+};
+
 // feed over a run, the same bits, with the flush and the peak taken out of
 // the frame loop: the flush is the identity on a run whose every output is
 // +0 or at least kStateFloor in magnitude, so the run is filtered without
@@ -292,45 +344,54 @@ float loudestOf(const float* values, int count, float peak) noexcept
 // the floor, a NaN) is fed again frame by frame from where it began.
 inline void LineWriter::feedRun(const float* u, int count) noexcept
 {
-    alignas(16) float spare[kMaxLineFrames];
-    const bool wraps = w + static_cast<uint32_t>(count) > mask + 1u;
-    float* out = wraps ? spare : data + w;
-    // Two frames a step, the low-pass outputs alternating between l and next
-    // (each frame's high-pass input is the other one), so no value is copied.
-    float y = highPassOut;
-    float l = u[0] + g * (lowPass - u[0]);
-    y = a * (l - highPassIn) + d * y;
-    out[0] = y;
-    int i = 1;
-#pragma GCC unroll 2
-    for (; i + 1 < count; i += 2) {
-        const float next = u[i] + g * (l - u[i]);
-        y = a * (next - l) + d * y;
-        out[i] = y;
-        l = u[i + 1] + g * (next - u[i + 1]);
-        y = a * (l - next) + d * y;
-        out[i + 1] = y;
+    Run run(*this, count);
+    FeedChain chain{g, a, d, lowPass, highPassIn, highPassOut};
+#pragma GCC unroll 8
+    for (int i = 0; i < count; i += 4)
+        chain.four(u, run.out, i);
+    settleRun(u, count, run, chain);
+}
+
+// The decimator's groups of four vectors between the filters' runs of eight
+// frames, each no longer than the other chain, so the processor always has
+// the two at hand.
+[[gnu::target("avx")]] inline void LineWriter::feedRunDecimating(const float* u, int count,
+                                                                 HalfBandSkewed::OutputSink<2> out,
+                                                                 HalfBandState& state) noexcept
+{
+    Run run(*this, count);
+    FeedChain chain{g, a, d, lowPass, highPassIn, highPassOut};
+    HalfBandSkewed::SkewedStage stage;
+    HalfBandSkewed::begin(stage, state, work);
+    chain.four(u, run.out, 0);
+    chain.four(u, run.out, 4);
+    int group = 0;
+    for (; 8 * group + 8 < count; ++group) {
+        HalfBandSkewed::runGroup(stage, work, group, out);
+        chain.four(u, run.out, 8 * group + 8);
+        chain.four(u, run.out, 8 * group + 12);
     }
-    for (; i < count; ++i) {
-        const float next = u[i] + g * (l - u[i]);
-        y = a * (next - l) + d * y;
-        out[i] = y;
-        l = next;
-    }
-    if (holdsTiny(out, count)) {
+    HalfBandSkewed::finish(stage, state, group, out);
+    settleRun(u, count, run, chain);
+}
+
+// The checks, the copy and the memories after a run's filters.
+inline void LineWriter::settleRun(const float* u, int count, const Run& run, const FeedChain& chain) noexcept
+{
+    if (holdsTiny(run.out, count)) {
         for (int i = 0; i < count; ++i)
             feed(u[i]);
         return;
     }
-    peak = loudestOf(out, count, peak);
-    if (wraps) {
+    peak = loudestOf(run.out, count, peak);
+    if (run.wraps) {
         const uint32_t first = mask + 1u - w;
-        std::memcpy(data + w, spare, first * sizeof(float));
-        std::memcpy(data, spare + first, (static_cast<uint32_t>(count) - first) * sizeof(float));
+        std::memcpy(data + w, run.spare, first * sizeof(float));
+        std::memcpy(data, run.spare + first, (static_cast<uint32_t>(count) - first) * sizeof(float));
     }
-    lowPass = l;
-    highPassIn = l;
-    highPassOut = y;
+    lowPass = chain.lowPass;
+    highPassIn = chain.highPassIn;
+    highPassOut = chain.highPassOut;
     w = (w + static_cast<uint32_t>(count)) & mask;
 }
 
@@ -514,10 +575,12 @@ inline void prefetchTapWindow(const float* data, uint32_t writeIndex, uint32_t m
 // meets a frame it writes (the taps far back, as they are but for tempos
 // past the line's length), the taps are read for the whole call first, a
 // vector of frames at a time; otherwise frame by frame. Answers the largest
-// magnitude written into the line (0: only +0 was written).
+// magnitude written into the line (0: only +0 was written). The work
+// buffer is then decimated into `out`; in the AVX form of a call read
+// ahead, beside the line's filters.
 template <bool sides, bool avx>
-[[gnu::always_inline]] inline float runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s,
-                                            int lineFrames) noexcept
+[[gnu::always_inline]] inline float runLine(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames,
+                                            HalfBandSkewed::OutputSink<2> out) noexcept
 {
     Lumo_DelayLine& line = voice.line;
     const auto mask = static_cast<uint32_t>(line.mask);
@@ -541,6 +604,7 @@ template <bool sides, bool avx>
 
     const bool ahead = lineFrames % 4 == 0 && lineFrames <= kMaxLineFrames && readsPrecedeWrites(center, lineFrames) &&
                        (!sides || (readsPrecedeWrites(left, lineFrames) && readsPrecedeWrites(right, lineFrames)));
+    bool decimated = false;
     if (ahead) {
         alignas(16) float taps[3][kMaxLineFrames];
         readTapRuns<avx>(data, w, mask, center, lineFrames, taps[1]);
@@ -550,7 +614,17 @@ template <bool sides, bool avx>
         }
         alignas(16) float feed[kMaxLineFrames];
         mixRun<sides>(writer, taps, lineFrames, feed);
-        writer.feedRun(feed, lineFrames);
+        if constexpr (avx) {
+            // The decimator's skewed form, where HalfBandResampler would run it
+            // (and not on silence into a decimator at rest, which it skips).
+            decimated = lineFrames % 8 == 0 && lineFrames >= 16 &&
+                        !(HalfBandSkewed::restingState(voice.decimator) &&
+                          HalfBandSkewed::silentBuffer(writer.work, 2 * lineFrames));
+            if (decimated)
+                writer.feedRunDecimating(feed, lineFrames, out, voice.decimator);
+        }
+        if (!decimated)
+            writer.feedRun(feed, lineFrames);
     } else {
         for (int i = 0; i < lineFrames; ++i) {
             if constexpr (sides) {
@@ -571,6 +645,8 @@ template <bool sides, bool avx>
     voice.filter[1] = flushTiny(writer.lowPass);
     voice.filter[2] = flushTiny(writer.highPassIn);
     voice.filter[3] = flushTiny(writer.highPassOut);
+    if (!decimated)
+        HalfBandResampler::downsample2x(out.left, out.right, writer.work, lineFrames / 2, voice.decimator);
     return writer.peak;
 }
 
@@ -578,15 +654,18 @@ template <bool sides, bool avx>
 // path runs eight-lane kernels, in the three-operand (AVX) encoding, which
 // spares the register copies of the two-operand one. The same operations in
 // the same order (no fused multiply-add), so the same bits.
-float runLineSse(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames) noexcept
+float runLineSse(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int lineFrames,
+                 HalfBandSkewed::OutputSink<2> out) noexcept
 {
-    return s.sideLevel != 0.0f ? runLine<true, false>(voice, s, lineFrames) : runLine<false, false>(voice, s, lineFrames);
+    return s.sideLevel != 0.0f ? runLine<true, false>(voice, s, lineFrames, out)
+                               : runLine<false, false>(voice, s, lineFrames, out);
 }
 
 [[gnu::target("avx"), gnu::flatten]] float runLineAvx(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s,
-                                                      int lineFrames) noexcept
+                                                      int lineFrames, HalfBandSkewed::OutputSink<2> out) noexcept
 {
-    return s.sideLevel != 0.0f ? runLine<true, true>(voice, s, lineFrames) : runLine<false, true>(voice, s, lineFrames);
+    return s.sideLevel != 0.0f ? runLine<true, true>(voice, s, lineFrames, out)
+                               : runLine<false, true>(voice, s, lineFrames, out);
 }
 
 void interpolateSse(Lumo_DelayVoice& voice, const float* left, const float* right, int frames) noexcept
@@ -616,6 +695,22 @@ bool silentInput(const float* left, const float* right, int frames) noexcept
         sounding = _mm_or_ps(sounding, _mm_cmpneq_ps(_mm_loadu_ps(right + k), _mm_setzero_ps()));
     }
     return _mm_movemask_ps(sounding) == 0;
+}
+
+// The line over one call of `frames` input frames and the decimation into
+// `out`. The quiet count runs only over silent input, so the filters have
+// decayed with the line (the input is asked only while the count runs); an
+// output pair sharing a channel with the input (inPlace) is written after
+// the input's silence is asked.
+[[gnu::always_inline]] inline float runLineCall(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, bool avx,
+                                                const float* inLeft, const float* inRight, int frames,
+                                                HalfBandSkewed::OutputSink<2> out, bool inPlace) noexcept
+{
+    const bool silentBefore = inPlace && silentInput(inLeft, inRight, frames);
+    const float peak = avx ? runLineAvx(voice, s, 2 * frames, out) : runLineSse(voice, s, 2 * frames, out);
+    if (voice.quietLineFrames != 0 && !(inPlace ? silentBefore : silentInput(inLeft, inRight, frames)))
+        voice.quietLineFrames = 0;
+    return peak;
 }
 
 // A record without line memory passes the interpolated input at the dry level.
@@ -921,6 +1016,7 @@ bool Lumo_Delay::processRun(int first, int count, CircuitChainEntry* entry, Engi
         return false;
     auto* module = static_cast<Lumo_Delay*>(entry->member);
     const bool avx = Vindrel_OscKernels::pairedOscillators();
+    const bool inPlace = input < output + 2 && output < input + 2;
     // The first chunk's settings; the next chunks step only the wow and the targets.
     CallSettings s = keptSettings(voice, values, *engine, kLineFramesPerChunk);
     for (int chunk = first; chunk < first + count; ++chunk) {
@@ -934,13 +1030,9 @@ bool Lumo_Delay::processRun(int first, int count, CircuitChainEntry* entry, Engi
         if (chunk != first)
             stepWow(values, engine->sampleRate, engine->inverseSampleRate, voice.wowPhase, kLineFramesPerChunk, s);
         voice.wowPhase = s.wowPhase;
-        const float peak = avx ? runLineAvx(voice, s, kLineFramesPerChunk) : runLineSse(voice, s, kLineFramesPerChunk);
-        if (peak != 0.0f && module != nullptr)
+        const HalfBandSkewed::OutputSink<2> out{engine->channel(output) + offset, engine->channel(output + 1) + offset};
+        if (runLineCall(voice, s, avx, inLeft, inRight, 16, out, inPlace) != 0.0f && module != nullptr)
             module->lineClear = false;
-        if (voice.quietLineFrames != 0 && !silentInput(inLeft, inRight, 16))
-            voice.quietLineFrames = 0;
-        HalfBandResampler::downsample2x(engine->channel(output) + offset, engine->channel(output + 1) + offset,
-                                        voice.work[0].lane, 16, voice.decimator);
     }
     return true;
 }
@@ -1000,17 +1092,13 @@ void Lumo_Delay::processChunk(int first, CircuitChainEntry* entry, EngineData* e
             voice.position[tap] = s.target[tap];
     }
 
+    const HalfBandSkewed::OutputSink<2> out{engine->channel(output) + offset, engine->channel(output + 1) + offset};
     if (voice.line.data != nullptr) {
-        const float peak = avx ? runLineAvx(voice, s, lineFrames) : runLineSse(voice, s, lineFrames);
-        if (peak != 0.0f && module != nullptr)
+        const bool inPlace = input < output + 2 && output < input + 2;
+        if (runLineCall(voice, s, avx, inLeft, inRight, frames, out, inPlace) != 0.0f && module != nullptr)
             module->lineClear = false;
-        // Quiet frames count only over silent input, so the filters have decayed with the line
-        // (the input is asked only while the count runs).
-        if (voice.quietLineFrames != 0 && !silentInput(inLeft, inRight, frames))
-            voice.quietLineFrames = 0;
-    } else
+    } else {
         runDry(voice, s.dryLevel, lineFrames);
-
-    HalfBandResampler::downsample2x(engine->channel(output) + offset, engine->channel(output + 1) + offset,
-                                    voice.work[0].lane, frames, voice.decimator);
+        HalfBandResampler::downsample2x(out.left, out.right, voice.work[0].lane, frames, voice.decimator);
+    }
 }

@@ -678,6 +678,32 @@ TEST(LumoDelay, ARunOfChunksSoundsAsItsChunksOneCallEach)
     }
 }
 
+// A delay writing over its input pair asks the input's silence before it
+// writes: its line goes quiet and its silent calls are skipped as those of a
+// delay writing into another pair, in runs of chunks and chunk by chunk.
+TEST(LumoDelay, InPlaceTheLineGoesSilentAsIntoAnotherPair)
+{
+    auto render = [](int callChunks, bool inPlace) {
+        DelayRig rig;
+        rig.callChunks = callChunks;
+        std::vector<float> left(64, 0.0f);
+        std::vector<float> outLeft, outRight;
+        for (int block = 0; block < Lumo_Delay::kLineFrames / 128 + 200; ++block) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            if (block == 2)
+                left[21] = 1e-7f;  // echoes below the quiet level
+            rig.render(left.data(), left.data(), outLeft, outRight, inPlace);
+        }
+        EXPECT_EQ(rig.voice().quietLineFrames, rig.voice().line.size) << "the line went silent";
+        outLeft.insert(outLeft.end(), outRight.begin(), outRight.end());
+        return outLeft;
+    };
+    for (int callChunks : {4, 1}) {
+        SCOPED_TRACE(callChunks);
+        EXPECT_TRUE(render(callChunks, true) == render(callChunks, false));
+    }
+}
+
 // Settings that must not change a single output sample.
 struct Variant {
     const char* name;
