@@ -277,6 +277,10 @@ private:
         double tempo = 0.0;
         double scale = 0.0;
         double increment = 0.0;
+
+        // Whether the inputs are the kept ones, bit for bit (equal bits give
+        // the same increment), in one test.
+        bool holds(int32_t s, float exponent, const EngineData& engine, double sc) const;
     };
     KeptIncrement keptIncrement;
     // [audio] The four-output routine's pair split (pair, split and their

@@ -376,16 +376,25 @@ bool gateStandsThrough(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, 
 
 } // namespace
 
+[[gnu::always_inline]] inline bool AM_Lfo::KeptIncrement::holds(int32_t s, float exponent, const EngineData& engine,
+                                                                 double sc) const
+{
+    const auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
+    const uint64_t moved = static_cast<uint64_t>(static_cast<uint32_t>(sync ^ s) |
+                                                 (exponentBits ^ std::bit_cast<uint32_t>(exponent))) |
+                           (bits(secondsPerSample) ^ bits(engine.secondsPerSample)) |
+                           (bits(tempo) ^ bits(engine.tempo)) | (bits(scale) ^ bits(sc));
+    return moved == 0;
+}
+
 __attribute__((always_inline)) inline double AM_Lfo::keptCycleIncrement(int sync, float rateExponent,
                                                                       const EngineData& engine, double scale)
 {
     KeptIncrement& kept = keptIncrement;
-    const uint32_t bits = std::bit_cast<uint32_t>(rateExponent);
-    if (kept.sync != sync || kept.exponentBits != bits || kept.secondsPerSample != engine.secondsPerSample ||
-        kept.tempo != engine.tempo || kept.scale != scale) {
+    if (!kept.holds(sync, rateExponent, engine, scale)) {
         kept.increment = cycleIncrement(sync, rateExponent, engine.secondsPerSample, engine.tempo, scale);
         kept.sync = sync;
-        kept.exponentBits = bits;
+        kept.exponentBits = std::bit_cast<uint32_t>(rateExponent);
         kept.secondsPerSample = engine.secondsPerSample;
         kept.tempo = engine.tempo;
         kept.scale = scale;
@@ -709,15 +718,19 @@ namespace {
     double p = phase;
     double last = previous;
     SwingSplit split = swing;
-    for (int i = 0; i < steps; i += kStepsPerChunk) {
-        for (int k = 0; k < kStepsPerChunk; ++k) {
+    // Stored two to a vector, as the shapes load them (a vector load of two
+    // separate stores waits for both to reach the cache).
+    for (int i = 0; i < steps; i += 2) {
+        double pair[2];
+        for (int k = 0; k < 2; ++k) {
             p += d;
             const double c = split.cyclePosition(p + offset);
             if (last >= c)
                 return false;
             last = c;
-            positions[i + k] = c;
+            pair[k] = c;
         }
+        _mm_storeu_pd(positions + i, _mm_setr_pd(pair[0], pair[1]));
     }
     if (p + offset > 2.0 || p > 2.0)
         return false;
@@ -1146,11 +1159,9 @@ bool AM_Lfo::takesRunNow(const CircuitChainEntry& call, const EngineData& engine
             return false;
     }
     const KeptIncrement& kept = keptIncrement;
-    const double increment =
-        kept.sync == g->sync && kept.exponentBits == std::bit_cast<uint32_t>(exponent) &&
-                kept.secondsPerSample == engine.secondsPerSample && kept.tempo == engine.tempo && kept.scale == 1.0
-            ? kept.increment
-            : cycleIncrement(g->sync, exponent, engine.secondsPerSample, engine.tempo);
+    const double increment = kept.holds(g->sync, exponent, engine, 1.0)
+                                 ? kept.increment
+                                 : cycleIncrement(g->sync, exponent, engine.secondsPerSample, engine.tempo);
     const double phase = voice->syncPending != 0 ? songPhase(engine, increment, 1.0) : voice->phase;
     const bool state = gateRecord->gateState != 0;
     // Steps within one part of the pair (plainPositions holds) start no cycle
