@@ -433,7 +433,7 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
         if (voice == nullptr)
             return false;
         if (call.now < sharedComputedUntil && call.voiceIndex != pendingRestartVoice) {
-            copySharedRows(*voice, call);
+            copySharedRows(*voice, call.firstRow, call.rowCount, start, count);
             return false;
         }
         if (call.voiceIndex == pendingRestartVoice) {
@@ -461,8 +461,12 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     call.force = (call.restartMode == kSingleMode && voice->age == 0) || sharedRestarted;
 
     // 4. Sync resync: the phase that the song position implies.
-    if (voice->syncPending != 0)
-        resyncToSong(*voice, call, *engine, scale);
+    if (voice->syncPending != 0) {
+        call.resynced = true;
+        call.first = true;
+        if (resyncToSong(*voice, call.increment, *engine, scale) < 16.0 * call.increment)
+            call.force = true;
+    }
 
     // 5. Age (the wait before the fade-in counts its chunks).
     voice->age += static_cast<uint32_t>(count);
@@ -473,11 +477,12 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     return true;
 }
 
-void AM_Lfo::copySharedRows(const AM_LfoVoiceRecord& shared, const CallSetup& call)
+void AM_Lfo::copySharedRows(const AM_LfoVoiceRecord& shared, float* firstRow, int rowCount, int start, int count)
 {
-    for (int k = 0; k < call.rowCount; ++k)
-        std::memcpy(call.row(k) + call.firstElement(), &shared.sharedRows[k][call.firstElement()],
-                    sizeof(float) * static_cast<std::size_t>(call.steps()));
+    const int element = kStepsPerChunk * start;
+    for (int k = 0; k < rowCount; ++k)
+        std::memcpy(firstRow + EngineData::kControlValuesPerRow * k + element, &shared.sharedRows[k][element],
+                    sizeof(float) * static_cast<std::size_t>(kStepsPerChunk * count));
 }
 
 void AM_Lfo::restartShared(AM_LfoVoiceRecord& voice)
@@ -499,15 +504,12 @@ void AM_Lfo::restartShared(AM_LfoVoiceRecord& voice)
     pendingRestartVoice = -1;
 }
 
-void AM_Lfo::resyncToSong(AM_LfoVoiceRecord& voice, CallSetup& call, const EngineData& engine, double scale) const
+double AM_Lfo::resyncToSong(AM_LfoVoiceRecord& voice, double increment, const EngineData& engine, double scale) const
 {
     voice.syncPending = 0;
-    const double phase = songPhase(engine, call.increment, scale);
+    const double phase = songPhase(engine, increment, scale);
     voice.phase = phase;
-    call.resynced = true;
-    call.first = true;
-    if (phase < 16.0 * call.increment)
-        call.force = true;
+    return phase;
 }
 
 double AM_Lfo::songPhase(const EngineData& engine, double increment, double scale) const
@@ -523,11 +525,12 @@ double AM_Lfo::songPhase(const EngineData& engine, double increment, double scal
     return phase;
 }
 
-void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call)
+void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, const float* firstRow, int rowCount, int start, int count)
 {
-    for (int k = 0; k < call.rowCount; ++k)
-        std::memcpy(&shared.sharedRows[k][call.firstElement()], call.row(k) + call.firstElement(),
-                    sizeof(float) * static_cast<std::size_t>(call.steps()));
+    const int element = kStepsPerChunk * start;
+    for (int k = 0; k < rowCount; ++k)
+        std::memcpy(&shared.sharedRows[k][element], firstRow + EngineData::kControlValuesPerRow * k + element,
+                    sizeof(float) * static_cast<std::size_t>(kStepsPerChunk * count));
 }
 
 void AM_Lfo::oneOutputGates(const CallSetup& call, double startPosition, double endPosition, double lastPosition,
@@ -556,7 +559,7 @@ __attribute__((always_inline)) inline AM_Lfo* AM_Lfo::openCall(const int* startC
 __attribute__((always_inline)) inline void AM_Lfo::closeCall(AM_LfoVoiceRecord& voice, const CallSetup& call)
 {
     if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(voice, call);
+        keepSharedRows(voice, call.firstRow, call.rowCount, call.start, call.count);
         sharedComputedUntil = call.now + call.count;
     }
 }
@@ -811,11 +814,14 @@ template <PlainPart part>
                                                __m128 standing, float* rows, int firstElement, int count,
                                                float* shapes)
 {
+    // A call has one chunk at least.
     __m128 out[AM_LfoVoiceRecord::kRows];
-    for (int chunk = 0; chunk < count; ++chunk)
+    int chunk = 0;
+    do {
         plain.run<part>(positions + kStepsPerChunk * chunk,
                         gains == nullptr ? standing : _mm_load_ps(gains + kStepsPerChunk * chunk), rows,
                         firstElement + kStepsPerChunk * chunk, out);
+    } while (++chunk < count);
     // The last lane of each output, in one vector.
     static_assert(AM_LfoVoiceRecord::kRows == 4, "four outputs, one vector");
     _mm_storeu_ps(shapes, _mm_movehl_ps(_mm_unpackhi_ps(out[2], out[3]), _mm_unpackhi_ps(out[0], out[1])));
@@ -995,17 +1001,26 @@ template <int kCount>
     closeCall(v, call);
 }
 
-void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+// Out of line of the routine, so that its one-chunk way stays short.
+
+void AM_Lfo::processAnyCount(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     CallSetup call;
-    AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call);
-    if (lfo == nullptr)
-        return;
-    // A voice's calls are mostly one chunk each.
-    if (call.count == 1)
-        lfo->renderFourOutputs<1>(call, engine);
-    else
+    if (AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call))
         lfo->renderFourOutputs<0>(call, engine);
+}
+
+void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    // A voice's calls are mostly one chunk each; the others go out of line.
+    if (chunkCount != nullptr && *chunkCount != 1) {
+        processAnyCount(startChunk, chunkCount, entry, engine);
+        return;
+    }
+    CallSetup call;
+    AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call);
+    if (lfo != nullptr)
+        lfo->renderFourOutputs<1>(call, engine);
 }
 
 void AM_Lfo::processPerStep(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
