@@ -267,6 +267,7 @@ private:
         Vindrel_ADSRGlobalRecord record{};
         float sampleRate = std::bit_cast<float>(~uint32_t{0});
         float rateDepth = 0.0f;
+        bool standingRate = false;  // no rate modulation, no snappy mode: the stages' times stand
         float levelDepth = 0.0f;
         float velocityDepth = 0.0f;
         StagePlan stages[kIdle];
