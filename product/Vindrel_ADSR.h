@@ -262,6 +262,7 @@ private:
         Vindrel_ADSRStageSettings settings;
         float coefficient = 0.0f;
         bool formed = false;
+        bool steady = false;  // formed at a standing rate (the steady chunk's way takes it)
     };
     struct RecordPlan {
         Vindrel_ADSRGlobalRecord record{};

@@ -324,8 +324,7 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
         return false;
     // The plan as recordPlan answers it without a look at the words, at a
     // standing rate, its stage formed.
-    if (!planCounted(AM_storageWritesNow(*engine->storageWrites), engine->sampleRate) || !plan.standingRate ||
-        !plan.stages[stage].formed)
+    if (!planCounted(AM_storageWritesNow(*engine->storageWrites), engine->sampleRate) || !plan.stages[stage].steady)
         return false;
 
     const StagePlan& kept = plan.stages[stage];
@@ -467,7 +466,7 @@ const Vindrel_ADSR::RecordPlan& Vindrel_ADSR::recordPlan(const Vindrel_ADSRGloba
     plan.levelDepth = r.levelModSource != 0 ? r.levelMod * 0.01f : 0.0f;
     plan.velocityDepth = r.velocityDepth * 0.01f;
     for (StagePlan& stage : plan.stages)
-        stage.formed = false;
+        stage.formed = stage.steady = false;
     return plan;
 }
 
@@ -485,6 +484,7 @@ void Vindrel_ADSR::formStagePlan(StagePlan& kept, int32_t stage, double sampleRa
     kept.settings = settingsFor(stage, plan.record);
     kept.coefficient = stageCoefficient(kept.settings.time, sampleRate);
     kept.formed = true;
+    kept.steady = plan.standingRate;
 }
 
 float Vindrel_ADSR::stageCoefficient(float time, double sampleRate)
