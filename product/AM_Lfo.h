@@ -222,19 +222,24 @@ private:
     // chunk count when the caller knows it (its loops unrolled), else 0.
     template <int kCount>
     void renderFourOutputs(CallSetup& call, EngineData* engine);
+    // [audio] processFourOutputs for a call of other than one chunk (rare).
+    [[gnu::noinline]] static void processAnyCount(int* startChunk, int* chunkCount, CircuitChainEntry* entry,
+                                                  EngineData* engine);
 
     // [audio] The preamble of every routine; false when the call is done (a
     // copy of the shared rows, or an invalid call).
     bool beginCall(int start, int count, CircuitChainEntry* entry, EngineData* engine, bool blockRate,
                    CallSetup& call);
     // [audio] Single mode: the rows of the call that another voice computed.
-    static void copySharedRows(const AM_LfoVoiceRecord& shared, const CallSetup& call);
+    static void copySharedRows(const AM_LfoVoiceRecord& shared, float* firstRow, int rowCount, int start, int count);
     // [audio] beginCall's steps: the shared LFO's restart for the voice that
     // asked, and the phase a pending sync takes from the song position.
     void restartShared(AM_LfoVoiceRecord& voice);
-    void resyncToSong(AM_LfoVoiceRecord& voice, CallSetup& call, const EngineData& engine, double scale) const;
+    // (resyncToSong answers the phase it set.)
+    double resyncToSong(AM_LfoVoiceRecord& voice, double increment, const EngineData& engine, double scale) const;
     double songPhase(const EngineData& engine, double increment, double scale) const;
-    static void keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call);
+    static void keepSharedRows(AM_LfoVoiceRecord& shared, const float* firstRow, int rowCount, int start,
+                               int count);
     // [audio] The opening of a routine: the entry's module with its call
     // begun; none for an incomplete entry or when beginCall is done.
     static AM_Lfo* openCall(const int* startChunk, const int* chunkCount, CircuitChainEntry* entry,
@@ -277,6 +282,10 @@ private:
         double tempo = 0.0;
         double scale = 0.0;
         double increment = 0.0;
+
+        // Whether the inputs are the kept ones, bit for bit (equal bits give
+        // the same increment), in one test.
+        bool holds(int32_t s, float exponent, const EngineData& engine, double sc) const;
     };
     KeptIncrement keptIncrement;
     // [audio] The four-output routine's pair split (pair, split and their

@@ -376,16 +376,25 @@ bool gateStandsThrough(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, 
 
 } // namespace
 
+[[gnu::always_inline]] inline bool AM_Lfo::KeptIncrement::holds(int32_t s, float exponent, const EngineData& engine,
+                                                                 double sc) const
+{
+    const auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
+    const uint64_t moved = static_cast<uint64_t>(static_cast<uint32_t>(sync ^ s) |
+                                                 (exponentBits ^ std::bit_cast<uint32_t>(exponent))) |
+                           (bits(secondsPerSample) ^ bits(engine.secondsPerSample)) |
+                           (bits(tempo) ^ bits(engine.tempo)) | (bits(scale) ^ bits(sc));
+    return moved == 0;
+}
+
 __attribute__((always_inline)) inline double AM_Lfo::keptCycleIncrement(int sync, float rateExponent,
                                                                       const EngineData& engine, double scale)
 {
     KeptIncrement& kept = keptIncrement;
-    const uint32_t bits = std::bit_cast<uint32_t>(rateExponent);
-    if (kept.sync != sync || kept.exponentBits != bits || kept.secondsPerSample != engine.secondsPerSample ||
-        kept.tempo != engine.tempo || kept.scale != scale) {
+    if (!kept.holds(sync, rateExponent, engine, scale)) {
         kept.increment = cycleIncrement(sync, rateExponent, engine.secondsPerSample, engine.tempo, scale);
         kept.sync = sync;
-        kept.exponentBits = bits;
+        kept.exponentBits = std::bit_cast<uint32_t>(rateExponent);
         kept.secondsPerSample = engine.secondsPerSample;
         kept.tempo = engine.tempo;
         kept.scale = scale;
@@ -424,7 +433,7 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
         if (voice == nullptr)
             return false;
         if (call.now < sharedComputedUntil && call.voiceIndex != pendingRestartVoice) {
-            copySharedRows(*voice, call);
+            copySharedRows(*voice, call.firstRow, call.rowCount, start, count);
             return false;
         }
         if (call.voiceIndex == pendingRestartVoice) {
@@ -452,8 +461,12 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     call.force = (call.restartMode == kSingleMode && voice->age == 0) || sharedRestarted;
 
     // 4. Sync resync: the phase that the song position implies.
-    if (voice->syncPending != 0)
-        resyncToSong(*voice, call, *engine, scale);
+    if (voice->syncPending != 0) {
+        call.resynced = true;
+        call.first = true;
+        if (resyncToSong(*voice, call.increment, *engine, scale) < 16.0 * call.increment)
+            call.force = true;
+    }
 
     // 5. Age (the wait before the fade-in counts its chunks).
     voice->age += static_cast<uint32_t>(count);
@@ -464,11 +477,12 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     return true;
 }
 
-void AM_Lfo::copySharedRows(const AM_LfoVoiceRecord& shared, const CallSetup& call)
+void AM_Lfo::copySharedRows(const AM_LfoVoiceRecord& shared, float* firstRow, int rowCount, int start, int count)
 {
-    for (int k = 0; k < call.rowCount; ++k)
-        std::memcpy(call.row(k) + call.firstElement(), &shared.sharedRows[k][call.firstElement()],
-                    sizeof(float) * static_cast<std::size_t>(call.steps()));
+    const int element = kStepsPerChunk * start;
+    for (int k = 0; k < rowCount; ++k)
+        std::memcpy(firstRow + EngineData::kControlValuesPerRow * k + element, &shared.sharedRows[k][element],
+                    sizeof(float) * static_cast<std::size_t>(kStepsPerChunk * count));
 }
 
 void AM_Lfo::restartShared(AM_LfoVoiceRecord& voice)
@@ -490,15 +504,12 @@ void AM_Lfo::restartShared(AM_LfoVoiceRecord& voice)
     pendingRestartVoice = -1;
 }
 
-void AM_Lfo::resyncToSong(AM_LfoVoiceRecord& voice, CallSetup& call, const EngineData& engine, double scale) const
+double AM_Lfo::resyncToSong(AM_LfoVoiceRecord& voice, double increment, const EngineData& engine, double scale) const
 {
     voice.syncPending = 0;
-    const double phase = songPhase(engine, call.increment, scale);
+    const double phase = songPhase(engine, increment, scale);
     voice.phase = phase;
-    call.resynced = true;
-    call.first = true;
-    if (phase < 16.0 * call.increment)
-        call.force = true;
+    return phase;
 }
 
 double AM_Lfo::songPhase(const EngineData& engine, double increment, double scale) const
@@ -514,11 +525,12 @@ double AM_Lfo::songPhase(const EngineData& engine, double increment, double scal
     return phase;
 }
 
-void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, const CallSetup& call)
+void AM_Lfo::keepSharedRows(AM_LfoVoiceRecord& shared, const float* firstRow, int rowCount, int start, int count)
 {
-    for (int k = 0; k < call.rowCount; ++k)
-        std::memcpy(&shared.sharedRows[k][call.firstElement()], call.row(k) + call.firstElement(),
-                    sizeof(float) * static_cast<std::size_t>(call.steps()));
+    const int element = kStepsPerChunk * start;
+    for (int k = 0; k < rowCount; ++k)
+        std::memcpy(&shared.sharedRows[k][element], firstRow + EngineData::kControlValuesPerRow * k + element,
+                    sizeof(float) * static_cast<std::size_t>(kStepsPerChunk * count));
 }
 
 void AM_Lfo::oneOutputGates(const CallSetup& call, double startPosition, double endPosition, double lastPosition,
@@ -547,7 +559,7 @@ __attribute__((always_inline)) inline AM_Lfo* AM_Lfo::openCall(const int* startC
 __attribute__((always_inline)) inline void AM_Lfo::closeCall(AM_LfoVoiceRecord& voice, const CallSetup& call)
 {
     if (call.extended && call.restartMode == kSingleMode) {
-        keepSharedRows(voice, call);
+        keepSharedRows(voice, call.firstRow, call.rowCount, call.start, call.count);
         sharedComputedUntil = call.now + call.count;
     }
 }
@@ -709,15 +721,19 @@ namespace {
     double p = phase;
     double last = previous;
     SwingSplit split = swing;
-    for (int i = 0; i < steps; i += kStepsPerChunk) {
-        for (int k = 0; k < kStepsPerChunk; ++k) {
+    // Stored two to a vector, as the shapes load them (a vector load of two
+    // separate stores waits for both to reach the cache).
+    for (int i = 0; i < steps; i += 2) {
+        double pair[2];
+        for (int k = 0; k < 2; ++k) {
             p += d;
             const double c = split.cyclePosition(p + offset);
             if (last >= c)
                 return false;
             last = c;
-            positions[i + k] = c;
+            pair[k] = c;
         }
+        _mm_storeu_pd(positions + i, _mm_setr_pd(pair[0], pair[1]));
     }
     if (p + offset > 2.0 || p > 2.0)
         return false;
@@ -798,11 +814,14 @@ template <PlainPart part>
                                                __m128 standing, float* rows, int firstElement, int count,
                                                float* shapes)
 {
+    // A call has one chunk at least.
     __m128 out[AM_LfoVoiceRecord::kRows];
-    for (int chunk = 0; chunk < count; ++chunk)
+    int chunk = 0;
+    do {
         plain.run<part>(positions + kStepsPerChunk * chunk,
                         gains == nullptr ? standing : _mm_load_ps(gains + kStepsPerChunk * chunk), rows,
                         firstElement + kStepsPerChunk * chunk, out);
+    } while (++chunk < count);
     // The last lane of each output, in one vector.
     static_assert(AM_LfoVoiceRecord::kRows == 4, "four outputs, one vector");
     _mm_storeu_ps(shapes, _mm_movehl_ps(_mm_unpackhi_ps(out[2], out[3]), _mm_unpackhi_ps(out[0], out[1])));
@@ -982,17 +1001,26 @@ template <int kCount>
     closeCall(v, call);
 }
 
-void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+// Out of line of the routine, so that its one-chunk way stays short.
+
+void AM_Lfo::processAnyCount(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
 {
     CallSetup call;
-    AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call);
-    if (lfo == nullptr)
-        return;
-    // A voice's calls are mostly one chunk each.
-    if (call.count == 1)
-        lfo->renderFourOutputs<1>(call, engine);
-    else
+    if (AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call))
         lfo->renderFourOutputs<0>(call, engine);
+}
+
+void AM_Lfo::processFourOutputs(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
+{
+    // A voice's calls are mostly one chunk each; the others go out of line.
+    if (chunkCount != nullptr && *chunkCount != 1) {
+        processAnyCount(startChunk, chunkCount, entry, engine);
+        return;
+    }
+    CallSetup call;
+    AM_Lfo* lfo = openCall(startChunk, chunkCount, entry, engine, false, call);
+    if (lfo != nullptr)
+        lfo->renderFourOutputs<1>(call, engine);
 }
 
 void AM_Lfo::processPerStep(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
@@ -1146,11 +1174,9 @@ bool AM_Lfo::takesRunNow(const CircuitChainEntry& call, const EngineData& engine
             return false;
     }
     const KeptIncrement& kept = keptIncrement;
-    const double increment =
-        kept.sync == g->sync && kept.exponentBits == std::bit_cast<uint32_t>(exponent) &&
-                kept.secondsPerSample == engine.secondsPerSample && kept.tempo == engine.tempo && kept.scale == 1.0
-            ? kept.increment
-            : cycleIncrement(g->sync, exponent, engine.secondsPerSample, engine.tempo);
+    const double increment = kept.holds(g->sync, exponent, engine, 1.0)
+                                 ? kept.increment
+                                 : cycleIncrement(g->sync, exponent, engine.secondsPerSample, engine.tempo);
     const double phase = voice->syncPending != 0 ? songPhase(engine, increment, 1.0) : voice->phase;
     const bool state = gateRecord->gateState != 0;
     // Steps within one part of the pair (plainPositions holds) start no cycle

@@ -262,11 +262,13 @@ private:
         Vindrel_ADSRStageSettings settings;
         float coefficient = 0.0f;
         bool formed = false;
+        bool steady = false;  // formed at a standing rate (the steady chunk's way takes it)
     };
     struct RecordPlan {
         Vindrel_ADSRGlobalRecord record{};
         float sampleRate = std::bit_cast<float>(~uint32_t{0});
         float rateDepth = 0.0f;
+        bool standingRate = false;  // no rate modulation, no snappy mode: the stages' times stand
         float levelDepth = 0.0f;
         float velocityDepth = 0.0f;
         StagePlan stages[kIdle];

@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -134,10 +135,25 @@ float sourceAt(const EngineData& engine, int32_t ownRow, float latest, int32_t s
     level = first;
     __m128 levels = _mm_set1_ps(first);
     if (!standing) {
-        const float second = nextLevel(first);
-        const float third = nextLevel(second);
-        level = nextLevel(third);
-        levels = _mm_setr_ps(first, second, third, level);
+        // The other steps without their bounds, tested at once: where no
+        // bound acts on them they are the bounded steps, and the tests keep
+        // off the chain of steps.
+        auto approach = [&](float from) { return settings.target + (from - settings.target) * coefficient; };
+        const float second = approach(first);
+        const float third = approach(second);
+        const float fourth = approach(third);
+        levels = _mm_setr_ps(first, second, third, fourth);
+        const __m128 ceiling = _mm_set1_ps(settings.clampHigh ? 100.0f : std::numeric_limits<float>::infinity());
+        const __m128 outside =
+            _mm_or_ps(_mm_cmplt_ps(levels, _mm_setzero_ps()), _mm_cmpgt_ps(levels, ceiling));
+        if (_mm_movemask_ps(outside) == 0) [[likely]] {
+            level = fourth;
+        } else {
+            const float boundedSecond = nextLevel(first);
+            const float boundedThird = nextLevel(boundedSecond);
+            level = nextLevel(boundedThird);
+            levels = _mm_setr_ps(first, boundedSecond, boundedThird, level);
+        }
     }
     const __m128 steps = _mm_mul_ps(_mm_setr_ps(1.0f, 2.0f, 3.0f, 4.0f), _mm_set1_ps(step));
     const __m128 ramp = _mm_add_ps(_mm_set1_ps(scale), steps);
@@ -308,8 +324,7 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
         return false;
     // The plan as recordPlan answers it without a look at the words, at a
     // standing rate, its stage formed.
-    if (!planCounted(AM_storageWritesNow(*engine->storageWrites), engine->sampleRate) || plan.rateDepth != 0.0f ||
-        own->snappy != 0 || !plan.stages[stage].formed)
+    if (!planCounted(AM_storageWritesNow(*engine->storageWrites), engine->sampleRate) || !plan.stages[stage].steady)
         return false;
 
     const StagePlan& kept = plan.stages[stage];
@@ -447,10 +462,11 @@ const Vindrel_ADSR::RecordPlan& Vindrel_ADSR::recordPlan(const Vindrel_ADSRGloba
     const Vindrel_ADSRGlobalRecord& r = plan.record;
     plan.sampleRate = sampleRate;
     plan.rateDepth = r.rateModSource != 0 ? r.rateMod * 0.05f : 0.0f;
+    plan.standingRate = plan.rateDepth == 0.0f && r.snappy == 0;
     plan.levelDepth = r.levelModSource != 0 ? r.levelMod * 0.01f : 0.0f;
     plan.velocityDepth = r.velocityDepth * 0.01f;
     for (StagePlan& stage : plan.stages)
-        stage.formed = false;
+        stage.formed = stage.steady = false;
     return plan;
 }
 
@@ -468,6 +484,7 @@ void Vindrel_ADSR::formStagePlan(StagePlan& kept, int32_t stage, double sampleRa
     kept.settings = settingsFor(stage, plan.record);
     kept.coefficient = stageCoefficient(kept.settings.time, sampleRate);
     kept.formed = true;
+    kept.steady = plan.standingRate;
 }
 
 float Vindrel_ADSR::stageCoefficient(float time, double sampleRate)

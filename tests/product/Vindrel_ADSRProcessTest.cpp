@@ -112,6 +112,39 @@ TEST(ADSRTiming, DefaultsHoldOneUntilTheRelease)
     EXPECT_EQ(rig.rowActive(), 0);
 }
 
+// A step that passes the top (attack) or 0 (release) inside a chunk stops
+// there, the chunk's later steps too, whatever the call size.
+TEST(ADSRTiming, StepsStopAtTheBoundsInsideAChunk)
+{
+    for (int callChunks : {1, 4}) {
+        for (bool release : {false, true}) {
+            SCOPED_TRACE(std::string(release ? "release" : "attack") + ", calls of " + std::to_string(callChunks));
+            EnvelopeRig rig;
+            rig.set("Atk", 10.0f);
+            rig.set("Sus", 100.0f);
+            rig.set("Rel", 10.0f);
+            rig.gate(0);
+            if (release) {
+                rig.block(0);
+                rig.gate(0, 0);
+            }
+            bool reached = false;
+            for (int block = 0; block < 40 && !reached; ++block) {
+                for (int start = 0; start < 4; start += callChunks)
+                    rig.run(0, start, callChunks);
+                for (int i = 0; i < 16; ++i) {
+                    const float v = rig.row()[i];
+                    ASSERT_GE(v, 0.0f) << "block " << block << " value " << i;
+                    ASSERT_LE(v, 1.0f) << "block " << block << " value " << i;
+                    reached = reached || v == (release ? 0.0f : 1.0f);
+                }
+                rig.nextSubBlock();
+            }
+            EXPECT_TRUE(reached);
+        }
+    }
+}
+
 TEST(ADSRTiming, ConstantRateDecayIsCutAtTheSustainLevel)
 {
     auto decaySeconds = [](float sustain, bool constantRate) {
