@@ -64,6 +64,7 @@
 
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstdint>
 
 struct Vindrel_OscKernels {
@@ -422,6 +423,7 @@ struct Vindrel_OscKernels {
     // and AM_CPU_PATH, read once at load, not asking for "sse2" or "avx".
     static bool fusedLadder() noexcept;
     [[gnu::target("fma")]] static __m128 satFused4(__m128 x) noexcept;
+    static float satFused(float x) noexcept;   // its scalar reference (std::fma)
     [[gnu::target("fma")]] static void ladderSteadyFused4(__m128* state, __m128 input, __m128 white,
                                                           const LadderConstants& k, __m128* taps,
                                                           bool bandTap = true) noexcept;
@@ -888,6 +890,17 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
     const __m128 c = _mm_fmadd_ps(splat(0.00985468f), x2, splat(0.16489087f));
     const __m128 y = _mm_mul_ps(x, _mm_fmadd_ps(x2, c, one));
     return _mm_div_ps(y, _mm_sqrt_ps(_mm_fmadd_ps(y, y, one)));
+}
+
+inline float Vindrel_OscKernels::satFused(float x) noexcept
+{
+    using Vindrel_OscKernelsDetail::clampFinite;
+    const float square = x * x;
+    const float x2 = square < kSatLimit * kSatLimit ? square : kSatLimit * kSatLimit;   // as minps
+    x = clampFinite(x, -kSatLimit, kSatLimit);
+    const float c = std::fma(0.00985468f, x2, 0.16489087f);
+    const float y = x * std::fma(x2, c, 1.0f);
+    return y / std::sqrt(std::fma(y, y, 1.0f));
 }
 
 [[gnu::target("fma")]] inline void Vindrel_OscKernels::ladderSteadyFused4(__m128* st, __m128 x, __m128 white,
