@@ -1968,11 +1968,7 @@ namespace {
 
 float fusedSat(float x) noexcept
 {
-    const float x2 = minOf(x * x, Vindrel_OscKernels::kSatLimit * Vindrel_OscKernels::kSatLimit);
-    x = clampFinite(x, -Vindrel_OscKernels::kSatLimit, Vindrel_OscKernels::kSatLimit);
-    const float c = std::fma(0.00985468f, x2, 0.16489087f);
-    const float y = x * std::fma(x2, c, 1.0f);
-    return y / std::sqrt(std::fma(y, y, 1.0f));
+    return Vindrel_OscKernels::satFused(x);
 }
 
 } // namespace

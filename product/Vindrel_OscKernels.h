@@ -18,12 +18,12 @@
 //   result its maker chooses (no reciprocal or reciprocal-square-root
 //   estimates) and no library call; its divisions and square roots are the
 //   IEEE operations, exactly rounded, so every x86-64 processor gives the
-//   same bits. The saturator's y / sqrt(1 + y^2) is computed exactly that
-//   way (one square root, one division), and so are the phase distortion's
-//   reciprocals and the ladder's output level k^(-1/4).
-// - Robustness: the saturator limits its argument to +-4096 (where it
-//   rounds to +-1) so overflowing or undefined arguments saturate instead of
-//   turning into NaN; floors are exact for every finite value; table reads
+//   same bits. The saturator's ratio of polynomials takes one exactly
+//   rounded division, and so do the phase distortion's reciprocals and the
+//   ladder's output level k^(-1/4) (with its square roots).
+// - Robustness: the saturator limits its argument to +-kSatLimit (past which
+//   it rounds to +-1) so overflowing or undefined arguments saturate instead
+//   of turning into NaN; floors are exact for every finite value; table reads
 //   are clamped to the table.
 // - Steps: at the rate the lanes run, a phase-distortion segment that turns
 //   the cosine from one extreme to the other within a few samples is a step,
@@ -64,11 +64,14 @@
 
 #include <immintrin.h>
 
+#include <cmath>
 #include <cstdint>
 
 struct Vindrel_OscKernels {
     struct StepResidualCache;   // below, with the residual
-    static constexpr float kSatLimit = 4096.0f;
+    // The saturator's argument limit, where the exact function is within
+    // 4e-8 of 1 and both forms of the saturator give exactly 1.
+    static constexpr float kSatLimit = 12.625f;
     static constexpr float kTablePoints = 2048.0f;
     // Exponents handed to the fast power of two stay inside the range where
     // it is a normal float and a running phase stays finite.
@@ -95,9 +98,15 @@ struct Vindrel_OscKernels {
     }
     // [any] sinh3(x) = x (1 + x^2 (0.16489087 + 0.00985468 x^2)).
     static float sinh3(float x) noexcept;
-    // [any] The saturator sat(x) = y / sqrt(1 + y^2), y = sinh3(x), the
-    // square root and the division exactly rounded; |sat| <= 1 (a rounded
-    // sqrt(y * y) is |y|, and 1 + y^2 only adds to it).
+    // [any] The saturator sat(x) = y / sqrt(1 + y^2), y = sinh3(x), as the
+    // ratio x P(x^2) / Q(x^2) of two polynomials of degree 7 in x^2, fitted
+    // to it within 1.1e-8 (relative) on [0, 13.5], the argument clamped to
+    // +-kSatLimit first (NaN -> -kSatLimit). P and Q run side by side in
+    // Estrin's order and meet in one exactly rounded division: the ladder's
+    // feedback waits on five of these in series, and this chain is about
+    // two thirds of a square root and a division one after the other.
+    // Within 7 ulp (3.9e-7) of the exact function on every float; odd bit
+    // for bit; the result is clamped to [-1, 1].
     static __m128 sat4(__m128 x) noexcept;
     static float sat(float x) noexcept;
     // [any] The tangent series h (1 + h^2 (1/3 + 2/15 h^2)).
@@ -412,8 +421,8 @@ struct Vindrel_OscKernels {
 
     // The fused path: where the processor has AVX2 and FMA (fusedLadder()),
     // every ladder runs these forms, each multiply-and-add of ladderSteady4
-    // one fused multiply-add (one rounding), the saturator's polynomial and
-    // 1 + y^2 too; its square root and division stay the IEEE operations.
+    // one fused multiply-add (one rounding), the saturator's polynomials
+    // too; its division stays the IEEE operation.
     // Every processor of that path gives the same bits; against the plain
     // path they differ by rounding only (the processor-path test holds the
     // renders to the sound rule). Not inlined into callers without FMA: the
@@ -422,6 +431,7 @@ struct Vindrel_OscKernels {
     // and AM_CPU_PATH, read once at load, not asking for "sse2" or "avx".
     static bool fusedLadder() noexcept;
     [[gnu::target("fma")]] static __m128 satFused4(__m128 x) noexcept;
+    static float satFused(float x) noexcept;   // its scalar reference (std::fma)
     [[gnu::target("fma")]] static void ladderSteadyFused4(__m128* state, __m128 input, __m128 white,
                                                           const LadderConstants& k, __m128* taps,
                                                           bool bandTap = true) noexcept;
@@ -511,6 +521,51 @@ inline float clampFinite(float x, float low, float high) noexcept
     return raised < high ? raised : high;
 }
 
+// The saturator's numerator and denominator, coefficients of z^0 .. z^7
+// (z = x^2): a rational fit of y / sqrt(1 + y^2), relative error 1.1e-8 on
+// [0, 13.5], every coefficient positive (no cancellation; Q >= 1).
+inline constexpr float kSatNumerator[8] = {1.0f,           0.633366138f,     0.115346630f,     0.00989379217f,
+                                           3.64209870e-4f, 4.40394425e-6f,   1.29727388e-8f,   4.03917246e-12f};
+inline constexpr float kSatDenominator[8] = {1.0f,           0.968474838f,     0.302375816f,     0.0369273662f,
+                                             2.14765632e-3f, 4.67480272e-5f,   2.93026378e-7f,   3.41659498e-10f};
+
+// c[0] + c[1] z + ... + c[7] z^7 in Estrin's order: the pairs c[k] + c[k+1] z,
+// joined by z^2, then the halves by z^4.
+inline __m128 satPolynomial4(const float* c, __m128 z, __m128 z2, __m128 z4) noexcept
+{
+    const __m128 p0 = _mm_add_ps(splat(c[0]), _mm_mul_ps(splat(c[1]), z));
+    const __m128 p2 = _mm_add_ps(splat(c[2]), _mm_mul_ps(splat(c[3]), z));
+    const __m128 p4 = _mm_add_ps(splat(c[4]), _mm_mul_ps(splat(c[5]), z));
+    const __m128 p6 = _mm_add_ps(splat(c[6]), _mm_mul_ps(splat(c[7]), z));
+    const __m128 low = _mm_add_ps(p0, _mm_mul_ps(p2, z2));
+    const __m128 high = _mm_add_ps(p4, _mm_mul_ps(p6, z2));
+    return _mm_add_ps(low, _mm_mul_ps(high, z4));
+}
+
+inline float satPolynomial(const float* c, float z, float z2, float z4) noexcept
+{
+    auto pair = [&](int k) { return c[k] + c[k + 1] * z; };
+    const float low = pair(0) + pair(2) * z2;
+    const float high = pair(4) + pair(6) * z2;
+    return low + high * z4;
+}
+
+// The same with each step one fused multiply-add.
+[[gnu::target("fma")]] inline __m128 satPolynomialFused4(const float* c, __m128 z, __m128 z2, __m128 z4) noexcept
+{
+    const __m128 p0 = _mm_fmadd_ps(splat(c[1]), z, splat(c[0]));
+    const __m128 p2 = _mm_fmadd_ps(splat(c[3]), z, splat(c[2]));
+    const __m128 p4 = _mm_fmadd_ps(splat(c[5]), z, splat(c[4]));
+    const __m128 p6 = _mm_fmadd_ps(splat(c[7]), z, splat(c[6]));
+    return _mm_fmadd_ps(_mm_fmadd_ps(p6, z2, p4), z4, _mm_fmadd_ps(p2, z2, p0));
+}
+
+inline float satPolynomialFused(const float* c, float z, float z2, float z4) noexcept
+{
+    auto pair = [&](int k) { return std::fma(c[k + 1], z, c[k]); };
+    return std::fma(std::fma(pair(6), z2, pair(4)), z4, std::fma(pair(2), z2, pair(0)));
+}
+
 } // namespace Vindrel_OscKernelsDetail
 
 inline float Vindrel_OscKernels::sinh3(float x) noexcept
@@ -524,18 +579,23 @@ inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
     using namespace Vindrel_OscKernelsDetail;
     // The square of the clamped value, one step sooner: minps answers its
     // second operand for a NaN lane, as the clamp's maxps does (NaN -> limit^2).
-    const __m128 x2 = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
+    const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
     x = clampFinite(x, -kSatLimit, kSatLimit);
-    const __m128 c = _mm_add_ps(splat(0.16489087f), _mm_mul_ps(splat(0.00985468f), x2));
-    const __m128 y = _mm_mul_ps(x, _mm_add_ps(splat(1.0f), _mm_mul_ps(x2, c)));
-    return _mm_div_ps(y, _mm_sqrt_ps(_mm_add_ps(splat(1.0f), _mm_mul_ps(y, y))));
+    const __m128 z2 = _mm_mul_ps(z, z);
+    const __m128 z4 = _mm_mul_ps(z2, z2);
+    const __m128 numerator = _mm_mul_ps(x, satPolynomial4(kSatNumerator, z, z2, z4));
+    return clampFinite(_mm_div_ps(numerator, satPolynomial4(kSatDenominator, z, z2, z4)), -1.0f, 1.0f);
 }
 
 inline float Vindrel_OscKernels::sat(float x) noexcept
 {
-    x = Vindrel_OscKernelsDetail::clampFinite(x, -kSatLimit, kSatLimit);
-    const float y = sinh3(x);
-    return y / __builtin_sqrtf(1.0f + y * y);
+    using namespace Vindrel_OscKernelsDetail;
+    x = clampFinite(x, -kSatLimit, kSatLimit);
+    const float z = x * x;
+    const float z2 = z * z;
+    const float z4 = z2 * z2;
+    const float numerator = x * satPolynomial(kSatNumerator, z, z2, z4);
+    return clampFinite(numerator / satPolynomial(kSatDenominator, z, z2, z4), -1.0f, 1.0f);
 }
 
 inline __m128 Vindrel_OscKernels::tan34(__m128 h) noexcept
@@ -882,12 +942,23 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
 [[gnu::target("fma")]] inline __m128 Vindrel_OscKernels::satFused4(__m128 x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    const __m128 x2 = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
+    const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
     x = clampFinite(x, -kSatLimit, kSatLimit);
-    const __m128 one = splat(1.0f);
-    const __m128 c = _mm_fmadd_ps(splat(0.00985468f), x2, splat(0.16489087f));
-    const __m128 y = _mm_mul_ps(x, _mm_fmadd_ps(x2, c, one));
-    return _mm_div_ps(y, _mm_sqrt_ps(_mm_fmadd_ps(y, y, one)));
+    const __m128 z2 = _mm_mul_ps(z, z);
+    const __m128 z4 = _mm_mul_ps(z2, z2);
+    const __m128 numerator = _mm_mul_ps(x, satPolynomialFused4(kSatNumerator, z, z2, z4));
+    return clampFinite(_mm_div_ps(numerator, satPolynomialFused4(kSatDenominator, z, z2, z4)), -1.0f, 1.0f);
+}
+
+inline float Vindrel_OscKernels::satFused(float x) noexcept
+{
+    using namespace Vindrel_OscKernelsDetail;
+    x = clampFinite(x, -kSatLimit, kSatLimit);
+    const float z = x * x;
+    const float z2 = z * z;
+    const float z4 = z2 * z2;
+    const float numerator = x * satPolynomialFused(kSatNumerator, z, z2, z4);
+    return clampFinite(numerator / satPolynomialFused(kSatDenominator, z, z2, z4), -1.0f, 1.0f);
 }
 
 [[gnu::target("fma")]] inline void Vindrel_OscKernels::ladderSteadyFused4(__m128* st, __m128 x, __m128 white,

@@ -43,6 +43,31 @@ float lane(__m128 v, int k)
 
 // --- reciprocals and the saturator ------------------------------------------------------
 
+bool hasFma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}
+
+// The saturator's two forms as scalars (the fused one is std::fma, so it runs
+// on every processor) and their vector kernels.
+[[gnu::target("fma")]] float saturatedFused(float x)
+{
+    return lane(K::satFused4(_mm_set1_ps(x)), 0);
+}
+
+struct SaturatorForm {
+    const char* name;
+    float (*scalar)(float);
+    float (*vector)(float);   // null where the processor lacks FMA
+};
+
+std::vector<SaturatorForm> saturatorForms()
+{
+    return {{"plain", K::sat, [](float x) { return lane(K::sat4(_mm_set1_ps(x)), 0); }},
+            {"fused", K::satFused, hasFma() ? saturatedFused : nullptr}};
+}
+
 // The kernels' reciprocals, output level and saturator are the exactly rounded
 // IEEE operations, never a processor's estimate (whose bits differ between
 // makers): each lands within a few roundings of the value computed in double.
@@ -61,37 +86,55 @@ TEST(VindrelOscKernelsExact, ReciprocalsLevelAndSaturatorAreFullPrecision)
     EXPECT_LE(worstReciprocal, ulp);
     EXPECT_LE(worstLevel, 3.0 * ulp);
 
-    double worstSat = 0.0;
-    for (float x = -12.0f; x <= 12.0f; x += 0.0078125f) {
-        const double y = K::sinh3(x);
-        const double exact = y / std::sqrt(1.0 + y * y);
-        if (exact != 0.0)
-            worstSat = std::max(worstSat, std::fabs(K::sat(x) / exact - 1.0));
+    // The saturator is a rational fit within 1.1e-8 of y / sqrt(1 + y^2);
+    // with the roundings of its evaluation every float lies within 6.6 ulp
+    // (relative; 3.9e-7 absolute) of the exact function.
+    for (const SaturatorForm& form : saturatorForms()) {
+        double worstSat = 0.0;
+        for (float x = -16.0f; x <= 16.0f; x += 0.0009765625f) {
+            const double xd = x;
+            const double y = xd * (1.0 + xd * xd * (double{0.16489087f} + double{0.00985468f} * xd * xd));
+            const double exact = y / std::sqrt(1.0 + y * y);
+            if (exact != 0.0)
+                worstSat = std::max(worstSat, std::fabs(form.scalar(x) / exact - 1.0));
+        }
+        EXPECT_LE(worstSat, 7.0 * ulp) << form.name;     // an estimate would be 3.7e-4 off
     }
-    EXPECT_LE(worstSat, 4.0 * ulp);     // an estimate would be 3.7e-4 off
 }
 
 TEST(VindrelOscKernelsShapers, SaturatorIsBoundedOddAndLinearNearZero)
 {
-    for (float x = -50.0f; x <= 50.0f; x += 0.0625f) {
-        const float y = K::sat(x);
-        ASSERT_LE(std::fabs(y), 1.0f) << x;
-        ASSERT_TRUE(sameBits(K::sat(-x), -y)) << x;
-        ASSERT_TRUE(sameBits(lane(K::sat4(_mm_set1_ps(x)), 0), y)) << x;
+    for (const SaturatorForm& form : saturatorForms()) {
+        SCOPED_TRACE(form.name);
+        // Finer than the rounding jitter near the limit, where the fit meets 1.
+        for (float x = -50.0f; x <= 50.0f; x += 0.0009765625f) {
+            const float y = form.scalar(x);
+            ASSERT_LE(std::fabs(y), 1.0f) << x;
+            ASSERT_TRUE(sameBits(form.scalar(-x), -y)) << x;
+            if (form.vector) {
+                ASSERT_TRUE(sameBits(form.vector(x), y)) << x;
+            }
+        }
+        EXPECT_TRUE(sameBits(form.scalar(-0.0f), -0.0f));
+        EXPECT_EQ(form.scalar(1.0e-20f), 1.0e-20f);
+        EXPECT_NEAR(form.scalar(0.01f), 0.01f, 0.01f * 1e-4f);
+        EXPECT_EQ(form.scalar(K::kSatLimit), 1.0f);
+        EXPECT_EQ(form.scalar(20.0f), 1.0f);
+        // Overflowing and undefined arguments saturate instead of becoming NaN.
+        EXPECT_EQ(form.scalar(std::numeric_limits<float>::infinity()), 1.0f);
+        EXPECT_EQ(form.scalar(-1.0e30f), -1.0f);
+        EXPECT_EQ(std::fabs(form.scalar(std::numeric_limits<float>::quiet_NaN())), 1.0f);
     }
-    const float bound = 4.0f * std::ldexp(1.0f, -24);
-    EXPECT_NEAR(K::sat(0.01f), 0.01f, 0.01f * 1e-4f);
-    EXPECT_EQ(K::sat(20.0f), 1.0f);
-    // Overflowing and undefined arguments saturate instead of becoming NaN.
-    EXPECT_NEAR(K::sat(std::numeric_limits<float>::infinity()), 1.0f, bound);
-    EXPECT_NEAR(K::sat(-1.0e30f), -1.0f, bound);
-    EXPECT_TRUE(std::isfinite(K::sat(std::numeric_limits<float>::quiet_NaN())));
-    EXPECT_TRUE(std::isfinite(lane(K::sat4(_mm_set1_ps(std::numeric_limits<float>::quiet_NaN())), 0)));
 }
 
 [[gnu::target("avx")]] float saturatedOnEightLanes(float x)
 {
     return _mm256_cvtss_f32(Vindrel_OscPairKernels::sat8(_mm256_set1_ps(x)));
+}
+
+[[gnu::target("avx2,fma")]] float saturatedFusedOnEightLanes(float x)
+{
+    return _mm256_cvtss_f32(Vindrel_OscPairKernels::satFused8(_mm256_set1_ps(x)));
 }
 
 TEST(VindrelOscKernelsShapers, SaturatorKeepsTheScalarBitsAtItsLimit)
@@ -103,11 +146,18 @@ TEST(VindrelOscKernelsShapers, SaturatorKeepsTheScalarBitsAtItsLimit)
     const float cases[] = {std::nextafter(limit, 0.0f), limit, std::nextafter(limit, inf), -std::nextafter(limit, inf),
                            5000.0f, -1.0e30f, 3.0e38f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
                            -0.0f, 1.0e-30f};
+    const bool fusedEight = hasFma() && __builtin_cpu_supports("avx2");
     for (const float x : cases) {
         const float expected = K::sat(x);
         EXPECT_TRUE(sameBits(lane(K::sat4(_mm_set1_ps(x)), 0), expected)) << x;
         if (K::pairedOscillators()) {
             EXPECT_TRUE(sameBits(saturatedOnEightLanes(x), expected)) << x;
+        }
+        if (hasFma()) {
+            EXPECT_TRUE(sameBits(saturatedFused(x), K::satFused(x))) << x;
+        }
+        if (fusedEight) {
+            EXPECT_TRUE(sameBits(saturatedFusedOnEightLanes(x), K::satFused(x))) << x;
         }
     }
 }
@@ -922,12 +972,6 @@ const LadderForm kLadderForms[] = {
     {"plain", K::ladderSample4, K::ladderSampleScalar, false},
     {"fused", K::ladderSampleFused4, K::ladderSampleFusedScalar, true},
 };
-
-bool hasFma()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("fma") != 0;
-}
 
 TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
 {
