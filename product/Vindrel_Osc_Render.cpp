@@ -1730,7 +1730,7 @@ public:
     {
         const __m128 upper = _mm_or_ps(_mm_or_ps(in, y), entries);
         const __m128 bits = _mm_or_ps(_mm_movehl_ps(upper, upper), _mm_mul_ps(coefficient, _mm_setzero_ps()));
-        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(bits), _mm_setzero_si128())) == 0xffff;
+        return allZero(bits);
     }
     // The flush mask of Kernels::flush4: all ones where x is kept.
     [[gnu::always_inline]] static __m128 keptLanes(__m128 x)
@@ -1789,18 +1789,41 @@ public:
     // the unflushed one, masked (the same bits: where the flush keeps a
     // lane the product's input is the same, where it clears one the product
     // is +0): the multiplication no longer waits on the flush.
+    // First tried without the masks (kUnflushed): the outputs as if no flush
+    // cleared a lane, which they are where no output the run computes has
+    // bits a flush would clear (a lane at +0 keeps its bits either way); if
+    // one has, the run with the masks stores every output again from the
+    // state the call started from.
     template <int kMoving>
     [[gnu::always_inline]] static void quietChunkLoop(const float* const* from, const __m128* standing, int count,
                                                       __m128 coefficient, __m128& in, __m128& y, float* out)
+    {
+        if (!quietChunkRun<kMoving, true>(from, standing, count, coefficient, in, y, out))
+            quietChunkRun<kMoving, false>(from, standing, count, coefficient, in, y, out);
+    }
+    // Whether all bits of x are zero.
+    [[gnu::always_inline]] static bool allZero(__m128 x)
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(x), _mm_setzero_si128())) == 0xffff;
+    }
+    // quietChunkLoop's run; false, with the state untouched, where the run
+    // without the masks met an output a flush clears.
+    template <int kMoving, bool kUnflushed>
+    [[gnu::always_inline]] static bool quietChunkRun(const float* const* from, const __m128* standing, int count,
+                                                     __m128 coefficient, __m128& in, __m128& y, float* out)
     {
         const __m128 zero = _mm_setzero_ps();
         __m128 xLast = in;
         __m128 raw = y;
         __m128 kept = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        __m128 cleared = zero;
         const auto blocked = [&](__m128 x, int i) {
-            raw = _mm_add_ps(_mm_sub_ps(x, xLast), _mm_and_ps(_mm_mul_ps(coefficient, raw), kept));
+            const __m128 product = _mm_mul_ps(coefficient, raw);
+            raw = _mm_add_ps(_mm_sub_ps(x, xLast), kUnflushed ? product : _mm_and_ps(product, kept));
             kept = keptLanes(raw);
-            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), _mm_and_ps(raw, kept));
+            if constexpr (kUnflushed)
+                cleared = _mm_or_ps(cleared, _mm_andnot_ps(kept, raw));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), kUnflushed ? raw : _mm_and_ps(raw, kept));
             xLast = x;
         };
         for (int i = 0; i < count; i += 2) {
@@ -1808,8 +1831,11 @@ public:
             blocked(_mm_movelh_ps(sums, zero), i);
             blocked(_mm_movehl_ps(zero, sums), i + 1);
         }
+        if (kUnflushed && !allZero(cleared))
+            return false;
         in = xLast;
         y = _mm_and_ps(raw, kept);
+        return true;
     }
 
     // Whether two calls of the same length and oversampling can run their
@@ -2237,14 +2263,24 @@ private:
         _mm_storel_pi(reinterpret_cast<__m64*>(outB + 2 * i), Pair::high(yNext));
         return yNext;
     }
-    // pairChunkOutputs where quietBlocker holds for both calls: the steps
+    // pairChunkOutputs where quietBlocker holds for both calls: the runs
     // of quietChunkLoop on eight lanes (the inputs wait on no output, the
-    // product of the coefficient and the output on no flush).
+    // product of the coefficient and the output on no flush, and first on
+    // no mask at all).
     template <int kMoving>
     [[gnu::target("avx"), gnu::always_inline]] static void quietPairLoop(const float* const* a, const float* const* b,
                                                                         const __m256* standing, int count,
                                                                         __m256 coefficient, __m256* state,
                                                                         float* outA, float* outB)
+    {
+        if (!quietPairRun<kMoving, true>(a, b, standing, count, coefficient, state, outA, outB))
+            quietPairRun<kMoving, false>(a, b, standing, count, coefficient, state, outA, outB);
+    }
+    template <int kMoving, bool kUnflushed>
+    [[gnu::target("avx"), gnu::always_inline]] static bool quietPairRun(const float* const* a, const float* const* b,
+                                                                       const __m256* standing, int count,
+                                                                       __m256 coefficient, __m256* state,
+                                                                       float* outA, float* outB)
     {
         using Pair = Vindrel_OscPairKernels;
         const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
@@ -2252,18 +2288,26 @@ private:
         __m256 xLast = state[0];
         __m256 raw = state[1];
         __m256 kept = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        __m256 cleared = _mm256_setzero_ps();
         for (int i = 0; i < count; ++i) {
             const __m256 sums = pairSums<kMoving>(a, b, standing, i);
             const __m256 x = Pair::flush8(_mm256_blend_ps(_mm256_setzero_ps(), sums, 0x33));
-            raw = _mm256_add_ps(_mm256_sub_ps(x, xLast), _mm256_and_ps(_mm256_mul_ps(coefficient, raw), kept));
+            const __m256 product = _mm256_mul_ps(coefficient, raw);
+            raw = _mm256_add_ps(_mm256_sub_ps(x, xLast), kUnflushed ? product : _mm256_and_ps(product, kept));
             kept = _mm256_cmp_ps(_mm256_and_ps(raw, magnitude), floor, _CMP_GE_OS);
-            const __m256 y = _mm256_and_ps(raw, kept);
+            if constexpr (kUnflushed)
+                cleared = _mm256_or_ps(cleared, _mm256_andnot_ps(kept, raw));
+            const __m256 y = kUnflushed ? raw : _mm256_and_ps(raw, kept);
             _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * i), Pair::low(y));
             _mm_storel_pi(reinterpret_cast<__m64*>(outB + 2 * i), Pair::high(y));
             xLast = x;
         }
+        const __m256i clearedBits = _mm256_castps_si256(cleared);
+        if (kUnflushed && _mm256_testz_si256(clearedBits, clearedBits) == 0)
+            return false;
         state[0] = xLast;
         state[1] = _mm256_and_ps(raw, kept);
+        return true;
     }
 
     [[gnu::always_inline]] void beginLoop(Loop& l)
