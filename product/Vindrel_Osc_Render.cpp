@@ -1708,6 +1708,36 @@ public:
     {
         chunkOutputLoop<kMoving>(fromArray, count, coefficient, in, y, previous, out);
     }
+    // The flushed sums of samples i and i + 1 (output 1's and output 2's
+    // of sample i in lanes 1 and 2, of sample i + 1 in lanes 3 and 4).
+    template <int kMoving>
+    [[gnu::always_inline]] static __m128 chunkSums(const float* const* from, const __m128* standing, int i)
+    {
+        const auto operands = [&](int k) {
+            return (kMoving >> k & 1) != 0
+                       ? _mm_unpacklo_ps(_mm_load_ss(from[k] + 4 * i), _mm_load_ss(from[k] + 4 * i + 4))
+                       : standing[k];
+        };
+        const __m128 sums1 = _mm_add_ps(operands(0), operands(1));
+        const __m128 sums2 = _mm_add_ps(operands(2), operands(3));
+        return Kernels::flush4(_mm_unpacklo_ps(sums1, sums2));
+    }
+    // Whether lanes 3 and 4 of the blocker (its previous input and output,
+    // and the entries it takes its input from) are +0 and the coefficient
+    // times +0 is +0: those lanes then stay +0 at every sample, and
+    // quietChunkLoop may take the sums' lanes alone.
+    [[gnu::always_inline]] static bool quietBlocker(__m128 in, __m128 y, __m128 entries, __m128 coefficient)
+    {
+        const __m128 upper = _mm_or_ps(_mm_or_ps(in, y), entries);
+        const __m128 bits = _mm_or_ps(_mm_movehl_ps(upper, upper), _mm_mul_ps(coefficient, _mm_setzero_ps()));
+        return allZero(bits);
+    }
+    // The flush mask of Kernels::flush4: all ones where x is kept.
+    [[gnu::always_inline]] static __m128 keptLanes(__m128 x)
+    {
+        using namespace Vindrel_OscKernelsDetail;
+        return _mm_cmpge_ps(_mm_and_ps(x, absMask()), splat(Kernels::kStateFloor));
+    }
     template <int kMoving>
     [[gnu::always_inline]] static void chunkOutputLoop(const float* const* fromArray, int count, __m128 coefficient,
                                                        __m128& in, __m128& y, __m128 previous, float* out)
@@ -1717,11 +1747,10 @@ public:
         __m128 standing[4];
         for (int k = 0; k < 4; ++k)
             standing[k] = _mm_set1_ps(*from[k]);
-        // Operand k of samples i and i + 1 in lanes 1 and 2.
-        const auto operands = [&](int k, int i) {
-            return (kMoving >> k & 1) != 0 ? _mm_unpacklo_ps(_mm_load_ss(from[k] + 4 * i), _mm_load_ss(from[k] + 4 * i + 4))
-                                           : standing[k];
-        };
+        if (quietBlocker(in, y, previous, coefficient)) {
+            quietChunkLoop<kMoving>(from, standing, count, coefficient, in, y, out);
+            return;
+        }
         // The blocker's step (Kernels::dcBlock4 between the flushes) on the
         // sums of two samples at a time: the sums of samples i and i + 1
         // flushed together (lanes 1-2 and 3-4), each beside lanes 3 and 4 of
@@ -1739,9 +1768,7 @@ public:
         __m128 xLast = in;
         __m128 y0 = y;
         const auto pass = [&](int i, __m128 entries) {
-            const __m128 sums1 = _mm_add_ps(operands(0, i), operands(1, i));
-            const __m128 sums2 = _mm_add_ps(operands(2, i), operands(3, i));
-            const __m128 sums = Kernels::flush4(_mm_unpacklo_ps(sums1, sums2));
+            const __m128 sums = chunkSums<kMoving>(from, standing, i);
             const __m128 x0 = _mm_shuffle_ps(sums, entries, _MM_SHUFFLE(3, 2, 1, 0));
             const __m128 y1 = blocked(x0, xLast, y0, i);
             const __m128 x1 = _mm_shuffle_ps(sums, y1, _MM_SHUFFLE(3, 2, 3, 2));
@@ -1754,6 +1781,61 @@ public:
             pass(i, y0);
         in = xLast;
         y = y0;
+    }
+    // chunkOutputLoop where quietBlocker holds: each sample's input is its
+    // sums beside +0, which waits on no output. The output carried to the
+    // next sample is kept unflushed with its flush mask, and the product
+    // of the coefficient and the flushed output is taken as the product of
+    // the unflushed one, masked (the same bits: where the flush keeps a
+    // lane the product's input is the same, where it clears one the product
+    // is +0): the multiplication no longer waits on the flush.
+    // First tried without the masks (kUnflushed): the outputs as if no flush
+    // cleared a lane, which they are where no output the run computes has
+    // bits a flush would clear (a lane at +0 keeps its bits either way); if
+    // one has, the run with the masks stores every output again from the
+    // state the call started from.
+    template <int kMoving>
+    [[gnu::always_inline]] static void quietChunkLoop(const float* const* from, const __m128* standing, int count,
+                                                      __m128 coefficient, __m128& in, __m128& y, float* out)
+    {
+        if (!quietChunkRun<kMoving, true>(from, standing, count, coefficient, in, y, out))
+            quietChunkRun<kMoving, false>(from, standing, count, coefficient, in, y, out);
+    }
+    // Whether all bits of x are zero.
+    [[gnu::always_inline]] static bool allZero(__m128 x)
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(x), _mm_setzero_si128())) == 0xffff;
+    }
+    // quietChunkLoop's run; false, with the state untouched, where the run
+    // without the masks met an output a flush clears.
+    template <int kMoving, bool kUnflushed>
+    [[gnu::always_inline]] static bool quietChunkRun(const float* const* from, const __m128* standing, int count,
+                                                     __m128 coefficient, __m128& in, __m128& y, float* out)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        __m128 xLast = in;
+        __m128 raw = y;
+        __m128 kept = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        __m128 cleared = zero;
+        const auto blocked = [&](__m128 x, int i) {
+            const __m128 product = _mm_mul_ps(coefficient, raw);
+            raw = _mm_add_ps(_mm_sub_ps(x, xLast), kUnflushed ? product : _mm_and_ps(product, kept));
+            kept = keptLanes(raw);
+            if constexpr (kUnflushed)
+                cleared = _mm_or_ps(cleared, _mm_andnot_ps(kept, raw));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), kUnflushed ? raw : _mm_and_ps(raw, kept));
+            xLast = x;
+        };
+        for (int i = 0; i < count; i += 2) {
+            const __m128 sums = chunkSums<kMoving>(from, standing, i);
+            blocked(_mm_movelh_ps(sums, zero), i);
+            blocked(_mm_movehl_ps(zero, sums), i + 1);
+        }
+        if (kUnflushed && !allZero(cleared))
+            return false;
+        in = xLast;
+        y = _mm_and_ps(raw, kept);
+        return true;
     }
 
     // Whether two calls of the same length and oversampling can run their
@@ -2133,6 +2215,11 @@ private:
             standing[k] = Pair::join(_mm_load_ss(a[k]), _mm_load_ss(b[k]));
         const __m256 coefficient = constant[0];
         const __m256 previous = constant[1];
+        if (quietBlocker(Pair::low(state[0]), Pair::low(state[1]), Pair::low(previous), Pair::low(coefficient)) &&
+            quietBlocker(Pair::high(state[0]), Pair::high(state[1]), Pair::high(previous), Pair::high(coefficient))) {
+            quietPairLoop<kMoving>(a, b, standing, count, coefficient, state, outA, outB);
+            return;
+        }
         // Two samples a pass (count is 16 * os), the states in two pairs of
         // registers that take turns, as in chunkOutputLoop.
         __m256 x0 = state[0];
@@ -2146,6 +2233,20 @@ private:
         state[0] = x0;
         state[1] = y0;
     }
+    // The sums of sample i of two calls, a's in the low half (lanes 1 and
+    // 2 of each half; lanes 3 and 4 hold those of the next operands).
+    template <int kMoving>
+    [[gnu::target("avx"), gnu::always_inline]] static __m256 pairSums(const float* const* a, const float* const* b,
+                                                                     const __m256* standing, int i)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        __m256 operand[4];
+        for (int k = 0; k < 4; ++k) {
+            operand[k] = (kMoving >> k & 1) != 0 ? Pair::join(_mm_load_ss(a[k] + 4 * i), _mm_load_ss(b[k] + 4 * i))
+                                                 : standing[k];
+        }
+        return _mm256_unpacklo_ps(_mm256_add_ps(operand[0], operand[1]), _mm256_add_ps(operand[2], operand[3]));
+    }
     // pairChunkOutputs' step of sample i: Pair::dcBlock8 between the
     // flushes, lanes 3 and 4 of each half from `entries` (the previous
     // output after the first sample); `input` is the previous blocker input,
@@ -2156,20 +2257,58 @@ private:
                 __m256 yLast, __m256 entries, __m256 coefficient, float* outA, float* outB)
     {
         using Pair = Vindrel_OscPairKernels;
-        __m256 operand[4];
-        for (int k = 0; k < 4; ++k) {
-            operand[k] = (kMoving >> k & 1) != 0 ? Pair::join(_mm_load_ss(a[k] + 4 * i), _mm_load_ss(b[k] + 4 * i))
-                                                 : standing[k];
-        }
-        const __m256 sums =
-            _mm256_unpacklo_ps(_mm256_add_ps(operand[0], operand[1]), _mm256_add_ps(operand[2], operand[3]));
-        x = Pair::flush8(_mm256_blend_ps(entries, sums, 0x33));
+        x = Pair::flush8(_mm256_blend_ps(entries, pairSums<kMoving>(a, b, standing, i), 0x33));
         const __m256 yNext = Pair::flush8(_mm256_add_ps(_mm256_sub_ps(x, input), _mm256_mul_ps(coefficient, yLast)));
         _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * i), Pair::low(yNext));
         _mm_storel_pi(reinterpret_cast<__m64*>(outB + 2 * i), Pair::high(yNext));
         return yNext;
     }
-
+    // pairChunkOutputs where quietBlocker holds for both calls: the runs
+    // of quietChunkLoop on eight lanes (the inputs wait on no output, the
+    // product of the coefficient and the output on no flush, and first on
+    // no mask at all).
+    template <int kMoving>
+    [[gnu::target("avx"), gnu::always_inline]] static void quietPairLoop(const float* const* a, const float* const* b,
+                                                                        const __m256* standing, int count,
+                                                                        __m256 coefficient, __m256* state,
+                                                                        float* outA, float* outB)
+    {
+        if (!quietPairRun<kMoving, true>(a, b, standing, count, coefficient, state, outA, outB))
+            quietPairRun<kMoving, false>(a, b, standing, count, coefficient, state, outA, outB);
+    }
+    template <int kMoving, bool kUnflushed>
+    [[gnu::target("avx"), gnu::always_inline]] static bool quietPairRun(const float* const* a, const float* const* b,
+                                                                       const __m256* standing, int count,
+                                                                       __m256 coefficient, __m256* state,
+                                                                       float* outA, float* outB)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 floor = _mm256_set1_ps(Kernels::kStateFloor);
+        __m256 xLast = state[0];
+        __m256 raw = state[1];
+        __m256 kept = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+        __m256 cleared = _mm256_setzero_ps();
+        for (int i = 0; i < count; ++i) {
+            const __m256 sums = pairSums<kMoving>(a, b, standing, i);
+            const __m256 x = Pair::flush8(_mm256_blend_ps(_mm256_setzero_ps(), sums, 0x33));
+            const __m256 product = _mm256_mul_ps(coefficient, raw);
+            raw = _mm256_add_ps(_mm256_sub_ps(x, xLast), kUnflushed ? product : _mm256_and_ps(product, kept));
+            kept = _mm256_cmp_ps(_mm256_and_ps(raw, magnitude), floor, _CMP_GE_OS);
+            if constexpr (kUnflushed)
+                cleared = _mm256_or_ps(cleared, _mm256_andnot_ps(kept, raw));
+            const __m256 y = kUnflushed ? raw : _mm256_and_ps(raw, kept);
+            _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * i), Pair::low(y));
+            _mm_storel_pi(reinterpret_cast<__m64*>(outB + 2 * i), Pair::high(y));
+            xLast = x;
+        }
+        const __m256i clearedBits = _mm256_castps_si256(cleared);
+        if (kUnflushed && _mm256_testz_si256(clearedBits, clearedBits) == 0)
+            return false;
+        state[0] = xLast;
+        state[1] = _mm256_and_ps(raw, kept);
+        return true;
+    }
 
     [[gnu::always_inline]] void beginLoop(Loop& l)
     {

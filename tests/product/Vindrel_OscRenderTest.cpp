@@ -1226,6 +1226,44 @@ TEST(VindrelOscRender, DcBlockerDecaysWithItsTwentyHertzCorner)
     EXPECT_EQ(rig.state().dcPreviousOutput.lane[0], 0.0f);
 }
 
+// The outputs read lanes 1 and 2 of the blocker alone, and lanes 3 and 4
+// start at +0 and stay there: a voice whose lanes 3 and 4 hold other values
+// renders the same bits, through the step response's decay to the flush
+// floor and the exact zeros after it, in chunks where only the oscillators
+// move and in the others.
+TEST(VindrelOscRender, DcBlockerOutputsDoNotDependOnItsUpperLanes)
+{
+    struct Case {
+        int outSource;  // 0: Osc1 (the default), 1: "Current", a constant 1
+        int quality;
+    };
+    for (const Case k : {Case{1, 0}, Case{1, 1}, Case{0, 0}, Case{0, 1}}) {
+        PlainFloatingPoint plain;
+        std::vector<float> left[2];
+        std::vector<float> right[2];
+        for (int run = 0; run < 2; ++run) {
+            RenderRig rig;
+            if (k.outSource != 0)
+                rig.params().outSource1 = k.outSource;
+            rig.params().quality = k.quality;
+            rig.renderBlocks(1, left[run], right[run]);
+            if (run == 1) {
+                rig.state().dcPreviousOutput.lane[2] = 0.25f;
+                rig.state().dcPreviousInput.lane[3] = -0.5f;
+            }
+            rig.renderBlocks(449, left[run], right[run]);
+        }
+        EXPECT_EQ(left[0], left[1]) << k.outSource << " " << k.quality;
+        EXPECT_EQ(right[0], right[1]) << k.outSource << " " << k.quality;
+        if (k.outSource == 1) {
+            // The decay passed through values near the floor before its zeros.
+            EXPECT_TRUE(std::any_of(left[0].begin(), left[0].end(),
+                                    [](float x) { return x != 0.0f && std::fabs(x) < 1.0e-18f; }));
+            EXPECT_EQ(left[0].back(), 0.0f);
+        }
+    }
+}
+
 // --- sequencer ----------------------------------------------------------------------------------
 
 // 65536 Hz with "1s" at Divide 2048: exactly half a step per chunk.
