@@ -123,6 +123,9 @@ void BM_SteadyStanding(benchmark::State& state)
         return;
     }
     Kernels::OscillatorSetup setup = squares(state.range(0) != 0, static_cast<float>(state.range(1)));
+    // One wave, as a voice whose PD shape has no second wave.
+    setup.features &= ~Kernels::kUsesSecondWave;
+    Kernels::prepareSteadyShape(setup, _mm_set1_ps(0.6f));
     auto cache = std::make_unique<Kernels::StepResidualCache>();
     std::memset(static_cast<void*>(cache.get()), 0, sizeof(Kernels::StepResidualCache));
     constexpr int kQuads = 8;
