@@ -1463,6 +1463,7 @@ struct PassesAhead {
     __m256 w1[kPlainWindows ? 1 : kAheadPasses];
     __m256 windows[kPlainWindows ? 1 : kAheadPasses];   // w1 * w2
     int nearLanes[kAheadPasses];       // steadyNearLanes (with residuals)
+    int anyNear;                       // their union over the run
 };
 
 // Pass `k` of a run from its phases, as far as the table reads.
@@ -1520,8 +1521,48 @@ template <bool kSecondWave, bool kPlainWindows, bool kEveryNear, int kSamples>
         ahead.w1[k] = w1;
         ahead.windows[k] = _mm256_mul_ps(w1, w2);
     }
-    if (!kEveryNear && residuals)
-        ahead.nearLanes[k] = steadyNearLanes(near, kSecondWave, q, second);
+    if (!kEveryNear && residuals) {
+        const int lanes = steadyNearLanes(near, kSecondWave, q, second);
+        ahead.nearLanes[k] = lanes;
+        ahead.anyNear |= lanes;
+    }
+}
+
+// Pass `k` of a run: its table points read and its wave formed.
+template <int kSamples, bool kSecondWave, bool kPlainWindows>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 aheadWave(const PassesAhead<kSecondWave, kPlainWindows>& ahead,
+                                                                      int k, const float* const* tables, __m128i apart,
+                                                                      bool gathered) noexcept
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i whole = ahead.whole[k];
+    __m256 t0;
+    __m256 t1;
+    if (gathered) {
+        // Lanes 1, 2, 5 and 6's pairs, then lanes 3, 4, 7 and 8's (t0 t1
+        // of each), so that splitting the pairs keeps each half of the
+        // vectors in its place: no exchange of halves after the gathers.
+        const __m128i lowIndex = _mm_add_epi32(_mm256_castsi256_si128(whole), apart);
+        const __m128i highIndex = _mm_add_epi32(_mm256_extractf128_si256(whole, 1), apart);
+        const __m256 low = gatherPairs(tables, _mm_unpacklo_epi64(lowIndex, highIndex));
+        const __m256 high = gatherPairs(tables, _mm_unpackhi_epi64(lowIndex, highIndex));
+        t0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        t1 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    } else {
+        alignas(32) uint32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
+        __m128 t0Low;
+        __m128 t1Low;
+        __m128 t0High;
+        __m128 t1High;
+        Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
+        Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
+        t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
+        t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
+    }
+    const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), ahead.fraction[k]));
+    return kPlainWindows ? _mm256_sub_ps(_mm256_add_ps(v, one), one)
+                         : _mm256_sub_ps(_mm256_mul_ps(ahead.windows[k], _mm256_add_ps(v, one)), one);
 }
 
 // `passes` passes of kSamples samples each (see both()); with kSamples 4,
@@ -1541,7 +1582,6 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
 {
     const PassStore<kSamples, kForm> store(volume, raw, output, passes);
     __m128 runningPhase = kForm != kFromArrays ? *running : _mm_setzero_ps();
-    const __m256 one = _mm256_set1_ps(1.0f);
     const SteadyPassTerms<kSamples, kSecondWave> terms(setup);
     const bool residuals = setup.bandLimitLanes != 0;
     const __m256 offset = both<kSamples>(setup.phaseOffset);
@@ -1578,6 +1618,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
     PassesAhead<kSecondWave, kPlainWindows> ahead;
     for (int run = 0; run < passes; run += kAheadPasses) {
         const int runPasses = passes - run < kAheadPasses ? passes - run : kAheadPasses;
+        ahead.anyNear = 0;
         for (int k = 0; k < runPasses; ++k) {
             const int j = run + k;
             __m256 phase;
@@ -1598,40 +1639,18 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
             }
             passAhead<kSecondWave, kPlainWindows, kEveryNear>(terms, near, offset, residuals, phase, k, ahead);
         }
+        // A run with no pass near a step (and none of its block waiting) is
+        // stored as it is read; the blocks start again after it (a sample's
+        // residual is the same in any block).
+        if (!residuals || (!kEveryNear && ahead.anyNear == 0 && nearPasses.count == 0)) {
+            for (int k = 0; k < runPasses; ++k)
+                store(aheadWave<kSamples>(ahead, k, tables, apart, gathered), run + k);
+            blockStart = run + runPasses;
+            continue;
+        }
         for (int k = 0; k < runPasses; ++k) {
             const int j = run + k;
-            const __m256i whole = ahead.whole[k];
-            __m256 t0;
-            __m256 t1;
-            if (gathered) {
-                // Lanes 1, 2, 5 and 6's pairs, then lanes 3, 4, 7 and 8's (t0 t1
-                // of each), so that splitting the pairs keeps each half of the
-                // vectors in its place: no exchange of halves after the gathers.
-                const __m128i lowIndex = _mm_add_epi32(_mm256_castsi256_si128(whole), apart);
-                const __m128i highIndex = _mm_add_epi32(_mm256_extractf128_si256(whole, 1), apart);
-                const __m256 low = gatherPairs(tables, _mm_unpacklo_epi64(lowIndex, highIndex));
-                const __m256 high = gatherPairs(tables, _mm_unpackhi_epi64(lowIndex, highIndex));
-                t0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-                t1 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-            } else {
-                alignas(32) uint32_t at[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
-                __m128 t0Low;
-                __m128 t1Low;
-                __m128 t0High;
-                __m128 t1High;
-                Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
-                Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
-                t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
-                t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
-            }
-            const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), ahead.fraction[k]));
-            const __m256 wave = kPlainWindows ? _mm256_sub_ps(_mm256_add_ps(v, one), one)
-                                              : _mm256_sub_ps(_mm256_mul_ps(ahead.windows[k], _mm256_add_ps(v, one)), one);
-            if (!residuals) {
-                store(wave, j);
-                continue;
-            }
+            const __m256 wave = aheadWave<kSamples>(ahead, k, tables, apart, gathered);
             // A pass near a step is stored with its residuals, once they are summed.
             if (kEveryNear || __builtin_expect(ahead.nearLanes[k] != 0, 0)) {
                 const int n = nearPasses.count++;
