@@ -1437,18 +1437,20 @@ template <int kSamples>
 
 // Four lanes' pairs of neighbouring points, 8 bytes from tables[0] +
 // index[k] each, by one AVX2 gather (written as the instruction: these
-// loops are compiled for AVX, and run it only where gatherPoints()).
+// loops are compiled for AVX, and run it only where gatherPoints(); volatile,
+// so that the compiler never moves it out of that test, as it may an
+// instruction it takes for a pure expression).
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 gatherPairs(const float* const* tables, __m128i index) noexcept
 {
     using Table = const float[static_cast<int>(Vindrel_OscKernels::kTablePoints) + 4];   // each table's points
     __m256 points;
     __m256 mask;
-    asm("vpcmpeqd %1, %1, %1\n\t"
-        "vpgatherdq %1, (%2,%3,4), %0"
-        : "=&x"(points), "=&x"(mask)
-        : "r"(tables[0]), "x"(index), "m"(*reinterpret_cast<Table*>(tables[0])),
-          "m"(*reinterpret_cast<Table*>(tables[1])), "m"(*reinterpret_cast<Table*>(tables[2])),
-          "m"(*reinterpret_cast<Table*>(tables[3])));
+    asm volatile("vpcmpeqd %1, %1, %1\n\t"
+                 "vpgatherdq %1, (%2,%3,4), %0"
+                 : "=&x"(points), "=&x"(mask)
+                 : "r"(tables[0]), "x"(index), "m"(*reinterpret_cast<Table*>(tables[0])),
+                   "m"(*reinterpret_cast<Table*>(tables[1])), "m"(*reinterpret_cast<Table*>(tables[2])),
+                   "m"(*reinterpret_cast<Table*>(tables[3])));
     return points;
 }
 
