@@ -6,8 +6,9 @@
 // is what a new width costs. BM_SteadySquare renders steady pairs of four
 // square waves (PD 0.6: steps about a sample wide) at 24 to 33 samples a
 // cycle, band-limited or not ("residual" 0 or
-// 1): the difference is the residual's share of a steady call. Pin the
-// process to one core (taskset -c N).
+// 1): the difference is the residual's share of a steady call;
+// BM_SteadyStanding renders the heard pair of them the way a voice's
+// standing volume does. Pin the process to one core (taskset -c N).
 
 #include "product/Vindrel_Osc.h"
 #include "product/Vindrel_OscKernels.h"
@@ -61,12 +62,10 @@ void BM_FormTable(benchmark::State& state)
 }
 BENCHMARK(BM_FormTable);
 
-void BM_SteadySquare(benchmark::State& state)
+// Four square waves at `cycle` to `cycle` + 9 samples a cycle (PD 0.6),
+// band-limited or not.
+Kernels::OscillatorSetup squares(bool residual, float cycle = 24.0f)
 {
-    if (!Kernels::pairedOscillators()) {
-        state.SkipWithError("no AVX on this processor");
-        return;
-    }
     // The square: rises at 0 and falls at half a table.
     constexpr float kSquare[13] = {0.5f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, -1.0f, 2.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0.99f};
     Kernels::OscillatorSetup setup{};
@@ -75,11 +74,21 @@ void BM_SteadySquare(benchmark::State& state)
             setup.shape[j].lane[k] = kSquare[j];
         setup.window[2].lane[k] = 1.0f;
         setup.table[k] = Vindrel_Osc::cosineTable();
-        setup.increment.lane[k] = 1.0f / (24.0f + 3.0f * k);
+        setup.increment.lane[k] = 1.0f / (cycle + 3.0f * k);
     }
     setup.plainWindows = true;
-    setup.bandLimitLanes = state.range(0) != 0 ? 0xfu : 0u;
+    setup.bandLimitLanes = residual ? 0xfu : 0u;
     Kernels::prepareSteadyShape(setup, _mm_set1_ps(0.6f));   // rise and fall about a sample wide
+    return setup;
+}
+
+void BM_SteadySquare(benchmark::State& state)
+{
+    if (!Kernels::pairedOscillators()) {
+        state.SkipWithError("no AVX on this processor");
+        return;
+    }
+    Kernels::OscillatorSetup setup = squares(state.range(0) != 0);
     auto cache = std::make_unique<Kernels::StepResidualCache>();
     std::memset(static_cast<void*>(cache.get()), 0, sizeof(Kernels::StepResidualCache));
     constexpr int kSamples = 64;
@@ -102,6 +111,37 @@ void BM_SteadySquare(benchmark::State& state)
                                                 benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SteadySquare)->ArgName("residual")->Arg(0)->Arg(1);
+
+// The heard pair of those squares as a standing volume renders it: 32
+// samples a call from a running phase, the last raw wave alone kept (a
+// voice's call at twice oversampling), at 24 or 200 samples a cycle (most
+// passes near a step, or few).
+void BM_SteadyStanding(benchmark::State& state)
+{
+    if (!Kernels::pairedOscillators()) {
+        state.SkipWithError("no AVX on this processor");
+        return;
+    }
+    Kernels::OscillatorSetup setup = squares(state.range(0) != 0, static_cast<float>(state.range(1)));
+    // One wave, as a voice whose PD shape has no second wave.
+    setup.features &= ~Kernels::kUsesSecondWave;
+    Kernels::prepareSteadyShape(setup, _mm_set1_ps(0.6f));
+    auto cache = std::make_unique<Kernels::StepResidualCache>();
+    std::memset(static_cast<void*>(cache.get()), 0, sizeof(Kernels::StepResidualCache));
+    constexpr int kQuads = 8;
+    __m128 raw[4 * kQuads];
+    __m128 output[4 * kQuads];
+    __m128 phase = _mm_setzero_ps();
+    for (auto _ : state) {
+        Kernels::steadyHeardStanding(setup, *cache, phase, _mm_set1_ps(0.5f), kQuads, true, raw, output);
+        // Kept in [0, 1) as a voice's phase is between calls.
+        phase = _mm_sub_ps(phase, _mm_and_ps(_mm_cmpge_ps(phase, _mm_set1_ps(1.0f)), _mm_set1_ps(1.0f)));
+        benchmark::DoNotOptimize(output);
+    }
+    state.counters["rate"] = benchmark::Counter(static_cast<double>(state.iterations()) * 4 * kQuads,
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SteadyStanding)->ArgNames({"residual", "cycle"})->ArgsProduct({{0, 1}, {24, 200}});
 
 } // namespace
 

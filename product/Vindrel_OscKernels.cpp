@@ -1437,19 +1437,134 @@ template <int kSamples>
 
 // Four lanes' pairs of neighbouring points, 8 bytes from tables[0] +
 // index[k] each, by one AVX2 gather (written as the instruction: these
-// loops are compiled for AVX, and run it only where gatherPoints()).
+// loops are compiled for AVX, and run it only where gatherPoints(); volatile,
+// so that the compiler never moves it out of that test, as it may an
+// instruction it takes for a pure expression).
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 gatherPairs(const float* const* tables, __m128i index) noexcept
 {
     using Table = const float[static_cast<int>(Vindrel_OscKernels::kTablePoints) + 4];   // each table's points
     __m256 points;
     __m256 mask;
-    asm("vpcmpeqd %1, %1, %1\n\t"
-        "vpgatherdq %1, (%2,%3,4), %0"
-        : "=&x"(points), "=&x"(mask)
-        : "r"(tables[0]), "x"(index), "m"(*reinterpret_cast<Table*>(tables[0])),
-          "m"(*reinterpret_cast<Table*>(tables[1])), "m"(*reinterpret_cast<Table*>(tables[2])),
-          "m"(*reinterpret_cast<Table*>(tables[3])));
+    asm volatile("vpcmpeqd %1, %1, %1\n\t"
+                 "vpgatherdq %1, (%2,%3,4), %0"
+                 : "=&x"(points), "=&x"(mask)
+                 : "r"(tables[0]), "x"(index), "m"(*reinterpret_cast<Table*>(tables[0])),
+                   "m"(*reinterpret_cast<Table*>(tables[1])), "m"(*reinterpret_cast<Table*>(tables[2])),
+                   "m"(*reinterpret_cast<Table*>(tables[3])));
     return points;
+}
+
+// A run of a steady loop's passes, their values up to the table reads.
+constexpr int kAheadPasses = 8;
+template <bool kSecondWave, bool kPlainWindows>
+struct PassesAhead {
+    __m256i whole[kAheadPasses];       // the table points' indices
+    __m256 fraction[kAheadPasses];     // and the fractions between them
+    __m256 q[kAheadPasses];
+    __m256 second[kSecondWave ? kAheadPasses : 1];
+    __m256 w1[kPlainWindows ? 1 : kAheadPasses];
+    __m256 windows[kPlainWindows ? 1 : kAheadPasses];   // w1 * w2
+    int nearLanes[kAheadPasses];       // steadyNearLanes (with residuals)
+    int anyNear;                       // their union over the run
+};
+
+// Pass `k` of a run from its phases, as far as the table reads.
+template <bool kSecondWave, bool kPlainWindows, bool kEveryNear, int kSamples>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void passAhead(const SteadyPassTerms<kSamples, kSecondWave>& terms,
+                                                                   const SteadyNearTest& near, __m256 offset,
+                                                                   bool residuals, __m256 phase, int k,
+                                                                   PassesAhead<kSecondWave, kPlainWindows>& ahead) noexcept
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 p = frac8(_mm256_add_ps(phase, offset));
+    // Kernels::fracOfFraction4 on eight lanes. Its second half, 2p >= 1,
+    // is taken from p beside the product: doubling is exact, so it is
+    // p >= 0.5 but where p is 1 (its double cleared) or NaN.
+    const __m256 isOne = _mm256_cmp_ps(p, one, _CMP_EQ_OQ);
+    __m256 q = _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_andnot_ps(isOne, p));
+    const __m256 second = _mm256_andnot_ps(isOne, _mm256_cmp_ps(p, _mm256_set1_ps(0.5f), _CMP_GE_OS));
+    q = _mm256_sub_ps(q, _mm256_and_ps(second, one));
+
+    const __m256 a0 = terms.pick(terms.a0, second);
+    const __m256 a = terms.pick(terms.a, second);
+    const __m256 b = terms.pick(terms.b, second);
+    const __m256 rising =
+        _mm256_mul_ps(_mm256_mul_ps(terms.pick(terms.r5, second), q), terms.pick(terms.risingScale, second));
+    const __m256 falling =
+        _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(q, a), terms.pick(terms.fallingScale, second)), _mm256_set1_ps(0.5f));
+    __m256 w = select8(_mm256_cmp_ps(q, b, _CMP_LT_OS), falling, _mm256_set1_ps(-1.0f));
+    w = select8(_mm256_cmp_ps(q, a, _CMP_LT_OS), _mm256_set1_ps(0.5f), w);
+    w = select8(_mm256_cmp_ps(q, a0, _CMP_LT_OS), rising, w);
+
+    // The table position, clamped to [0, kTablePoints] as in oscillator4: a
+    // fraction is at most 1, and the max turns NaN into 0, so the upper
+    // bound is never met.
+    const __m256 index =
+        _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(Vindrel_OscKernels::kTablePoints), frac8(w)), _mm256_setzero_ps());
+    const __m256i whole = _mm256_cvttps_epi32(index);
+    ahead.whole[k] = whole;
+    ahead.fraction[k] = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
+    ahead.q[k] = q;
+    if constexpr (kSecondWave)
+        ahead.second[k] = second;
+    if constexpr (!kPlainWindows) {
+        const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 w1 = _mm256_min_ps(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(p, terms.window[1])), absMask),
+                                        terms.window[2]),
+                          terms.window[0]),
+            one);
+        const __m256 w2 = _mm256_min_ps(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(q, terms.coefficient(0, second))),
+                                                      absMask),
+                                        terms.coefficient(2, second)),
+                          terms.coefficient(1, second)),
+            one);
+        ahead.w1[k] = w1;
+        ahead.windows[k] = _mm256_mul_ps(w1, w2);
+    }
+    if (!kEveryNear && residuals) {
+        const int lanes = steadyNearLanes(near, kSecondWave, q, second);
+        ahead.nearLanes[k] = lanes;
+        ahead.anyNear |= lanes;
+    }
+}
+
+// Pass `k` of a run: its table points read and its wave formed.
+template <int kSamples, bool kSecondWave, bool kPlainWindows>
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 aheadWave(const PassesAhead<kSecondWave, kPlainWindows>& ahead,
+                                                                      int k, const float* const* tables, __m128i apart,
+                                                                      bool gathered) noexcept
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i whole = ahead.whole[k];
+    __m256 t0;
+    __m256 t1;
+    if (gathered) {
+        // Lanes 1, 2, 5 and 6's pairs, then lanes 3, 4, 7 and 8's (t0 t1
+        // of each), so that splitting the pairs keeps each half of the
+        // vectors in its place: no exchange of halves after the gathers.
+        const __m128i lowIndex = _mm_add_epi32(_mm256_castsi256_si128(whole), apart);
+        const __m128i highIndex = _mm_add_epi32(_mm256_extractf128_si256(whole, 1), apart);
+        const __m256 low = gatherPairs(tables, _mm_unpacklo_epi64(lowIndex, highIndex));
+        const __m256 high = gatherPairs(tables, _mm_unpackhi_epi64(lowIndex, highIndex));
+        t0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+        t1 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    } else {
+        alignas(32) uint32_t at[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
+        __m128 t0Low;
+        __m128 t1Low;
+        __m128 t0High;
+        __m128 t1High;
+        Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
+        Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
+        t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
+        t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
+    }
+    const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), ahead.fraction[k]));
+    return kPlainWindows ? _mm256_sub_ps(_mm256_add_ps(v, one), one)
+                         : _mm256_sub_ps(_mm256_mul_ps(ahead.windows[k], _mm256_add_ps(v, one)), one);
 }
 
 // `passes` passes of kSamples samples each (see both()); with kSamples 4,
@@ -1469,9 +1584,6 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
 {
     const PassStore<kSamples, kForm> store(volume, raw, output, passes);
     __m128 runningPhase = kForm != kFromArrays ? *running : _mm_setzero_ps();
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 zero = _mm256_setzero_ps();
-    const bool secondWave = kSecondWave;
     const SteadyPassTerms<kSamples, kSecondWave> terms(setup);
     const bool residuals = setup.bandLimitLanes != 0;
     const __m256 offset = both<kSamples>(setup.phaseOffset);
@@ -1501,108 +1613,56 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
         }
     }
     steps.kept = near.kept;
-    for (int j = 0; j < passes; ++j) {
-        __m256 phase;
-        if constexpr (kForm != kFromArrays) {
-            __m128 four[4];
-            for (int h = 0; h < 4; ++h) {
-                runningPhase = _mm_add_ps(runningPhase, increment);
-                four[h] = runningPhase;
+    // The passes run in runs of kAheadPasses: first each pass's table
+    // positions and the values formed beside them, then the table reads and
+    // the rest. A pass's reads then wait on no chain of its own, and the
+    // next pass's positions are not held behind them.
+    PassesAhead<kSecondWave, kPlainWindows> ahead;
+    for (int run = 0; run < passes; run += kAheadPasses) {
+        const int runPasses = passes - run < kAheadPasses ? passes - run : kAheadPasses;
+        ahead.anyNear = 0;
+        for (int k = 0; k < runPasses; ++k) {
+            const int j = run + k;
+            __m256 phase;
+            if constexpr (kForm != kFromArrays) {
+                __m128 four[4];
+                for (int h = 0; h < 4; ++h) {
+                    runningPhase = _mm_add_ps(runningPhase, increment);
+                    four[h] = runningPhase;
+                }
+                phase = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_movelh_ps(four[0], four[1])),
+                                             _mm_movelh_ps(four[2], four[3]), 1);
+            } else if constexpr (kSamples == 2) {
+                phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
+            } else {
+                const __m128* four = phases + 4 * j;
+                phase = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_movelh_ps(four[0], four[1])),
+                                             _mm_movelh_ps(four[2], four[3]), 1);
             }
-            phase = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_movelh_ps(four[0], four[1])),
-                                         _mm_movelh_ps(four[2], four[3]), 1);
-        } else if constexpr (kSamples == 2) {
-            phase = _mm256_insertf128_ps(_mm256_castps128_ps256(phases[2 * j]), phases[2 * j + 1], 1);
-        } else {
-            const __m128* four = phases + 4 * j;
-            phase = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_movelh_ps(four[0], four[1])),
-                                         _mm_movelh_ps(four[2], four[3]), 1);
+            passAhead<kSecondWave, kPlainWindows, kEveryNear>(terms, near, offset, residuals, phase, k, ahead);
         }
-        const __m256 p = frac8(_mm256_add_ps(phase, offset));
-        // Kernels::fracOfFraction4 on eight lanes. Its second half, 2p >= 1,
-        // is taken from p beside the product: doubling is exact, so it is
-        // p >= 0.5 but where p is 1 (its double cleared) or NaN.
-        const __m256 isOne = _mm256_cmp_ps(p, one, _CMP_EQ_OQ);
-        __m256 q = _mm256_mul_ps(_mm256_set1_ps(2.0f), _mm256_andnot_ps(isOne, p));
-        const __m256 second = _mm256_andnot_ps(isOne, _mm256_cmp_ps(p, _mm256_set1_ps(0.5f), _CMP_GE_OS));
-        q = _mm256_sub_ps(q, _mm256_and_ps(second, one));
-
-        const __m256 a0 = terms.pick(terms.a0, second);
-        const __m256 a = terms.pick(terms.a, second);
-        const __m256 b = terms.pick(terms.b, second);
-        const __m256 rising =
-            _mm256_mul_ps(_mm256_mul_ps(terms.pick(terms.r5, second), q), terms.pick(terms.risingScale, second));
-        const __m256 falling =
-            _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(q, a), terms.pick(terms.fallingScale, second)), _mm256_set1_ps(0.5f));
-        __m256 w = select8(_mm256_cmp_ps(q, b, _CMP_LT_OS), falling, _mm256_set1_ps(-1.0f));
-        w = select8(_mm256_cmp_ps(q, a, _CMP_LT_OS), _mm256_set1_ps(0.5f), w);
-        w = select8(_mm256_cmp_ps(q, a0, _CMP_LT_OS), rising, w);
-
-        // The table position, clamped to [0, kTablePoints] as in oscillator4: a
-        // fraction is at most 1, and the max turns NaN into 0, so the upper
-        // bound is never met.
-        const __m256 index =
-            _mm256_max_ps(_mm256_mul_ps(_mm256_set1_ps(Vindrel_OscKernels::kTablePoints), frac8(w)), zero);
-        const __m256i whole = _mm256_cvttps_epi32(index);
-        const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
-        __m256 t0;
-        __m256 t1;
-        if (gathered) {
-            // Lanes 1, 2, 5 and 6's pairs, then lanes 3, 4, 7 and 8's (t0 t1
-            // of each), so that splitting the pairs keeps each half of the
-            // vectors in its place: no exchange of halves after the gathers.
-            const __m128i lowIndex = _mm_add_epi32(_mm256_castsi256_si128(whole), apart);
-            const __m128i highIndex = _mm_add_epi32(_mm256_extractf128_si256(whole, 1), apart);
-            const __m256 low = gatherPairs(tables, _mm_unpacklo_epi64(lowIndex, highIndex));
-            const __m256 high = gatherPairs(tables, _mm_unpackhi_epi64(lowIndex, highIndex));
-            t0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-            t1 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-        } else {
-            alignas(32) uint32_t at[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
-            __m128 t0Low;
-            __m128 t1Low;
-            __m128 t0High;
-            __m128 t1High;
-            Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
-            Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
-            t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
-            t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
+        // A run with no pass near a step (and none of its block waiting) is
+        // stored as it is read; the blocks start again after it (a sample's
+        // residual is the same in any block).
+        if (!residuals || (!kEveryNear && ahead.anyNear == 0 && nearPasses.count == 0)) {
+            for (int k = 0; k < runPasses; ++k)
+                store(aheadWave<kSamples>(ahead, k, tables, apart, gathered), run + k);
+            blockStart = run + runPasses;
+            continue;
         }
-        const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), fraction));
-
-        __m256 w1 = one;
-        __m256 wave;
-        if constexpr (kPlainWindows) {
-            wave = _mm256_sub_ps(_mm256_add_ps(v, one), one);
-        } else {
-            const __m256 absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
-            w1 = _mm256_min_ps(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(p, terms.window[1])), absMask),
-                                            terms.window[2]),
-                              terms.window[0]),
-                one);
-            const __m256 w2 = _mm256_min_ps(
-                _mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(_mm256_sub_ps(one, _mm256_mul_ps(q, terms.coefficient(0, second))),
-                                                          absMask),
-                                            terms.coefficient(2, second)),
-                              terms.coefficient(1, second)),
-                one);
-            wave = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
-        }
-        if (!residuals) {
-            store(wave, j);
-        } else {
+        for (int k = 0; k < runPasses; ++k) {
+            const int j = run + k;
+            const __m256 wave = aheadWave<kSamples>(ahead, k, tables, apart, gathered);
             // A pass near a step is stored with its residuals, once they are summed.
-            if (kEveryNear || __builtin_expect(steadyNearLanes(near, secondWave, q, second) != 0, 0)) {
+            if (kEveryNear || __builtin_expect(ahead.nearLanes[k] != 0, 0)) {
                 const int n = nearPasses.count++;
                 nearPasses.local[n] = j - blockStart;
                 nearPasses.wave[n] = wave;
-                nearPasses.q[n] = q;
+                nearPasses.q[n] = ahead.q[k];
                 if constexpr (!kPlainWindows)
-                    nearPasses.w1[n] = w1;
+                    nearPasses.w1[n] = ahead.w1[k];
                 if constexpr (kSecondWave)
-                    nearPasses.second[n] = second;
+                    nearPasses.second[n] = ahead.second[k];
             } else {
                 store(wave, j);
             }

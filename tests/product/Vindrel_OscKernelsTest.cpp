@@ -553,52 +553,68 @@ TEST(VindrelOscKernelsReference, CallsNearAStepAtEveryPhaseKeepTheirResiduals)
 // A block of passes near many steps queues more residuals than its queue
 // holds at once, so it runs part of them before the block ends: every sample
 // must keep the bits of calls of two passes, whose few residuals never fill
-// it, in the paired form (two samples a pass) and the heard one (four).
+// it, in the paired form (two samples a pass) and the heard one (four). At a
+// low pitch a long call has runs of passes near no step between the ones
+// near a step, and its blocks cross them: the same bits again.
 TEST(VindrelOscKernelsReference, AFullResidualQueueKeepsEverySamplesBits)
 {
     if (!K::pairedOscillators())
         GTEST_SKIP() << "no AVX on this processor";
+    struct Case {
+        const char* name;
+        AM_Float4 increment;
+        int samples;
+    };
+    const Case cases[] = {
+        {"one block near many steps", {{0.1f, 0.07f, 0.12f, 0.05f}}, 64},
+        {"blocks across runs near none", {{0.004f, 0.006f, 0.005f, 0.0035f}}, 320},
+    };
+    constexpr int kMaxSamples = 320;
     Random random;
-    constexpr int kSamples = 64;   // one block of either form
-    std::unique_ptr<K::StepResidualCache> caches[2];
-    for (auto& cache : caches) {
-        cache = std::make_unique<K::StepResidualCache>();
-        std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
-    }
-    K::OscillatorSetup setup = plainOneWaveSetup(random, {{0.1f, 0.07f, 0.12f, 0.05f}});
-    K::prepareSteadyShape(setup, _mm_loadu_ps(random.vector(0.2f, 1.0f).lane));
-    __m128 phases[kSamples];
-    __m128 volumes[kSamples];
-    __m128 phase = _mm_loadu_ps(random.vector(0.0f, 1.0f).lane);
-    for (int i = 0; i < kSamples; ++i) {
-        phase = _mm_add_ps(phase, _mm_load_ps(setup.increment.lane));
-        phases[i] = phase;
-        volumes[i] = _mm_loadu_ps(random.vector(0.0f, 1.0f).lane);
-    }
-    for (const int perPass : {2, 4}) {
-        SCOPED_TRACE(::testing::Message() << perPass << " samples a pass");
-        const auto render = [&](K::StepResidualCache& cache, int from, int passes, __m128* raw, __m128* output) {
-            if (perPass == 2)
-                K::steadyOscillatorPairs(setup, cache, phases + from, volumes + from, passes, raw + from, output + from);
-            else
-                K::steadyHeardOscillators(setup, cache, phases + from, volumes + from, passes, raw + from, output + from);
-        };
-        __m128 raw[kSamples];
-        __m128 output[kSamples];
-        __m128 shortRaw[kSamples];
-        __m128 shortOutput[kSamples];
-        render(*caches[0], 0, kSamples / perPass, raw, output);
-        for (int i = 0; i < kSamples; i += 2 * perPass)
-            render(*caches[1], i, 2, shortRaw, shortOutput);
-        for (int i = 0; i < kSamples; ++i) {
-            SCOPED_TRACE(::testing::Message() << "sample " << i);
-            for (int k = 0; k < 4; ++k) {
-                EXPECT_TRUE(sameBits(lane(raw[i], k), lane(shortRaw[i], k))) << "raw lane " << k;
-                EXPECT_TRUE(sameBits(lane(output[i], k), lane(shortOutput[i], k))) << "output lane " << k;
-            }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<K::StepResidualCache> caches[2];
+        for (auto& cache : caches) {
+            cache = std::make_unique<K::StepResidualCache>();
+            std::memset(static_cast<void*>(cache.get()), 0, sizeof(K::StepResidualCache));
         }
-        if (::testing::Test::HasFailure())
-            return;
+        K::OscillatorSetup setup = plainOneWaveSetup(random, c.increment);
+        K::prepareSteadyShape(setup, _mm_loadu_ps(random.vector(0.2f, 1.0f).lane));
+        __m128 phases[kMaxSamples];
+        __m128 volumes[kMaxSamples];
+        __m128 phase = _mm_loadu_ps(random.vector(0.0f, 1.0f).lane);
+        for (int i = 0; i < c.samples; ++i) {
+            phase = _mm_add_ps(phase, _mm_load_ps(setup.increment.lane));
+            phases[i] = phase;
+            volumes[i] = _mm_loadu_ps(random.vector(0.0f, 1.0f).lane);
+        }
+        for (const int perPass : {2, 4}) {
+            SCOPED_TRACE(::testing::Message() << perPass << " samples a pass");
+            const auto render = [&](K::StepResidualCache& cache, int from, int passes, __m128* raw, __m128* output) {
+                if (perPass == 2)
+                    K::steadyOscillatorPairs(setup, cache, phases + from, volumes + from, passes, raw + from,
+                                             output + from);
+                else
+                    K::steadyHeardOscillators(setup, cache, phases + from, volumes + from, passes, raw + from,
+                                              output + from);
+            };
+            __m128 raw[kMaxSamples];
+            __m128 output[kMaxSamples];
+            __m128 shortRaw[kMaxSamples];
+            __m128 shortOutput[kMaxSamples];
+            render(*caches[0], 0, c.samples / perPass, raw, output);
+            for (int i = 0; i < c.samples; i += 2 * perPass)
+                render(*caches[1], i, 2, shortRaw, shortOutput);
+            for (int i = 0; i < c.samples; ++i) {
+                SCOPED_TRACE(::testing::Message() << "sample " << i);
+                for (int k = 0; k < 4; ++k) {
+                    EXPECT_TRUE(sameBits(lane(raw[i], k), lane(shortRaw[i], k))) << "raw lane " << k;
+                    EXPECT_TRUE(sameBits(lane(output[i], k), lane(shortOutput[i], k))) << "output lane " << k;
+                }
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
     }
 }
 
