@@ -118,8 +118,10 @@ float sourceAt(const EngineData& engine, int32_t ownRow, float latest, int32_t s
                                                  float& level, float& scale)
 {
     const float step = (chunkTarget - scale) * 0.25f;
+    // One step toward the target, and the same within the bounds.
+    auto approach = [&](float from) { return settings.target + (from - settings.target) * coefficient; };
     auto nextLevel = [&](float from) {
-        float to = settings.target + (from - settings.target) * coefficient;
+        float to = approach(from);
         if (to < 0.0f)
             to = 0.0f;
         if (settings.clampHigh && to > 100.0f)
@@ -138,7 +140,6 @@ float sourceAt(const EngineData& engine, int32_t ownRow, float latest, int32_t s
         // The other steps without their bounds, tested at once: where no
         // bound acts on them they are the bounded steps, and the tests keep
         // off the chain of steps.
-        auto approach = [&](float from) { return settings.target + (from - settings.target) * coefficient; };
         const float second = approach(first);
         const float third = approach(second);
         const float fourth = approach(third);
