@@ -1193,11 +1193,12 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             continue;
         const Pass& a = pass[0][kind];
         const Pass& b = pass[secondWave ? 1 : 0][kind];
+        // Both fours of lanes are tested and their terms stored, whether a
+        // candidate lies in each or not: which of them holds one follows the
+        // phases, and a branch on it would be missed about as often as taken.
         uint32_t kindDue = 0;
 #pragma GCC unroll 2
         for (int group = 0; group < 2; ++group) {
-            if (((candidates[kind] >> (4 * group)) & 15) == 0)
-                continue;
             // (q + shift - start) / dq. Only the previous fall shifts (by 1)
             // and the rise starts at 0: q + 0 and q - 0 are q but for the
             // sign of a zero, which the residual's sum (from +0) drops.
@@ -1210,17 +1211,13 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             const __m256d inReach =
                 _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
                               _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
-            const int groupDue = _mm256_movemask_pd(inReach) & (candidates[kind] >> (4 * group));
-            if (groupDue == 0)
-                continue;
-            kindDue |= static_cast<uint32_t>(groupDue) << (4 * group);
+            kindDue |= static_cast<uint32_t>(_mm256_movemask_pd(inReach)) << (4 * group);
+            // A lane out of reach takes a time and a row offset that no item reads.
             _mm256_store_pd(times + 8 * kind + 4 * group, time);
             _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 8 * kind + 4 * group),
                             residualRowOffsets(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
         }
-        if (kindDue == 0)
-            continue;
-        due |= kindDue << (8 * kind);
+        due |= (kindDue & static_cast<uint32_t>(candidates[kind])) << (8 * kind);
         if constexpr (kPlainWindows && !kSecondWave) {
             _mm256_store_ps(heights + 8 * kind, a.height);
         } else if constexpr (kPlainWindows) {
