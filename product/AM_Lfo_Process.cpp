@@ -144,7 +144,7 @@ struct AM_Lfo::CallSetup {
     bool first;                  // the voice had just restarted (age 0) or was resynced
     bool force;                  // the gate-on test ignores the restart mode
     bool resynced = false;
-    int64_t now;                 // absolute chunk of the call's start
+    int64_t now = 0;             // absolute chunk of the call's start (single mode)
     double increment;            // cycles per control step (per call in the block-rate routine)
     double offset;               // Phse as a fraction of a cycle
     uint32_t ageBefore;          // chunks since the restart, before this call
@@ -423,12 +423,12 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     call.voiceIndex = entry->voiceIndex;
     call.restartMode = freeGateRestart ? 0 : g->restartMode;
     call.extended = g->extended != 0;
-    call.now = start + engine->totalChunks;
 
     // 1. Single mode: voice 0's record is the one LFO of all voices.
     auto* voice = static_cast<AM_LfoVoiceRecord*>(entry->voiceData);
     bool sharedRestarted = false;
     if (call.extended && call.restartMode == kSingleMode) {
+        call.now = start + engine->totalChunks;
         voice = voiceRecord(0);
         if (voice == nullptr)
             return false;
@@ -932,9 +932,12 @@ struct AM_Lfo::PlainRun {
                                                                float* outputs)
 {
     const double s = run.symmetry;
-    const PlainShapes shapes{_mm_set1_pd(s), _mm_set1_pd(run.symmetryInverse), _mm_set1_pd(run.fallInverse),
-                             _mm_set1_ps(run.squareFirst), _mm_set1_ps(run.random0),
-                             _mm_set1_ps(run.random1 - run.random0), _mm_set1_ps(run.random1), run.positive};
+    // Formed in the part's branch: a part forms only the vectors it reads.
+    const auto shapes = [&run, s] {
+        return PlainShapes{_mm_set1_pd(s), _mm_set1_pd(run.symmetryInverse), _mm_set1_pd(run.fallInverse),
+                           _mm_set1_ps(run.squareFirst), _mm_set1_ps(run.random0),
+                           _mm_set1_ps(run.random1 - run.random0), _mm_set1_ps(run.random1), run.positive};
+    };
     // The level of each step: the first step's stands for all while the fade rests.
     run.gain = level.atStep(run.fade, 0, run.fadeMoving);
     const bool rests = !run.fadeMoving;
@@ -952,13 +955,13 @@ struct AM_Lfo::PlainRun {
     const double last = positions[call.steps() - 1];
     const float* stepGains = rests ? nullptr : gains;
     if (last < s)
-        plainChunks<PlainPart::rising>(shapes, positions, stepGains, standing, call.firstRow, call.firstElement(),
+        plainChunks<PlainPart::rising>(shapes(), positions, stepGains, standing, call.firstRow, call.firstElement(),
                                        call.count, outputs);
     else if (positions[0] >= s)
-        plainChunks<PlainPart::falling>(shapes, positions, stepGains, standing, call.firstRow, call.firstElement(),
+        plainChunks<PlainPart::falling>(shapes(), positions, stepGains, standing, call.firstRow, call.firstElement(),
                                         call.count, outputs);
     else
-        plainChunks<PlainPart::both>(shapes, positions, stepGains, standing, call.firstRow, call.firstElement(),
+        plainChunks<PlainPart::both>(shapes(), positions, stepGains, standing, call.firstRow, call.firstElement(),
                                      call.count, outputs);
     run.gate = last < s;
     if (!run.gate && run.symmetryLatch < 0.0f)
