@@ -471,12 +471,14 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
     const int firstValue = 4 * s;
     MixPlan& plan = planOf(*mixer, *data, *engine, entry->inputChannel);
 
-    const float p = plan.panRow != nullptr ? plan.data.pan + plan.data.panDepth * plan.panRow[firstValue]
-                                           : plan.fixedPosition;
-    // The gains follow the position (the volume is part of the plan's key).
-    if (std::bit_cast<uint32_t>(p) != plan.positionBits) {
-        panGains(p, plan.data.volume, plan.targetLeft, plan.targetRight);
-        plan.positionBits = std::bit_cast<uint32_t>(p);
+    // The gains follow the position (the volume is part of the plan's key);
+    // a fixed position's are the plan's own.
+    if (plan.panRow != nullptr) {
+        const float p = plan.data.pan + plan.data.panDepth * plan.panRow[firstValue];
+        if (std::bit_cast<uint32_t>(p) != plan.positionBits) {
+            panGains(p, plan.data.volume, plan.targetLeft, plan.targetRight);
+            plan.positionBits = std::bit_cast<uint32_t>(p);
+        }
     }
     const float targetLeft = plan.targetLeft;
     const float targetRight = plan.targetRight;
