@@ -38,7 +38,9 @@ constexpr FourStepConstants kFourStep{
 
 float lastRowValue(const EngineData* engine, int32_t row, int start, int count)
 {
-    if (row < 0 || row >= engine->signalSlotCount)
+    // 0 <= row < the row count, as one unsigned compare (no row is below a
+    // count of none or less).
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(std::max(engine->signalSlotCount, 0)))
         return 0.0f;
     return engine->controlRow(row)[kStepsPerChunk * (start + count) - 1];
 }
@@ -376,6 +378,7 @@ bool gateStandsThrough(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, 
 
 } // namespace
 
+template <bool kScaled>
 [[gnu::always_inline]] inline bool AM_Lfo::KeptIncrement::holds(int32_t s, float exponent, const EngineData& engine,
                                                                  double sc) const
 {
@@ -383,15 +386,16 @@ bool gateStandsThrough(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, 
     const uint64_t moved = static_cast<uint64_t>(static_cast<uint32_t>(sync ^ s) |
                                                  (exponentBits ^ std::bit_cast<uint32_t>(exponent))) |
                            (bits(secondsPerSample) ^ bits(engine.secondsPerSample)) |
-                           (bits(tempo) ^ bits(engine.tempo)) | (bits(scale) ^ bits(sc));
+                           (bits(tempo) ^ bits(engine.tempo)) | (kScaled ? bits(scale) ^ bits(sc) : 0);
     return moved == 0;
 }
 
+template <bool kScaled>
 __attribute__((always_inline)) inline double AM_Lfo::keptCycleIncrement(int sync, float rateExponent,
                                                                       const EngineData& engine, double scale)
 {
-    KeptIncrement& kept = keptIncrement;
-    if (!kept.holds(sync, rateExponent, engine, scale)) {
+    KeptIncrement& kept = kScaled ? keptBlockIncrement : keptIncrement;
+    if (!kept.holds<kScaled>(sync, rateExponent, engine, scale)) {
         kept.increment = cycleIncrement(sync, rateExponent, engine.secondsPerSample, engine.tempo, scale);
         kept.sync = sync;
         kept.exponentBits = std::bit_cast<uint32_t>(rateExponent);
@@ -409,7 +413,7 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     if (entry == nullptr || engine == nullptr || entry->voiceData == nullptr || entry->globalData == nullptr ||
         engine->controlBus == nullptr)
         return false;
-    if (start < 0 || count < 1 || start + count > kMaxChunks)
+    if (static_cast<unsigned>(start) >= static_cast<unsigned>(kMaxChunks) || count < 1 || start + count > kMaxChunks)
         return false;
     const auto* g = static_cast<const AM_LfoGlobalRecord*>(entry->globalData);
     call.rowCount = fourOutputs ? AM_LfoVoiceRecord::kRows : 1;
@@ -454,7 +458,8 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     // 3. Rate with frequency modulation.
     const float exponent = rateExponent(engine, *g, start, count);
     const double scale = blockRate ? static_cast<double>(kStepsPerChunk * count) : 1.0;
-    call.increment = keptCycleIncrement(g->sync, exponent, *engine, scale);
+    call.increment = blockRate ? keptCycleIncrement<true>(g->sync, exponent, *engine, scale)
+                               : keptCycleIncrement<false>(g->sync, exponent, *engine, 1.0);
 
     call.ageBefore = voice->age;
     call.first = voice->age == 0;
@@ -1177,7 +1182,7 @@ bool AM_Lfo::takesRunNow(const CircuitChainEntry& call, const EngineData& engine
             return false;
     }
     const KeptIncrement& kept = keptIncrement;
-    const double increment = kept.holds(g->sync, exponent, engine, 1.0)
+    const double increment = kept.holds<false>(g->sync, exponent, engine, 1.0)
                                  ? kept.increment
                                  : cycleIncrement(g->sync, exponent, engine.secondsPerSample, engine.tempo);
     const double phase = voice->syncPending != 0 ? songPhase(engine, increment, 1.0) : voice->phase;
