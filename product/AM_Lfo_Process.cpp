@@ -324,11 +324,19 @@ struct SwingSplit {
     // The position 0..1 in its cycle of pair phase p (0..2).
     [[gnu::always_inline]] double cyclePosition(double p)
     {
-        if (split > p)
-            return p * splitInverse;
-        if (latched <= 0.0)
+        latchAt(p);
+        return positionOf(p);
+    }
+    // The two halves of cyclePosition: the position alone, and the latch a
+    // phase in the second cycle takes.
+    [[gnu::always_inline]] double positionOf(double p) const
+    {
+        return split > p ? p * splitInverse : (p - split) * restInverse;
+    }
+    [[gnu::always_inline]] void latchAt(double p)
+    {
+        if (!(split > p) && latched <= 0.0)
             latched = split;
-        return (p - split) * restInverse;
     }
 };
 
@@ -725,14 +733,13 @@ namespace {
 {
     double p = phase;
     double last = previous;
-    SwingSplit split = swing;
     // Stored two to a vector, as the shapes load them (a vector load of two
     // separate stores waits for both to reach the cache).
     for (int i = 0; i < steps; i += 2) {
         double pair[2];
         for (int k = 0; k < 2; ++k) {
             p += d;
-            const double c = split.cyclePosition(p + offset);
+            const double c = swing.positionOf(p + offset);
             if (last >= c)
                 return false;
             last = c;
@@ -744,7 +751,9 @@ namespace {
         return false;
     phase = p;
     previous = last;
-    swing = split;
+    // The phases rise through the call: where one step lies in the second
+    // cycle, the last does, and the split latches once.
+    swing.latchAt(p + offset);
     return true;
 }
 
