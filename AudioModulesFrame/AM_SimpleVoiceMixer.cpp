@@ -278,8 +278,10 @@ template <int kValues>
     const float stepRight4Last = 4.0f * stepRight;
     const __m128 rampSteps = _mm_mul_ps(_mm_set1_ps(1.0f / 64.0f), steps);
     float level = voice.level;
-    float leftGain = voice.leftGain;
-    float rightGain = voice.rightGain;
+    // The gains side by side (left, right), stepped together, each taken to
+    // its lanes from the pair.
+    __m128 gains = _mm_setr_ps(voice.leftGain, voice.rightGain, 0.0f, 0.0f);
+    const __m128 gainSteps = _mm_setr_ps(stepLeft4Last, stepRight4Last, 0.0f, 0.0f);
     float ramp = voice.attackRamp;
     for (int k = 0; k < values; ++k) {
         const float mod = mods != nullptr ? mods[k] : 0.0f;
@@ -287,8 +289,8 @@ template <int kValues>
         // The level moves linearly to each control value over its 4 samples.
         const float delta = (target - level) * 0.25f;
         const __m128 levels = _mm_add_ps(_mm_set1_ps(level), _mm_mul_ps(_mm_set1_ps(delta), steps));
-        const __m128 leftGains = _mm_add_ps(_mm_set1_ps(leftGain), stepLeft4);
-        const __m128 rightGains = _mm_add_ps(_mm_set1_ps(rightGain), stepRight4);
+        const __m128 leftGains = _mm_add_ps(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(0, 0, 0, 0)), stepLeft4);
+        const __m128 rightGains = _mm_add_ps(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)), stepRight4);
         __m128 x = _mm_mul_ps(_mm_loadu_ps(in + 4 * k), levels);
         if (ramping) {
             // Steps of 1/64 from 0 are exact, so the sum equals the ramp taken sample by sample.
@@ -302,12 +304,11 @@ template <int kValues>
         // Lane 3 of each ramp, formed without waiting for the vectors:
         // 4 * delta is exactly target - level.
         level += target - level;
-        leftGain += stepLeft4Last;
-        rightGain += stepRight4Last;
+        gains = _mm_add_ps(gains, gainSteps);
     }
     voice.level = level;
-    voice.leftGain = leftGain;
-    voice.rightGain = rightGain;
+    voice.leftGain = _mm_cvtss_f32(gains);
+    voice.rightGain = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)));
     voice.attackRamp = ramp;
 }
 
