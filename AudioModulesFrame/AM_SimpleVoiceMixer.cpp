@@ -222,9 +222,8 @@ template <int kValues>
 // mixSamples over a silent input: only the voice's state moves, by the same
 // operations as lane 3 of each value's ramps there.
 template <int kValues>
-[[gnu::always_inline]] inline void advanceSilent(MixerVoiceData& voice, const float* modRow, int firstValue,
-                                                 const float* vca, int values, float depth, float stepLeft,
-                                                 float stepRight)
+[[gnu::always_inline]] inline void advanceSilent(MixerVoiceData& voice, const float* mods, const float* vca,
+                                                 int values, float depth, float stepLeft, float stepRight)
 {
     if constexpr (kValues != 0)
         values = kValues;
@@ -236,7 +235,7 @@ template <int kValues>
     float rightGain = voice.rightGain;
     __m128 ramp = _mm_set_ss(voice.attackRamp);
     for (int k = 0; k < values; ++k) {
-        const float mod = modRow != nullptr ? modRow[firstValue + k] : 0.0f;
+        const float mod = mods != nullptr ? mods[k] : 0.0f;
         const float target = (mod * depth + 1.0f) * vca[k];
         level += target - level;
         leftGain += stepLeft4Last;
@@ -253,20 +252,22 @@ template <int kValues>
 // One span of the voice's input into the output pair: the level follows
 // (mod * depth + 1) * vca linearly over each control value's 4 samples, the
 // gains step towards their targets, the attack ramp rises by 1/64 a sample;
-// the input is cleared. kValues: the span's value count when the caller
-// knows it (a one-chunk span, the usual call), else 0 and `values` holds it.
+// the input is cleared. `mods`: the modulation row from the span's first
+// value (none: 0); the right output follows the left. kValues: the span's
+// value count when the caller knows it (a one-chunk span, the usual call),
+// else 0 and `values` holds it.
 template <int kValues>
-[[gnu::always_inline]] inline void mixSamples(MixerVoiceData& voice, float* in, float* left, float* right,
-                                              const float* modRow, int firstValue, const float* vca, int values,
-                                              float depth,
-                                              float stepLeft, float stepRight)
+[[gnu::always_inline]] inline void mixSamples(MixerVoiceData& voice, float* in, float* left, const float* mods,
+                                              const float* vca, int values, float depth, float stepLeft,
+                                              float stepRight)
 {
     if constexpr (kValues != 0)
         values = kValues;
     if (inputSilent<kValues>(in, 4 * values)) {
-        advanceSilent<kValues>(voice, modRow, firstValue, vca, values, depth, stepLeft, stepRight);
+        advanceSilent<kValues>(voice, mods, vca, values, depth, stepLeft, stepRight);
         return;
     }
+    float* right = left + EngineData::kSamplesPerBuffer;
     const bool ramping = voice.attackRamp < 1.0f;
     // Four samples per control value, side by side: sample j of a value
     // takes j + 1 steps of each ramp.
@@ -277,17 +278,19 @@ template <int kValues>
     const float stepRight4Last = 4.0f * stepRight;
     const __m128 rampSteps = _mm_mul_ps(_mm_set1_ps(1.0f / 64.0f), steps);
     float level = voice.level;
-    float leftGain = voice.leftGain;
-    float rightGain = voice.rightGain;
+    // The gains side by side (left, right), stepped together, each taken to
+    // its lanes from the pair.
+    __m128 gains = _mm_setr_ps(voice.leftGain, voice.rightGain, 0.0f, 0.0f);
+    const __m128 gainSteps = _mm_setr_ps(stepLeft4Last, stepRight4Last, 0.0f, 0.0f);
     float ramp = voice.attackRamp;
     for (int k = 0; k < values; ++k) {
-        const float mod = modRow != nullptr ? modRow[firstValue + k] : 0.0f;
+        const float mod = mods != nullptr ? mods[k] : 0.0f;
         const float target = (mod * depth + 1.0f) * vca[k];
         // The level moves linearly to each control value over its 4 samples.
         const float delta = (target - level) * 0.25f;
         const __m128 levels = _mm_add_ps(_mm_set1_ps(level), _mm_mul_ps(_mm_set1_ps(delta), steps));
-        const __m128 leftGains = _mm_add_ps(_mm_set1_ps(leftGain), stepLeft4);
-        const __m128 rightGains = _mm_add_ps(_mm_set1_ps(rightGain), stepRight4);
+        const __m128 leftGains = _mm_add_ps(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(0, 0, 0, 0)), stepLeft4);
+        const __m128 rightGains = _mm_add_ps(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)), stepRight4);
         __m128 x = _mm_mul_ps(_mm_loadu_ps(in + 4 * k), levels);
         if (ramping) {
             // Steps of 1/64 from 0 are exact, so the sum equals the ramp taken sample by sample.
@@ -301,22 +304,27 @@ template <int kValues>
         // Lane 3 of each ramp, formed without waiting for the vectors:
         // 4 * delta is exactly target - level.
         level += target - level;
-        leftGain += stepLeft4Last;
-        rightGain += stepRight4Last;
+        gains = _mm_add_ps(gains, gainSteps);
     }
     voice.level = level;
-    voice.leftGain = leftGain;
-    voice.rightGain = rightGain;
+    voice.leftGain = _mm_cvtss_f32(gains);
+    voice.rightGain = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)));
     voice.attackRamp = ramp;
 }
 
-// A span of more than one chunk, out of line: the one-chunk call keeps the
-// registers.
-[[gnu::noinline]] void mixSpan(MixerVoiceData& voice, float* in, float* left, float* right, const float* modRow,
-                               int firstValue, const float* vca, int values, float depth, float stepLeft,
-                               float stepRight)
+// The span's samples, out of line of the call's setup, which ends in them
+// (so that it keeps its values in registers a call may use, and saves none):
+// one chunk, its loops unrolled, and a span of more.
+[[gnu::noinline]] void mixChunk(MixerVoiceData& voice, float* in, float* left, const float* mods, const float* vca,
+                                float depth, float stepLeft, float stepRight)
 {
-    mixSamples<0>(voice, in, left, right, modRow, firstValue, vca, values, depth, stepLeft, stepRight);
+    mixSamples<4>(voice, in, left, mods, vca, 4, depth, stepLeft, stepRight);
+}
+
+[[gnu::noinline]] void mixSpan(MixerVoiceData& voice, float* in, float* left, const float* mods, const float* vca,
+                               int values, float depth, float stepLeft, float stepRight)
+{
+    mixSamples<0>(voice, in, left, mods, vca, values, depth, stepLeft, stepRight);
 }
 
 // Bit equality of two global blocks: 52 bytes as the vectors at bytes 0, 16
@@ -431,24 +439,101 @@ static_assert(sizeof(MixerData) == 36 + 16);
     plan.positionBits = std::bit_cast<uint32_t>(plan.fixedPosition);
 }
 
-[[gnu::always_inline]] inline AM_SimpleVoiceMixer::MixPlan& AM_SimpleVoiceMixer::planOf(AM_SimpleVoiceMixer& mixer, const MixerData& data,
-                                                          const EngineData& engine, int inputChannel)
+[[gnu::always_inline]] inline bool AM_SimpleVoiceMixer::planStands(const MixPlan& plan, const MixerData& data,
+                                                                     const EngineData& engine, int inputChannel)
 {
-    MixPlan& plan = mixer.plan;
     // (The first call never matches: no input channel is negative.)
-    if (sameData(plan.data, data) && plan.bus == engine.controlBus &&
-        plan.busActive == engine.controlBusActive && plan.channels == engine.channelBuffers &&
-        plan.subListMap == engine.subListMap && plan.busRows == engine.signalSlotCount &&
-        plan.channelCount == engine.channelBufferCount && plan.modSourceCount == engine.modSourceCount &&
-        plan.inputChannel == inputChannel &&
-        (plan.vcaMapEntry != nullptr ? *plan.vcaMapEntry : data.vca) == plan.vcaBuffer)
-        return plan;
+    return sameData(plan.data, data) && plan.bus == engine.controlBus &&
+           plan.busActive == engine.controlBusActive && plan.channels == engine.channelBuffers &&
+           plan.subListMap == engine.subListMap && plan.busRows == engine.signalSlotCount &&
+           plan.channelCount == engine.channelBufferCount && plan.modSourceCount == engine.modSourceCount &&
+           plan.inputChannel == inputChannel &&
+           (plan.vcaMapEntry != nullptr ? *plan.vcaMapEntry : data.vca) == plan.vcaBuffer;
+}
+
+template <bool kRestart>
+[[gnu::always_inline]] inline void AM_SimpleVoiceMixer::mixPlanned(CircuitChainEntry& entry, int s, int c)
+{
+    auto& mixer = *static_cast<AM_SimpleVoiceMixer*>(entry.member);
+    auto& voice = *static_cast<MixerVoiceData*>(entry.voiceData);
+    MixPlan& plan = mixer.plan;
+    const int firstValue = 4 * s;
+    // The gains follow the position (the volume is part of the plan's key);
+    // a fixed position's are the plan's own.
+    if (plan.panRow != nullptr) {
+        const float p = plan.data.pan + plan.data.panDepth * plan.panRow[firstValue];
+        if (std::bit_cast<uint32_t>(p) != plan.positionBits) {
+            panGains(p, plan.data.volume, plan.targetLeft, plan.targetRight);
+            plan.positionBits = std::bit_cast<uint32_t>(p);
+        }
+    }
+    const float targetLeft = plan.targetLeft;
+    const float targetRight = plan.targetRight;
+    const float depth = plan.depth;
+
+    int32_t flags = entry.flags;
+    const bool jump = kRestart && restart(voice, mixer, flags);
+    bool prior = true;
+    if (plan.data.linkOffset != 0) {
+        prior = (flags & CircuitChainEntry::kVoiceEnded) != 0;
+        flags &= ~CircuitChainEntry::kVoiceEnded;
+    }
+
+    // The span's VCA values (read in place from the bus, 0 without a row) as
+    // the voice hears them: faded out while its fade counter runs, which also
+    // marks the voice's end.
+    static constexpr float kNoRow[MixerVoiceData::kFadedValues] = {};
+    const float* vca = plan.vcaRow != nullptr ? plan.vcaRow + firstValue : kNoRow;
+    if (voice.fadeCounter != 0)
+        vca = fadeOut(voice, vca, c, flags);
+    const bool vcaActive = plan.vcaActive != nullptr && *plan.vcaActive != 0;
+    if (prior && !vcaActive)
+        flags |= CircuitChainEntry::kVoiceEnded;
+    entry.flags = flags;
+
+    const float* mods = plan.modRow != nullptr ? plan.modRow + firstValue : nullptr;
+    float stepLeft = 0.0f;
+    float stepRight = 0.0f;
+    if (jump) {
+        voice.leftGain = targetLeft;
+        voice.rightGain = targetRight;
+        voice.level = ((mods != nullptr ? mods[0] : 0.0f) * depth + 1.0f) * vca[0];
+        voice.attackRamp = 1.0f;
+    } else if (c == 1) {
+        // Over one chunk's 16 samples: the exact inverse of the power of two
+        // gives the quotient's bits without the division's latency.
+        stepLeft = (targetLeft - voice.leftGain) * (1.0f / 16.0f);
+        stepRight = (targetRight - voice.rightGain) * (1.0f / 16.0f);
+    } else {
+        stepLeft = (targetLeft - voice.leftGain) / static_cast<float>(16 * c);
+        stepRight = (targetRight - voice.rightGain) / static_cast<float>(16 * c);
+    }
+    voice.resetRequest = 0;
+    if (plan.in == nullptr)
+        return;
+    // A voice's calls are mostly one chunk each: that span's loops unrolled.
+    if (c == 1)
+        mixChunk(voice, plan.in + 16 * s, plan.left + 16 * s, mods, vca, depth, stepLeft, stepRight);
+    else
+        mixSpan(voice, plan.in + 16 * s, plan.left + 16 * s, mods, vca, 4 * c, depth, stepLeft, stepRight);
+}
+
+void AM_SimpleVoiceMixer::mixRestarted(CircuitChainEntry& entry, int s, int c)
+{
+    mixPlanned<true>(entry, s, c);
+}
+
+void AM_SimpleVoiceMixer::mixReplanned(CircuitChainEntry& entry, const EngineData& engine, int s, int c)
+{
     // The block is read once for the plan (the parameter manager may write
     // it meanwhile: the next call sees the change).
     MixerData copy;
-    std::memcpy(&copy, &data, sizeof copy);
-    makePlan(plan, copy, engine, inputChannel);
-    return plan;
+    std::memcpy(&copy, entry.globalData, sizeof copy);
+    makePlan(static_cast<AM_SimpleVoiceMixer*>(entry.member)->plan, copy, engine, entry.inputChannel);
+    if (static_cast<const MixerVoiceData*>(entry.voiceData)->resetRequest != 0)
+        mixPlanned<true>(entry, s, c);
+    else
+        mixPlanned<false>(entry, s, c);
 }
 
 void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine)
@@ -468,66 +553,11 @@ void AM_SimpleVoiceMixer::mixVoice(int* startChunk, int* chunkCount, CircuitChai
     const int c = std::min(*chunkCount, kMaxFrames - s);
     if (c <= 0)
         return;
-    const int firstValue = 4 * s;
-    MixPlan& plan = planOf(*mixer, *data, *engine, entry->inputChannel);
-
-    const float p = plan.panRow != nullptr ? plan.data.pan + plan.data.panDepth * plan.panRow[firstValue]
-                                           : plan.fixedPosition;
-    // The gains follow the position (the volume is part of the plan's key).
-    if (std::bit_cast<uint32_t>(p) != plan.positionBits) {
-        panGains(p, plan.data.volume, plan.targetLeft, plan.targetRight);
-        plan.positionBits = std::bit_cast<uint32_t>(p);
-    }
-    const float targetLeft = plan.targetLeft;
-    const float targetRight = plan.targetRight;
-    const float depth = plan.depth;
-
-    int32_t flags = entry->flags;
-    const bool jump = voice->resetRequest != 0 && restart(*voice, *mixer, flags);
-    bool prior = true;
-    if (plan.data.linkOffset != 0) {
-        prior = (flags & CircuitChainEntry::kVoiceEnded) != 0;
-        flags &= ~CircuitChainEntry::kVoiceEnded;
-    }
-
-    // The span's VCA values (read in place from the bus, 0 without a row) as
-    // the voice hears them: faded out while its fade counter runs, which also
-    // marks the voice's end.
-    static constexpr float kNoRow[MixerVoiceData::kFadedValues] = {};
-    const float* vca = plan.vcaRow != nullptr ? plan.vcaRow + firstValue : kNoRow;
-    if (voice->fadeCounter != 0)
-        vca = fadeOut(*voice, vca, c, flags);
-    const bool vcaActive = plan.vcaActive != nullptr && *plan.vcaActive != 0;
-    if (prior && !vcaActive)
-        flags |= CircuitChainEntry::kVoiceEnded;
-    entry->flags = flags;
-
-    const float* modRow = plan.modRow;
-    float stepLeft = 0.0f;
-    float stepRight = 0.0f;
-    if (jump) {
-        voice->leftGain = targetLeft;
-        voice->rightGain = targetRight;
-        voice->level = ((modRow != nullptr ? modRow[firstValue] : 0.0f) * depth + 1.0f) * vca[0];
-        voice->attackRamp = 1.0f;
-    } else if (c == 1) {
-        // Over one chunk's 16 samples: the exact inverse of the power of two
-        // gives the quotient's bits without the division's latency.
-        stepLeft = (targetLeft - voice->leftGain) * (1.0f / 16.0f);
-        stepRight = (targetRight - voice->rightGain) * (1.0f / 16.0f);
-    } else {
-        stepLeft = (targetLeft - voice->leftGain) / static_cast<float>(16 * c);
-        stepRight = (targetRight - voice->rightGain) / static_cast<float>(16 * c);
-    }
-    voice->resetRequest = 0;
-    if (plan.in == nullptr)
-        return;
-    float* in = plan.in + 16 * s;
-    float* left = plan.left + 16 * s;
-    float* right = left + EngineData::kSamplesPerBuffer;
-    // A voice's calls are mostly one chunk each: that span's loops unrolled.
-    if (c == 1)
-        mixSamples<4>(*voice, in, left, right, modRow, firstValue, vca, 4, depth, stepLeft, stepRight);
-    else
-        mixSpan(*voice, in, left, right, modRow, firstValue, vca, 4 * c, depth, stepLeft, stepRight);
+    // The call ends in one of the ways below, so that it calls nothing before
+    // its last step: a plan made anew, a voice's restart, the usual way.
+    if (!planStands(mixer->plan, *data, *engine, entry->inputChannel)) [[unlikely]]
+        return mixReplanned(*entry, *engine, s, c);
+    if (voice->resetRequest != 0) [[unlikely]]
+        return mixRestarted(*entry, s, c);
+    mixPlanned<false>(*entry, s, c);
 }

@@ -139,9 +139,16 @@ private:
         float targetLeft = 0.0f;
         float targetRight = 0.0f;
     };
-    static MixPlan& planOf(AM_SimpleVoiceMixer& mixer, const MixerData& data, const EngineData& engine,
-                                 int inputChannel);
+    static bool planStands(const MixPlan& plan, const MixerData& data, const EngineData& engine, int inputChannel);
     static void makePlan(MixPlan& plan, const MixerData& data, const EngineData& engine, int inputChannel);
+    // mixVoice's steps once its checks pass (the entry's member, voice and
+    // global data exist; chunks s .. s + c - 1 of the sub-block): the span
+    // with the plan as it stands, kRestart for a voice with a reset request;
+    // out of line, the same after a restart and after a new plan.
+    template <bool kRestart>
+    static void mixPlanned(CircuitChainEntry& entry, int s, int c);
+    [[gnu::noinline]] static void mixRestarted(CircuitChainEntry& entry, int s, int c);
+    [[gnu::noinline]] static void mixReplanned(CircuitChainEntry& entry, const EngineData& engine, int s, int c);
 
     MixPlan plan;
     int linkOffset = 0;

@@ -274,6 +274,8 @@ private:
 
     // [audio] cycleIncrement, kept while its inputs stand (the voices of a
     // call share them unless a frequency modulation moves one).
+    // kScaled: at a scale of the block-rate routine's (the per-step routines' is 1).
+    template <bool kScaled>
     double keptCycleIncrement(int sync, float rateExponent, const EngineData& engine, double scale);
     struct KeptIncrement {
         int32_t sync = 0;
@@ -284,10 +286,13 @@ private:
         double increment = 0.0;
 
         // Whether the inputs are the kept ones, bit for bit (equal bits give
-        // the same increment), in one test.
+        // the same increment), in one test; the scale is one of them where
+        // it varies (kScaled).
+        template <bool kScaled>
         bool holds(int32_t s, float exponent, const EngineData& engine, double sc) const;
     };
-    KeptIncrement keptIncrement;
+    KeptIncrement keptIncrement;       // at scale 1
+    KeptIncrement keptBlockIncrement;  // the block-rate routine's
     // [audio] The four-output routine's pair split (pair, split and their
     // reciprocals) by the swing's and the latched split's bits, and the
     // symmetry's reciprocals by its bits: the voices of a call mostly share them.

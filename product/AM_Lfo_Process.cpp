@@ -38,7 +38,9 @@ constexpr FourStepConstants kFourStep{
 
 float lastRowValue(const EngineData* engine, int32_t row, int start, int count)
 {
-    if (row < 0 || row >= engine->signalSlotCount)
+    // 0 <= row < the row count, as one unsigned compare (no row is below a
+    // count of none or less).
+    if (static_cast<unsigned>(row) >= static_cast<unsigned>(std::max(engine->signalSlotCount, 0)))
         return 0.0f;
     return engine->controlRow(row)[kStepsPerChunk * (start + count) - 1];
 }
@@ -144,7 +146,7 @@ struct AM_Lfo::CallSetup {
     bool first;                  // the voice had just restarted (age 0) or was resynced
     bool force;                  // the gate-on test ignores the restart mode
     bool resynced = false;
-    int64_t now;                 // absolute chunk of the call's start
+    int64_t now = 0;             // absolute chunk of the call's start (single mode)
     double increment;            // cycles per control step (per call in the block-rate routine)
     double offset;               // Phse as a fraction of a cycle
     uint32_t ageBefore;          // chunks since the restart, before this call
@@ -322,11 +324,19 @@ struct SwingSplit {
     // The position 0..1 in its cycle of pair phase p (0..2).
     [[gnu::always_inline]] double cyclePosition(double p)
     {
-        if (split > p)
-            return p * splitInverse;
-        if (latched <= 0.0)
+        latchAt(p);
+        return positionOf(p);
+    }
+    // The two halves of cyclePosition: the position alone, and the latch a
+    // phase in the second cycle takes.
+    [[gnu::always_inline]] double positionOf(double p) const
+    {
+        return split > p ? p * splitInverse : (p - split) * restInverse;
+    }
+    [[gnu::always_inline]] void latchAt(double p)
+    {
+        if (!(split > p) && latched <= 0.0)
             latched = split;
-        return (p - split) * restInverse;
     }
 };
 
@@ -376,6 +386,7 @@ bool gateStandsThrough(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, 
 
 } // namespace
 
+template <bool kScaled>
 [[gnu::always_inline]] inline bool AM_Lfo::KeptIncrement::holds(int32_t s, float exponent, const EngineData& engine,
                                                                  double sc) const
 {
@@ -383,15 +394,16 @@ bool gateStandsThrough(const AM_LfoVoiceRecord& v, const AM_LfoGlobalRecord& g, 
     const uint64_t moved = static_cast<uint64_t>(static_cast<uint32_t>(sync ^ s) |
                                                  (exponentBits ^ std::bit_cast<uint32_t>(exponent))) |
                            (bits(secondsPerSample) ^ bits(engine.secondsPerSample)) |
-                           (bits(tempo) ^ bits(engine.tempo)) | (bits(scale) ^ bits(sc));
+                           (bits(tempo) ^ bits(engine.tempo)) | (kScaled ? bits(scale) ^ bits(sc) : 0);
     return moved == 0;
 }
 
+template <bool kScaled>
 __attribute__((always_inline)) inline double AM_Lfo::keptCycleIncrement(int sync, float rateExponent,
                                                                       const EngineData& engine, double scale)
 {
-    KeptIncrement& kept = keptIncrement;
-    if (!kept.holds(sync, rateExponent, engine, scale)) {
+    KeptIncrement& kept = kScaled ? keptBlockIncrement : keptIncrement;
+    if (!kept.holds<kScaled>(sync, rateExponent, engine, scale)) {
         kept.increment = cycleIncrement(sync, rateExponent, engine.secondsPerSample, engine.tempo, scale);
         kept.sync = sync;
         kept.exponentBits = std::bit_cast<uint32_t>(rateExponent);
@@ -409,7 +421,7 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     if (entry == nullptr || engine == nullptr || entry->voiceData == nullptr || entry->globalData == nullptr ||
         engine->controlBus == nullptr)
         return false;
-    if (start < 0 || count < 1 || start + count > kMaxChunks)
+    if (static_cast<unsigned>(start) >= static_cast<unsigned>(kMaxChunks) || count < 1 || start + count > kMaxChunks)
         return false;
     const auto* g = static_cast<const AM_LfoGlobalRecord*>(entry->globalData);
     call.rowCount = fourOutputs ? AM_LfoVoiceRecord::kRows : 1;
@@ -423,12 +435,12 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     call.voiceIndex = entry->voiceIndex;
     call.restartMode = freeGateRestart ? 0 : g->restartMode;
     call.extended = g->extended != 0;
-    call.now = start + engine->totalChunks;
 
     // 1. Single mode: voice 0's record is the one LFO of all voices.
     auto* voice = static_cast<AM_LfoVoiceRecord*>(entry->voiceData);
     bool sharedRestarted = false;
     if (call.extended && call.restartMode == kSingleMode) {
+        call.now = start + engine->totalChunks;
         voice = voiceRecord(0);
         if (voice == nullptr)
             return false;
@@ -454,7 +466,8 @@ __attribute__((always_inline)) inline bool AM_Lfo::beginCall(int start, int coun
     // 3. Rate with frequency modulation.
     const float exponent = rateExponent(engine, *g, start, count);
     const double scale = blockRate ? static_cast<double>(kStepsPerChunk * count) : 1.0;
-    call.increment = keptCycleIncrement(g->sync, exponent, *engine, scale);
+    call.increment = blockRate ? keptCycleIncrement<true>(g->sync, exponent, *engine, scale)
+                               : keptCycleIncrement<false>(g->sync, exponent, *engine, 1.0);
 
     call.ageBefore = voice->age;
     call.first = voice->age == 0;
@@ -720,14 +733,13 @@ namespace {
 {
     double p = phase;
     double last = previous;
-    SwingSplit split = swing;
     // Stored two to a vector, as the shapes load them (a vector load of two
     // separate stores waits for both to reach the cache).
     for (int i = 0; i < steps; i += 2) {
         double pair[2];
         for (int k = 0; k < 2; ++k) {
             p += d;
-            const double c = split.cyclePosition(p + offset);
+            const double c = swing.positionOf(p + offset);
             if (last >= c)
                 return false;
             last = c;
@@ -739,7 +751,9 @@ namespace {
         return false;
     phase = p;
     previous = last;
-    swing = split;
+    // The phases rise through the call: where one step lies in the second
+    // cycle, the last does, and the split latches once.
+    swing.latchAt(p + offset);
     return true;
 }
 
@@ -932,9 +946,12 @@ struct AM_Lfo::PlainRun {
                                                                float* outputs)
 {
     const double s = run.symmetry;
-    const PlainShapes shapes{_mm_set1_pd(s), _mm_set1_pd(run.symmetryInverse), _mm_set1_pd(run.fallInverse),
-                             _mm_set1_ps(run.squareFirst), _mm_set1_ps(run.random0),
-                             _mm_set1_ps(run.random1 - run.random0), _mm_set1_ps(run.random1), run.positive};
+    // Formed in the part's branch: a part forms only the vectors it reads.
+    const auto shapes = [&run, s] {
+        return PlainShapes{_mm_set1_pd(s), _mm_set1_pd(run.symmetryInverse), _mm_set1_pd(run.fallInverse),
+                           _mm_set1_ps(run.squareFirst), _mm_set1_ps(run.random0),
+                           _mm_set1_ps(run.random1 - run.random0), _mm_set1_ps(run.random1), run.positive};
+    };
     // The level of each step: the first step's stands for all while the fade rests.
     run.gain = level.atStep(run.fade, 0, run.fadeMoving);
     const bool rests = !run.fadeMoving;
@@ -952,13 +969,13 @@ struct AM_Lfo::PlainRun {
     const double last = positions[call.steps() - 1];
     const float* stepGains = rests ? nullptr : gains;
     if (last < s)
-        plainChunks<PlainPart::rising>(shapes, positions, stepGains, standing, call.firstRow, call.firstElement(),
+        plainChunks<PlainPart::rising>(shapes(), positions, stepGains, standing, call.firstRow, call.firstElement(),
                                        call.count, outputs);
     else if (positions[0] >= s)
-        plainChunks<PlainPart::falling>(shapes, positions, stepGains, standing, call.firstRow, call.firstElement(),
+        plainChunks<PlainPart::falling>(shapes(), positions, stepGains, standing, call.firstRow, call.firstElement(),
                                         call.count, outputs);
     else
-        plainChunks<PlainPart::both>(shapes, positions, stepGains, standing, call.firstRow, call.firstElement(),
+        plainChunks<PlainPart::both>(shapes(), positions, stepGains, standing, call.firstRow, call.firstElement(),
                                      call.count, outputs);
     run.gate = last < s;
     if (!run.gate && run.symmetryLatch < 0.0f)
@@ -1174,7 +1191,7 @@ bool AM_Lfo::takesRunNow(const CircuitChainEntry& call, const EngineData& engine
             return false;
     }
     const KeptIncrement& kept = keptIncrement;
-    const double increment = kept.holds(g->sync, exponent, engine, 1.0)
+    const double increment = kept.holds<false>(g->sync, exponent, engine, 1.0)
                                  ? kept.increment
                                  : cycleIncrement(g->sync, exponent, engine.secondsPerSample, engine.tempo);
     const double phase = voice->syncPending != 0 ? songPhase(engine, increment, 1.0) : voice->phase;

@@ -263,7 +263,9 @@ private:
         float coefficient = 0.0f;
         bool formed = false;
         bool steady = false;  // formed at a standing rate (the steady chunk's way takes it)
+        uint8_t spare[6] = {};  // 32 bytes: a stage's place is a shift of its index
     };
+    static_assert(sizeof(StagePlan) == 32);
     struct RecordPlan {
         Vindrel_ADSRGlobalRecord record{};
         float sampleRate = std::bit_cast<float>(~uint32_t{0});
@@ -271,6 +273,7 @@ private:
         bool standingRate = false;  // no rate modulation, no snappy mode: the stages' times stand
         float levelDepth = 0.0f;
         float velocityDepth = 0.0f;
+        float peakBase = 1.0f;  // 1 - velocityDepth: a velocity's peak adds velocity x velocityDepth
         StagePlan stages[kIdle];
         uint64_t writes = AM_kUncountedWrites;  // the count at the last check, or none
     };

@@ -246,8 +246,7 @@ struct Vindrel_ADSR::EnvelopeCall {
                       record->output, record->scale, record->level, static_cast<double>(engine->sampleRate)};
     call.rateDepth = kept.rateDepth;
     call.levelDepth = kept.levelDepth;
-    const float velocityDepth = kept.velocityDepth;
-    call.peak = velocity * velocityDepth + (1.0f - velocityDepth);
+    call.peak = velocity * kept.velocityDepth + kept.peakBase;
     if (record->restartFlag != 0)
         call.scale = (call.peak + call.levelDepth * (call.sourceValue(g->levelModSource, 0) - 1.0f)) * 0.01f;
 
@@ -324,15 +323,17 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
     if (record->restartFlag != 0)
         return false;
     // The plan as recordPlan answers it without a look at the words, at a
-    // standing rate, its stage formed.
-    if (!planCounted(AM_storageWritesNow(*engine->storageWrites), engine->sampleRate) || !plan.stages[stage].steady)
+    // standing rate, its stage formed (a live count never reads as "no
+    // count": equal to the plan's, it is one).
+    if (AM_storageWritesNow(*engine->storageWrites) != plan.writes ||
+        std::bit_cast<uint32_t>(engine->sampleRate) != std::bit_cast<uint32_t>(plan.sampleRate) ||
+        !plan.stages[stage].steady)
         return false;
 
     const StagePlan& kept = plan.stages[stage];
     if (engine->controlBusActive != nullptr)
         engine->controlBusActive[row] = 1;
-    const float velocityDepth = plan.velocityDepth;
-    const float peak = velocity * velocityDepth + (1.0f - velocityDepth);
+    const float peak = velocity * plan.velocityDepth + plan.peakBase;
     const float levelSource =
         sourceAt(*engine, row, record->output, own->levelModSource, kValuesPerChunk * start);
     const float chunkTarget = (peak + plan.levelDepth * (levelSource - 1.0f)) * 0.01f;
@@ -466,6 +467,7 @@ const Vindrel_ADSR::RecordPlan& Vindrel_ADSR::recordPlan(const Vindrel_ADSRGloba
     plan.standingRate = plan.rateDepth == 0.0f && r.snappy == 0;
     plan.levelDepth = r.levelModSource != 0 ? r.levelMod * 0.01f : 0.0f;
     plan.velocityDepth = r.velocityDepth * 0.01f;
+    plan.peakBase = 1.0f - plan.velocityDepth;
     for (StagePlan& stage : plan.stages)
         stage.formed = stage.steady = false;
     return plan;

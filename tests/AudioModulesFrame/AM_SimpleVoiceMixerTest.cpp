@@ -171,6 +171,27 @@ TEST_F(SimpleVoiceMixer, AttackSmoothingRampsTheFirst64Samples)
     EXPECT_NEAR(engine.channel(0)[0], half, 1e-6f);  // full gains and level at once
 }
 
+TEST_F(SimpleVoiceMixer, AVolumeWrittenMidNoteGlidesFromTheStandingGains)
+{
+    // A write between two calls of a sounding voice makes the next call's
+    // plan anew: the voice keeps its gains and glides to the new targets over
+    // that call (one chunk or a span of four), as under a standing plan; it
+    // does not start again.
+    const float half = std::sqrt(0.5f);
+    for (const int chunks : {1, 4}) {
+        SCOPED_TRACE(chunks);
+        set(master, "Vol", 100.0f);
+        set(master, "AttS", 0.0f);
+        gateEvent(master, 1);
+        mix(master);  // full gains at once
+        set(master, "Vol", 50.0f);
+        mix(master, 0, chunks);
+        const float step = (0.5f * half - half) / static_cast<float>(16 * chunks);
+        for (int n = 0; n < 16 * chunks; ++n)
+            EXPECT_NEAR(engine.channel(0)[n], half + step * static_cast<float>(n + 1), 1e-6f) << n;
+    }
+}
+
 TEST_F(SimpleVoiceMixer, SlaveTakesAttackSmoothingFromItsMaster)
 {
     set(slave, "AttS", 0.0f);
