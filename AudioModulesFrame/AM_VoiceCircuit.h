@@ -885,6 +885,17 @@ private:
     // paired member works on its own), the last the engine's after it.
     static constexpr int kMostGrouped = 8;
     PairRows groupRows[kMostGrouped]{};
+    // The engine records of a group's voices but the last, each on its own
+    // rows and channels: copied whole at the first group of a process call
+    // (groupEnginesMade of them), then only what a call's voices change and
+    // the paired routines read (takeCallFields).
+    EngineData groupEngines[kMostGrouped - 1]{};
+    const EngineData* groupEnginesOf = nullptr;
+    uint32_t groupEnginesCall = 0;
+    int groupEnginesMade = 0;
+    // Moves at each process call's start and end, so that a call nested in
+    // another leaves the outer one's group records to be copied again.
+    uint32_t processCalls = 1;
     // The output channels of a group's voices after the first.
     alignas(16) float pairChannels[kMostGrouped - 1][2 * 64] = {};
     // The rows a group's later voices get back (none of a later member), as

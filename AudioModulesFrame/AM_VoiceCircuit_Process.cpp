@@ -221,7 +221,9 @@ void AM_VoiceCircuit::process(int* startChunk, int* chunkCount, CircuitChainEntr
     if (entryDepth == 0)
         applyPendingConfiguration();
     ++entryDepth;
+    ++processCalls;
     processVoices(*startChunk, *chunkCount, entry, engine);
+    ++processCalls;
     if (unreportedInCall != 0) {
         unreportedBuffers.fetch_add(unreportedInCall, std::memory_order_relaxed);
         unreportedInCall = 0;
@@ -1798,6 +1800,28 @@ void loadRows(const Rows& copy, EngineData& engine, int position, int frames)
     std::memcpy(engine.controlBusActive, copy.active, sizeof(int32_t) * slots);
 }
 
+// What of a group voice's engine record may change between the groups of
+// one process call or that the paired routines read each call: the timing
+// and transport head, the voice being rendered with its key and velocity,
+// the source usage words and masks, the bus size and the storage counter
+// (the channel and control bus pointers are each copy's own).
+void takeCallFields(EngineData& copy, const EngineData& engine)
+{
+    static_cast<TransportState&>(copy) = engine;
+    copy.displayVoice = engine.displayVoice;
+    copy.currentKey = engine.currentKey;
+    copy.currentVelocity = engine.currentVelocity;
+    copy.midiControlSmoothing = engine.midiControlSmoothing;
+    copy.sourceUsage[0] = engine.loadUsageWord(0);
+    copy.sourceUsage[1] = engine.loadUsageWord(1);
+    copy.bipolarSourceMask[0] = engine.bipolarSourceMask[0];
+    copy.bipolarSourceMask[1] = engine.bipolarSourceMask[1];
+    copy.controlBusActiveMask[0] = engine.controlBusActiveMask[0];
+    copy.controlBusActiveMask[1] = engine.controlBusActiveMask[1];
+    copy.signalSlotCount = engine.signalSlotCount;
+    copy.storageWrites = engine.storageWrites;
+}
+
 bool soundsThroughCall(const VoiceRecord& voice)
 {
     return voice.gate == 1 && voice.state != VoiceState::Free && voice.state != VoiceState::Stealing &&
@@ -1914,18 +1938,25 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     // come back after the call).
     const int count = group.count;
     const int last = count - 1;
-    // Only the copies of the voices before the last are made, each a copy of
-    // the engine's (not eight default records first, then copies).
-    static_assert(std::is_trivially_destructible_v<EngineData>);
-    alignas(EngineData) std::byte storage[kMostGrouped - 1][sizeof(EngineData)];
+    // The records of the voices before the last stand from the call's first
+    // group on but for the fields its voices change (takeCallFields).
+    if (groupEnginesCall != processCalls || groupEnginesOf != &engine) {
+        groupEnginesCall = processCalls;
+        groupEnginesOf = &engine;
+        groupEnginesMade = 0;
+    }
     EngineData* engines[kMostGrouped] = {};
     float* const ownChannels = engine.channelBuffers;
     const int32_t ownChannelCount = engine.channelBufferCount;
     for (int i = 0; i < count; ++i) {
         CircuitChainEntry& call = group.calls.at[i];
         call.flags = memberCallFlags(*group.member, group.carried[i]);
-        EngineData& copy = *(engines[i] = i < last ? new (storage[i]) EngineData(engine) : &engine);
+        EngineData& copy = *(engines[i] = i < last ? &groupEngines[i] : &engine);
         if (i < last) {
+            if (i < groupEnginesMade)
+                takeCallFields(copy, engine);
+            else
+                copy = engine;
             copy.controlBus = groupRows[i].rows;
             copy.controlBusValues = groupRows[i].values;
             copy.controlBusActive = groupRows[i].active;
@@ -1935,8 +1966,12 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
             copy.channelBuffers = pairChannels[i - 1];
             copy.channelBufferCount = 2;
             call.outputChannel = 0;
+        } else if (i < last) {
+            copy.channelBuffers = ownChannels;
+            copy.channelBufferCount = ownChannelCount;
         }
     }
+    groupEnginesMade = std::max(groupEnginesMade, last);
     int start = group.position;
     int chunks = group.frames;
     CircuitChainEntry* calls = group.calls.at;
