@@ -658,8 +658,17 @@ private:
     // one group of the paired member, every member before it taking the run
     // for each voice: the first parts and the paired member over the run, the
     // rests chunk by chunk (false: not such a run, nothing done).
-    bool renderGroupRun(VoiceCircuitData& data, int focus, int startChunk, int frames, CircuitChainEntry* entry,
-                        EngineData* engine);
+    bool renderGroupRun(VoiceCircuitData& data, const int* order, int count, int focus, int startChunk, int frames,
+                        CircuitChainEntry* entry, EngineData* engine);
+    // [audio] Whether the `count` voices of `order` make one group that takes
+    // the run (renderGroupRun's conditions but the group's own).
+    bool groupTakesRun(const VoiceCircuitData& data, const int* order, int count, int startChunk, int frames,
+                       EngineData* engine);
+    // [audio] A run of several standing voices (standingRunOrder) in one
+    // group (renderGroupRun) or, where no member pairs voices, voice by voice
+    // (renderVoiceRuns); false: neither, nothing done.
+    bool renderStandingRun(VoiceCircuitData& data, int focus, int startChunk, int frames, CircuitChainEntry* entry,
+                           EngineData* engine);
     // [audio] The voices of a run of several chunks in their order (their
     // count) when every one sounds and its span stands through the run and
     // nobody watches the circuit (no matrix assignment, not duo), else 0.
@@ -669,8 +678,8 @@ private:
     // outputs taking the run for each voice: each voice in turn, those members
     // over the run, told first (beginVoiceRun), the later ones chunk by chunk
     // (false: not such a run, nothing done). renderVoiceRun: one voice's turn.
-    bool renderVoiceRuns(VoiceCircuitData& data, int focus, int startChunk, int frames, CircuitChainEntry* entry,
-                         EngineData* engine);
+    bool renderVoiceRuns(VoiceCircuitData& data, const int* order, int count, int focus, int startChunk, int frames,
+                         CircuitChainEntry* entry, EngineData* engine);
     void renderVoiceRun(VoiceRecord& voice, bool focus, int startChunk, int frames, int leading,
                         CircuitChainEntry* entry, EngineData* engine);
     // [audio] The rows a standing voice's span start writes over the run (its
@@ -678,17 +687,13 @@ private:
     void showStandingSpan(const VoiceRecord& voice, int startChunk, int frames, EngineData* engine);
     // [audio] beginVoiceRun(calls) to the first `members` members of the order.
     void announceVoiceRun(int members, int calls);
-    // [audio] The voices of such a run in their order (their count), or 0.
-    int groupRunOrder(VoiceCircuitData& data, int* order, int focus, int startChunk, int frames,
-                      EngineData* engine);
     // [audio] later[p]: the rows (below 64) of the members at order position
     // p and after, for p up to `count`.
     void laterMemberRows(uint64_t* later, int count) const;
     // [audio] How many members from the order's first (up to `end`) take the
-    // run for `voice`, told that the rows of the members after each and the
-    // rows `unseen` (but for the paired member) do not stand.
+    // run for `voice`, told that the rows of the members after each do not stand.
     int membersTakingRun(const VoiceRecord& voice, int startChunk, int frames, const EngineData& engine, int end,
-                         const uint64_t* later, uint64_t unseen) const;
+                         const uint64_t* later) const;
     void renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount, CircuitChainEntry* entry,
                          EngineData* engine, bool focus, int& newFocus);
     void startVoiceNote(VoiceRecord& voice, int eventFrame, int frameCount, int position, EngineData* engine,

@@ -274,8 +274,7 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
         renderFocusRun(*data, focus, startChunk, frameCount, entry, engine);
         return;
     }
-    if (renderGroupRun(*data, focus, startChunk, frameCount, entry, engine) ||
-        renderVoiceRuns(*data, focus, startChunk, frameCount, entry, engine))
+    if (renderStandingRun(*data, focus, startChunk, frameCount, entry, engine))
         return;
     // The voices whose span stands through the run take their first chunk's
     // lanes and outputs again in the later chunks (repeatVoiceSpan).
@@ -2059,16 +2058,14 @@ void AM_VoiceCircuit::laterMemberRows(uint64_t* later, int count) const
 }
 
 int AM_VoiceCircuit::membersTakingRun(const VoiceRecord& voice, int startChunk, int frames, const EngineData& engine,
-                                      int end, const uint64_t* later, uint64_t unseen) const
+                                      int end, const uint64_t* later) const
 {
     const AM_CircuitHeader* h = getHeader();
     for (int p = 0; p < end; ++p) {
         const CircuitChainEntry& member = h->entries[h->order[p]];
-        // The paired member is asked with every row of the members before it.
-        const uint64_t standing = ~later[p] & (p == pairPlanAt ? ~uint64_t{0} : ~unseen);
         if (member.member == nullptr || member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 ||
             member.routine == nullptr || !member.member->hasModOutputs() ||
-            !member.member->takesRunNow(memberCall(member, voice, 0), engine, frames, standing, startChunk))
+            !member.member->takesRunNow(memberCall(member, voice, 0), engine, frames, ~later[p], startChunk))
             return p;
     }
     return end;
@@ -2099,42 +2096,45 @@ int AM_VoiceCircuit::standingRunOrder(VoiceCircuitData& data, int* order, int fo
     return count;
 }
 
-int AM_VoiceCircuit::groupRunOrder(VoiceCircuitData& data, int* order, int focus, int startChunk, int frames,
-                                   EngineData* engine)
+bool AM_VoiceCircuit::renderStandingRun(VoiceCircuitData& data, int focus, int startChunk, int frames,
+                                        CircuitChainEntry* entry, EngineData* engine)
 {
-    // One group of every voice, as each of the run's chunks would make it.
+    int order[VoiceCircuitData::kVoiceCapacity + 1];
     const int count = standingRunOrder(data, order, focus, frames);
-    const int most = wideGroupsOn.load(std::memory_order_relaxed) ? kMostGrouped : 4;
-    if (count < 2 || count > most)
-        return 0;
+    if (count == 0)
+        return false;
     if (pairPlanAt == kPairsUnplanned)
         pairPlanAt = planVoicePairs(startChunk, frames, engine);
-    if (pairPlanAt < 0 || (count > 2 && quadPlanRoutine == nullptr))
-        return 0;
-    // Asked before any voice's span: the rows a voice writes (its lanes, the
-    // outputs and the members' rows after them) hold another voice's values,
-    // so the members before the paired one are told none of them stands.
+    if (pairPlanAt == kNoPairs)
+        return renderVoiceRuns(data, order, count, focus, startChunk, frames, entry, engine);
+    return groupTakesRun(data, order, count, startChunk, frames, engine) &&
+           renderGroupRun(data, order, count, focus, startChunk, frames, entry, engine);
+}
+
+bool AM_VoiceCircuit::groupTakesRun(const VoiceCircuitData& data, const int* order, int count, int startChunk,
+                                    int frames, EngineData* engine)
+{
+    // One group of every voice, as each of the run's chunks would make it.
+    const int most = wideGroupsOn.load(std::memory_order_relaxed) ? kMostGrouped : 4;
+    if (count > most || pairPlanAt < 0 || (count > 2 && quadPlanRoutine == nullptr))
+        return false;
     const AM_CircuitHeader* header = getHeader();
     uint64_t later[AM_CircuitHeader::kListSize + 1];
     laterMemberRows(later, std::min(header->orderCount, static_cast<int>(AM_CircuitHeader::kListSize)));
-    const VoiceCircuitParams* params = getParams();
-    const uint64_t unseen =
-        rowBits(params->modWheelLane, params->modWheelLane + 4) | rowBits(params->firstOutput, 64);
     for (int i = 0; i < count; ++i) {
-        if (membersTakingRun(data.records[order[i]], startChunk, frames, *engine, pairPlanAt + 1, later, unseen) <=
-            pairPlanAt)
-            return 0;
+        const VoiceRecord& voice = data.records[order[i]];
+        showStandingSpan(voice, startChunk, frames, engine);
+        if (membersTakingRun(voice, startChunk, frames, *engine, pairPlanAt + 1, later) <= pairPlanAt)
+            return false;
     }
-    return count;
+    return true;
 }
 
-bool AM_VoiceCircuit::renderGroupRun(VoiceCircuitData& data, int focus, int startChunk, int frames,
-                                     CircuitChainEntry* entry, EngineData* engine)
+bool AM_VoiceCircuit::renderGroupRun(VoiceCircuitData& data, const int* order, int count, int focus, int startChunk,
+                                     int frames, CircuitChainEntry* entry, EngineData* engine)
 {
-    int order[VoiceCircuitData::kVoiceCapacity + 1];
-    const int count = groupRunOrder(data, order, focus, startChunk, frames, engine);
     VoiceGroup group;
-    if (count == 0 || !gatherVoiceGroup(group, order, count, startChunk, frames, focus))
+    if (!gatherVoiceGroup(group, order, count, startChunk, frames, focus))
         return false;
     auto* block = static_cast<AM_CircuitVoiceBlock*>(entry->voiceData);
     if (block != nullptr) {
@@ -2181,10 +2181,10 @@ uint64_t AM_VoiceCircuit::runGroupFirstParts(VoiceGroup& group, CircuitChainEntr
         VoiceRecord& voice = *group.voices[i];
         selectVoice(entry, voice);
         beginVoiceSpan(voice, group.position, group.frames, &engine, false);
-        // The members are asked again on the voice's own rows (with more rows
-        // standing they take the run as they did); one that declines all the
-        // same takes the run chunk by chunk.
-        const int leading = membersTakingRun(voice, group.position, group.frames, engine, pairAt, later, 0);
+        // The members are asked again on the voice's own rows (they were asked
+        // on the lanes and outputs only); one that declines now takes the run
+        // chunk by chunk.
+        const int leading = membersTakingRun(voice, group.position, group.frames, engine, pairAt, later);
         runGroupPart(group, i, 0, leading, &engine);
         if (leading < pairAt) {
             std::atomic_ref<uint64_t>(groupRunDeclines).store(groupRunDeclines + 1, std::memory_order_relaxed);
@@ -2271,17 +2271,9 @@ void AM_VoiceCircuit::announceVoiceRun(int members, int calls)
         h->entries[h->order[p]].member->beginVoiceRun(calls);
 }
 
-bool AM_VoiceCircuit::renderVoiceRuns(VoiceCircuitData& data, int focus, int startChunk, int frames,
-                                      CircuitChainEntry* entry, EngineData* engine)
+bool AM_VoiceCircuit::renderVoiceRuns(VoiceCircuitData& data, const int* order, int count, int focus, int startChunk,
+                                      int frames, CircuitChainEntry* entry, EngineData* engine)
 {
-    int order[VoiceCircuitData::kVoiceCapacity + 1];
-    const int count = standingRunOrder(data, order, focus, frames);
-    if (count == 0)
-        return false;
-    if (pairPlanAt == kPairsUnplanned)
-        pairPlanAt = planVoicePairs(startChunk, frames, engine);
-    if (pairPlanAt != kNoPairs)
-        return false;
     const AM_CircuitHeader* h = getHeader();
     const int members = std::min(h->orderCount, static_cast<int>(AM_CircuitHeader::kListSize));
     int leading = 0;
@@ -2295,7 +2287,7 @@ bool AM_VoiceCircuit::renderVoiceRuns(VoiceCircuitData& data, int focus, int sta
     for (int i = 0; i < count && leading > 0; ++i) {
         const VoiceRecord& voice = data.records[order[i]];
         showStandingSpan(voice, startChunk, frames, engine);
-        if (membersTakingRun(voice, startChunk, frames, *engine, leading, later, 0) < leading)
+        if (membersTakingRun(voice, startChunk, frames, *engine, leading, later) < leading)
             return false;
     }
     if (leading == 0)
