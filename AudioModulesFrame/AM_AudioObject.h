@@ -276,6 +276,13 @@ public:
     {
         return nullptr;
     }
+    // [audio] A voice circuit announces that its next `calls` voice calls
+    // through this member (a call per voice, pairs and groups included) each
+    // take the same run of chunks, one voice after the other, before it hands
+    // the member a run of several voices; a member whose run draws shared state
+    // per chunk (noise words, start phases) keeps the chunk-by-chunk order with
+    // it. Nothing by default.
+    virtual void beginVoiceRun(int /*calls*/) {}
     // [audio] Process routines call it with "in" on entry and "out" on exit; nothing by default.
     virtual void traceProcess(const char* /*tag*/) {}
     virtual bool spareFlagB() { return false; }

@@ -507,6 +507,21 @@ public:
     {
         return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(memberRunCalls)).load(std::memory_order_relaxed);
     }
+    // [any] Runs of several chunks whose voices took them as one group
+    // (renderGroupRun), and the voices in them whose members before the
+    // paired one declined the run on the voice's own rows after they had taken
+    // it before its span (those members took it chunk by chunk).
+    uint64_t getGroupRunCalls() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(groupRunCalls)).load(std::memory_order_relaxed);
+    }
+    uint64_t getGroupRunDeclines() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(groupRunDeclines)).load(std::memory_order_relaxed);
+    }
+    // [any] Whether several standing voices may take a run as one group (on
+    // by default; off: chunk by chunk); for tests that compare renders.
+    void setGroupRuns(bool on) { groupRunsOn.store(on, std::memory_order_relaxed); }
     // [any] Voice pairs rendered through a member's pair routine since construction.
     uint64_t getPairedVoiceCalls() const
     {
@@ -639,6 +654,46 @@ private:
     bool spanSettled(const VoiceRecord& voice);
     void renderFocusRun(VoiceCircuitData& data, int focus, int startChunk, int frames, CircuitChainEntry* entry,
                         EngineData* engine);
+    // [audio] A run of several chunks whose voices all sound and stand, in
+    // one group of the paired member, every member before it taking the run
+    // for each voice: the first parts and the paired member over the run, the
+    // rests chunk by chunk (false: not such a run, nothing done).
+    bool renderGroupRun(VoiceCircuitData& data, const int* order, int count, int focus, int startChunk, int frames,
+                        CircuitChainEntry* entry, EngineData* engine);
+    // [audio] Whether the `count` voices of `order` make one group that takes
+    // the run (renderGroupRun's conditions but the group's own).
+    bool groupTakesRun(const VoiceCircuitData& data, const int* order, int count, int startChunk, int frames,
+                       EngineData* engine);
+    // [audio] A run of several standing voices (standingRunOrder) in one
+    // group (renderGroupRun) or, where no member pairs voices, voice by voice
+    // (renderVoiceRuns); false: neither, nothing done.
+    bool renderStandingRun(VoiceCircuitData& data, int focus, int startChunk, int frames, CircuitChainEntry* entry,
+                           EngineData* engine);
+    // [audio] The voices of a run of several chunks in their order (their
+    // count) when every one sounds and its span stands through the run and
+    // nobody watches the circuit (no matrix assignment, not duo), else 0.
+    int standingRunOrder(VoiceCircuitData& data, int* order, int focus, int frames);
+    // [audio] A run of several chunks whose voices all sound and stand and
+    // take no group (no member pairs voices), every member with modulation
+    // outputs taking the run for each voice: each voice in turn, those members
+    // over the run, told first (beginVoiceRun), the later ones chunk by chunk
+    // (false: not such a run, nothing done). renderVoiceRun: one voice's turn.
+    bool renderVoiceRuns(VoiceCircuitData& data, const int* order, int count, int focus, int startChunk, int frames,
+                         CircuitChainEntry* entry, EngineData* engine);
+    void renderVoiceRun(VoiceRecord& voice, bool focus, int startChunk, int frames, int leading,
+                        CircuitChainEntry* entry, EngineData* engine);
+    // [audio] The rows a standing voice's span start writes over the run (its
+    // lanes and outputs), written before its members are asked about the run.
+    void showStandingSpan(const VoiceRecord& voice, int startChunk, int frames, EngineData* engine);
+    // [audio] beginVoiceRun(calls) to the first `members` members of the order.
+    void announceVoiceRun(int members, int calls);
+    // [audio] later[p]: the rows (below 64) of the members at order position
+    // p and after, for p up to `count`.
+    void laterMemberRows(uint64_t* later, int count) const;
+    // [audio] How many members from the order's first (up to `end`) take the
+    // run for `voice`, told that the rows of the members after each do not stand.
+    int membersTakingRun(const VoiceRecord& voice, int startChunk, int frames, const EngineData& engine, int end,
+                         const uint64_t* later) const;
     void renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount, CircuitChainEntry* entry,
                          EngineData* engine, bool focus, int& newFocus);
     void startVoiceNote(VoiceRecord& voice, int eventFrame, int frameCount, int position, EngineData* engine,
@@ -694,7 +749,7 @@ private:
         uint64_t rows = 0;
     };
     void runLeadingMembers(VoiceRecord& voice, int startChunk, int frames, EngineData* engine, bool silent,
-                           RunLead& lead);
+                           RunLead& lead, bool focus = true);
     // [audio] The current values of `rows` (the leading members') as of `chunk`.
     static void takeLeadValues(uint64_t rows, int chunk, EngineData* engine);
     // [audio] What every member call of one voice span shares, worked out once
@@ -800,6 +855,12 @@ private:
     void runGroupPart(VoiceGroup& group, int i, int from, int to, EngineData* engine);
     void runPairedMember(VoiceGroup& group, EngineData& engine);
     void restoreGroupRows(const VoiceGroup& group, int i, EngineData& engine);
+    // [audio] renderGroupRun's steps: each voice's first part over the run
+    // (the rows of the members before the paired one), and each voice's rest
+    // over one chunk (`laterChunk`: not the run's first).
+    uint64_t runGroupFirstParts(VoiceGroup& group, CircuitChainEntry& entry, EngineData& engine);
+    void runGroupRests(VoiceGroup& group, int chunk, bool laterChunk, uint64_t firstRows, CircuitChainEntry& entry,
+                       EngineData& engine);
     // [audio] The checks of renderVoicePair that hold for every pair of a
     // call: the paired member's position in the order (-1: none) and routine.
     int planVoicePairs(int position, int frames, EngineData* engine);
@@ -885,6 +946,17 @@ private:
     // paired member works on its own), the last the engine's after it.
     static constexpr int kMostGrouped = 8;
     PairRows groupRows[kMostGrouped]{};
+    // The engine records of a group's voices but the last, each on its own
+    // rows and channels: copied whole at the first group of a process call
+    // (groupEnginesMade of them), then only what a call's voices change and
+    // the paired routines read (takeCallFields).
+    EngineData groupEngines[kMostGrouped - 1]{};
+    const EngineData* groupEnginesOf = nullptr;
+    uint32_t groupEnginesCall = 0;
+    int groupEnginesMade = 0;
+    // Moves at each process call's start and end, so that a call nested in
+    // another leaves the outer one's group records to be copied again.
+    uint32_t processCalls = 1;
     // The output channels of a group's voices after the first.
     alignas(16) float pairChannels[kMostGrouped - 1][2 * 64] = {};
     // The rows a group's later voices get back (none of a later member), as
@@ -916,6 +988,9 @@ private:
     alignas(8) uint64_t memberRunCalls = 0;
     alignas(8) uint64_t chunkRunCalls = 0;
     alignas(8) uint64_t standingRunCalls = 0;
+    std::atomic<bool> groupRunsOn{true};
+    alignas(8) uint64_t groupRunCalls = 0;
+    alignas(8) uint64_t groupRunDeclines = 0;
     // Bit v: voice v's span of this chunk repeats its last (set by processVoices for a run's later chunks).
     uint32_t repeatedSpans = 0;
     // Made again each time planOutputRows makes the plan.

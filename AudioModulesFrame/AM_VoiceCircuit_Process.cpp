@@ -221,7 +221,9 @@ void AM_VoiceCircuit::process(int* startChunk, int* chunkCount, CircuitChainEntr
     if (entryDepth == 0)
         applyPendingConfiguration();
     ++entryDepth;
+    ++processCalls;
     processVoices(*startChunk, *chunkCount, entry, engine);
+    ++processCalls;
     if (unreportedInCall != 0) {
         unreportedBuffers.fetch_add(unreportedInCall, std::memory_order_relaxed);
         unreportedInCall = 0;
@@ -272,6 +274,8 @@ void AM_VoiceCircuit::processVoices(int startChunk, int frameCount, CircuitChain
         renderFocusRun(*data, focus, startChunk, frameCount, entry, engine);
         return;
     }
+    if (renderStandingRun(*data, focus, startChunk, frameCount, entry, engine))
+        return;
     // The voices whose span stands through the run take their first chunk's
     // lanes and outputs again in the later chunks (repeatVoiceSpan).
     const uint32_t standing = standingRunVoices(*data, frameCount);
@@ -543,20 +547,14 @@ void AM_VoiceCircuit::takeLeadValues(uint64_t rows, int chunk, EngineData* engin
 }
 
 void AM_VoiceCircuit::runLeadingMembers(VoiceRecord& voice, int startChunk, int frames, EngineData* engine,
-                                        bool silent, RunLead& lead)
+                                        bool silent, RunLead& lead, bool focus)
 {
     const AM_CircuitHeader* h = getHeader();
     const int count = std::min(h->orderCount, static_cast<int>(AM_CircuitHeader::kListSize));
     // later[p]: the rows (below 64) of the members at order position p and after.
     uint64_t later[AM_CircuitHeader::kListSize + 1];
-    later[count] = 0;
-    for (int p = count - 1; p >= 0; --p) {
-        const AM_AudioObject* member = h->entries[h->order[p]].member;
-        later[p] = later[p + 1];
-        if (member != nullptr)
-            later[p] |= memberRows(*member);
-    }
-    const MemberSpan span = memberSpan(voice, startChunk, frames, engine, silent, true, false);
+    laterMemberRows(later, count);
+    const MemberSpan span = memberSpan(voice, startChunk, frames, engine, silent, focus, false);
     int32_t carried = 0;
     for (int p = 0; p < count; ++p) {
         const CircuitChainEntry& member = h->entries[h->order[p]];
@@ -1798,6 +1796,28 @@ void loadRows(const Rows& copy, EngineData& engine, int position, int frames)
     std::memcpy(engine.controlBusActive, copy.active, sizeof(int32_t) * slots);
 }
 
+// What of a group voice's engine record may change between the groups of
+// one process call or that the paired routines read each call: the timing
+// and transport head, the voice being rendered with its key and velocity,
+// the source usage words and masks, the bus size and the storage counter
+// (the channel and control bus pointers are each copy's own).
+void takeCallFields(EngineData& copy, const EngineData& engine)
+{
+    static_cast<TransportState&>(copy) = engine;
+    copy.displayVoice = engine.displayVoice;
+    copy.currentKey = engine.currentKey;
+    copy.currentVelocity = engine.currentVelocity;
+    copy.midiControlSmoothing = engine.midiControlSmoothing;
+    copy.sourceUsage[0] = engine.loadUsageWord(0);
+    copy.sourceUsage[1] = engine.loadUsageWord(1);
+    copy.bipolarSourceMask[0] = engine.bipolarSourceMask[0];
+    copy.bipolarSourceMask[1] = engine.bipolarSourceMask[1];
+    copy.controlBusActiveMask[0] = engine.controlBusActiveMask[0];
+    copy.controlBusActiveMask[1] = engine.controlBusActiveMask[1];
+    copy.signalSlotCount = engine.signalSlotCount;
+    copy.storageWrites = engine.storageWrites;
+}
+
 bool soundsThroughCall(const VoiceRecord& voice)
 {
     return voice.gate == 1 && voice.state != VoiceState::Free && voice.state != VoiceState::Stealing &&
@@ -1914,18 +1934,25 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
     // come back after the call).
     const int count = group.count;
     const int last = count - 1;
-    // Only the copies of the voices before the last are made, each a copy of
-    // the engine's (not eight default records first, then copies).
-    static_assert(std::is_trivially_destructible_v<EngineData>);
-    alignas(EngineData) std::byte storage[kMostGrouped - 1][sizeof(EngineData)];
+    // The records of the voices before the last stand from the call's first
+    // group on but for the fields its voices change (takeCallFields).
+    if (groupEnginesCall != processCalls || groupEnginesOf != &engine) {
+        groupEnginesCall = processCalls;
+        groupEnginesOf = &engine;
+        groupEnginesMade = 0;
+    }
     EngineData* engines[kMostGrouped] = {};
     float* const ownChannels = engine.channelBuffers;
     const int32_t ownChannelCount = engine.channelBufferCount;
     for (int i = 0; i < count; ++i) {
         CircuitChainEntry& call = group.calls.at[i];
         call.flags = memberCallFlags(*group.member, group.carried[i]);
-        EngineData& copy = *(engines[i] = i < last ? new (storage[i]) EngineData(engine) : &engine);
+        EngineData& copy = *(engines[i] = i < last ? &groupEngines[i] : &engine);
         if (i < last) {
+            if (i < groupEnginesMade)
+                takeCallFields(copy, engine);
+            else
+                copy = engine;
             copy.controlBus = groupRows[i].rows;
             copy.controlBusValues = groupRows[i].values;
             copy.controlBusActive = groupRows[i].active;
@@ -1935,8 +1962,12 @@ void AM_VoiceCircuit::runPairedMember(VoiceGroup& group, EngineData& engine)
             copy.channelBuffers = pairChannels[i - 1];
             copy.channelBufferCount = 2;
             call.outputChannel = 0;
+        } else if (i < last) {
+            copy.channelBuffers = ownChannels;
+            copy.channelBufferCount = ownChannelCount;
         }
     }
+    groupEnginesMade = std::max(groupEnginesMade, last);
     int start = group.position;
     int chunks = group.frames;
     CircuitChainEntry* calls = group.calls.at;
@@ -1998,5 +2029,309 @@ void AM_VoiceCircuit::restoreGroupRows(const VoiceGroup& group, int i, EngineDat
         std::memcpy(engine.channel(outputChannel) + firstSample, pairChannels[i - 1] + firstSample, bytes);
         std::memcpy(engine.channel(outputChannel + 1) + firstSample,
                     pairChannels[i - 1] + EngineData::kSamplesPerBuffer + firstSample, bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Runs of several standing voices: one group through a run of chunks.
+//
+// Taking the chunks one at a time, each chunk renders every voice's first
+// part, the paired member for the group, then every voice's rest. A group run
+// renders each voice's first part over the whole run (every member before the
+// paired one takes the run: takesRunNow), the paired member once over the run
+// (told first that as many voice calls take it: beginVoiceRun), then the rests
+// chunk by chunk, each voice's as it would follow the chunk's paired call:
+// its rows of the chunk back from its copy, the current values of its rows
+// as of the chunk (of the first part's and the paired member's rows) or of the
+// chunk before (its span start's), then the later members over the chunk.
+
+void AM_VoiceCircuit::laterMemberRows(uint64_t* later, int count) const
+{
+    const AM_CircuitHeader* h = getHeader();
+    later[count] = 0;
+    for (int p = count - 1; p >= 0; --p) {
+        const AM_AudioObject* member = h->entries[h->order[p]].member;
+        later[p] = later[p + 1];
+        if (member != nullptr)
+            later[p] |= memberRows(*member);
+    }
+}
+
+int AM_VoiceCircuit::membersTakingRun(const VoiceRecord& voice, int startChunk, int frames, const EngineData& engine,
+                                      int end, const uint64_t* later) const
+{
+    const AM_CircuitHeader* h = getHeader();
+    for (int p = 0; p < end; ++p) {
+        const CircuitChainEntry& member = h->entries[h->order[p]];
+        if (member.member == nullptr || member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 ||
+            member.routine == nullptr || !member.member->hasModOutputs() ||
+            !member.member->takesRunNow(memberCall(member, voice, 0), engine, frames, ~later[p], startChunk))
+            return p;
+    }
+    return end;
+}
+
+int AM_VoiceCircuit::standingRunOrder(VoiceCircuitData& data, int* order, int focus, int frames)
+{
+    if (!groupRunsOn.load(std::memory_order_relaxed) || callState.matrixApplies || callState.matrixRestores ||
+        !outputRows.kept || callState.inUse || getPlayMode() == kDuo)
+        return 0;
+    const AM_CircuitHeader* header = getHeader();
+    for (int p = 0; p < header->orderCount; ++p) {
+        const int index = header->order[p];
+        if (p >= AM_CircuitHeader::kListSize || inUseByPosition[p] != 0 || index < 0 || index >= header->entryCount)
+            return 0;
+        const AM_AudioObject* member = header->entries[index].member;
+        if (member != nullptr && (member->getFlags() & AM_AudioFlagRefreshAllBuffers) != 0)
+            return 0;
+    }
+    const int count = voiceRenderOrder(data, order, focus, frames);
+    if (count < 2)
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        const VoiceRecord& voice = data.records[order[i]];
+        if (!soundsThroughCall(voice) || !voiceSpanStands(voice, frames))
+            return 0;
+    }
+    return count;
+}
+
+bool AM_VoiceCircuit::renderStandingRun(VoiceCircuitData& data, int focus, int startChunk, int frames,
+                                        CircuitChainEntry* entry, EngineData* engine)
+{
+    int order[VoiceCircuitData::kVoiceCapacity + 1];
+    const int count = standingRunOrder(data, order, focus, frames);
+    if (count == 0)
+        return false;
+    if (pairPlanAt == kPairsUnplanned)
+        pairPlanAt = planVoicePairs(startChunk, frames, engine);
+    if (pairPlanAt == kNoPairs)
+        return renderVoiceRuns(data, order, count, focus, startChunk, frames, entry, engine);
+    return groupTakesRun(data, order, count, startChunk, frames, engine) &&
+           renderGroupRun(data, order, count, focus, startChunk, frames, entry, engine);
+}
+
+bool AM_VoiceCircuit::groupTakesRun(const VoiceCircuitData& data, const int* order, int count, int startChunk,
+                                    int frames, EngineData* engine)
+{
+    // One group of every voice, as each of the run's chunks would make it.
+    const int most = wideGroupsOn.load(std::memory_order_relaxed) ? kMostGrouped : 4;
+    if (count > most || pairPlanAt < 0 || (count > 2 && quadPlanRoutine == nullptr))
+        return false;
+    const AM_CircuitHeader* header = getHeader();
+    uint64_t later[AM_CircuitHeader::kListSize + 1];
+    laterMemberRows(later, std::min(header->orderCount, static_cast<int>(AM_CircuitHeader::kListSize)));
+    for (int i = 0; i < count; ++i) {
+        const VoiceRecord& voice = data.records[order[i]];
+        showStandingSpan(voice, startChunk, frames, engine);
+        if (membersTakingRun(voice, startChunk, frames, *engine, pairPlanAt + 1, later) <= pairPlanAt)
+            return false;
+    }
+    return true;
+}
+
+bool AM_VoiceCircuit::renderGroupRun(VoiceCircuitData& data, const int* order, int count, int focus, int startChunk,
+                                     int frames, CircuitChainEntry* entry, EngineData* engine)
+{
+    VoiceGroup group;
+    if (!gatherVoiceGroup(group, order, count, startChunk, frames, focus))
+        return false;
+    auto* block = static_cast<AM_CircuitVoiceBlock*>(entry->voiceData);
+    if (block != nullptr) {
+        block->chunkCount = frames;
+        block->startChunk = startChunk;
+    }
+    const uint64_t firstRows = runGroupFirstParts(group, *entry, *engine);
+    AM_AudioObject* paired = group.member->member;
+    paired->beginVoiceRun(count);
+    runPairedMember(group, *engine);
+    paired->beginVoiceRun(1);
+    saveRows(groupRows[count - 1], *engine, startChunk, frames);
+    for (int chunk = startChunk; chunk < startChunk + frames; ++chunk) {
+        if (block != nullptr) {
+            block->chunkCount = 1;
+            block->startChunk = chunk;
+        }
+        runGroupRests(group, chunk, chunk > startChunk, firstRows, *entry, *engine);
+        for (int i = 0; i < count; ++i) {
+            VoiceRecord& voice = *group.voices[i];
+            if (hasPendingEvent(voice.pendingFrame))
+                voice.pendingFrame = std::max(-1, voice.pendingFrame - 1);
+        }
+        endVoiceCall(data, 1, focus, engine);
+    }
+    std::atomic_ref<uint64_t>(pairedVoiceCalls).store(pairedVoiceCalls + count / 2, std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(quadVoiceCalls).store(quadVoiceCalls + count / 4, std::memory_order_relaxed);
+    if (count > 4)
+        std::atomic_ref<uint64_t>(wideGroupCalls).store(wideGroupCalls + 1, std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(groupRunCalls).store(groupRunCalls + 1, std::memory_order_relaxed);
+    return true;
+}
+
+uint64_t AM_VoiceCircuit::runGroupFirstParts(VoiceGroup& group, CircuitChainEntry& entry, EngineData& engine)
+{
+    const AM_CircuitHeader* h = getHeader();
+    const int pairAt = group.pairAt;
+    uint64_t later[AM_CircuitHeader::kListSize + 1];
+    laterMemberRows(later, std::min(h->orderCount, static_cast<int>(AM_CircuitHeader::kListSize)));
+    uint64_t firstRows = 0;
+    for (int p = 0; p < pairAt; ++p)
+        firstRows |= memberRows(*h->entries[h->order[p]].member);
+    for (int i = 0; i < group.count; ++i) {
+        VoiceRecord& voice = *group.voices[i];
+        selectVoice(entry, voice);
+        beginVoiceSpan(voice, group.position, group.frames, &engine, false);
+        // The members are asked again on the voice's own rows (they were asked
+        // on the lanes and outputs only); one that declines now takes the run
+        // chunk by chunk.
+        const int leading = membersTakingRun(voice, group.position, group.frames, engine, pairAt, later);
+        runGroupPart(group, i, 0, leading, &engine);
+        if (leading < pairAt) {
+            std::atomic_ref<uint64_t>(groupRunDeclines).store(groupRunDeclines + 1, std::memory_order_relaxed);
+            uint64_t rows = 0;
+            for (int p = 0; p < leading; ++p)
+                rows |= memberRows(*h->entries[h->order[p]].member);
+            for (int chunk = group.position; chunk < group.position + group.frames; ++chunk) {
+                if (chunk > group.position)
+                    keepVoiceValues(voice, chunk, 1, &engine, rows);
+                takeLeadValues(rows, chunk, &engine);
+                const MemberSpan span = memberSpan(voice, chunk, 1, &engine, false, group.isFocus[i], false);
+                runMembers(leading, pairAt, span, group.carried[i]);
+            }
+        }
+        if (i < group.count - 1)
+            saveRows(groupRows[i], engine, group.position, group.frames);
+    }
+    return firstRows;
+}
+
+void AM_VoiceCircuit::runGroupRests(VoiceGroup& group, int chunk, bool laterChunk, uint64_t firstRows,
+                                    CircuitChainEntry& entry, EngineData& engine)
+{
+    const int runStart = group.position;
+    const int runFrames = group.frames;
+    // restoreGroupRows takes the chunk's span.
+    group.position = chunk;
+    group.frames = 1;
+    AM_AudioObject* paired = group.member->member;
+    const uint64_t taken = firstRows | memberRows(*paired);
+    for (int i = 0; i < group.count; ++i) {
+        VoiceRecord& voice = *group.voices[i];
+        if (i == 0)
+            loadRows(groupRows[0], engine, chunk, 1);
+        else
+            restoreGroupRows(group, i, engine);
+        selectVoice(entry, voice);
+        if (laterChunk)
+            keepVoiceValues(voice, chunk, 1, &engine, taken);
+        takeLeadValues(firstRows, chunk, &engine);
+        takeModOutputValues(paired, chunk, 1, &engine);
+        memberDone(*group.member, group.calls.at[i], group.isFocus[i], group.carried[i]);
+        const MemberSpan span = memberSpan(voice, chunk, 1, &engine, false, group.isFocus[i], false);
+        runMembers(group.pairAt + 1, getHeader()->orderCount, span, group.carried[i]);
+        endMemberChain(voice, true, group.carried[i]);
+        endVoiceSpan(voice, chunk, 1, &engine);
+    }
+    group.position = runStart;
+    group.frames = runFrames;
+}
+
+// Runs of several standing voices that take no group: each voice in turn, its
+// leading members (every member with modulation outputs) over the run, told
+// first that each voice takes the run, then the members after them (audio
+// only) chunk by chunk. Taking the chunks one at a time the voices take turns
+// in each chunk; each voice's members keep their own state, and the audio
+// members add each voice's samples where those of the voice before are, so
+// only what a leading member shares between voices (a noise generator) draws
+// by the voices' turns, as the announcement has it.
+
+void AM_VoiceCircuit::showStandingSpan(const VoiceRecord& voice, int startChunk, int frames, EngineData* engine)
+{
+    // What the voice's span start will write: its lanes at the channel's
+    // values, its outputs at their last values.
+    const int first = startChunk * kValuesPerFrame;
+    const int values = frames * kValuesPerFrame;
+    const BusRows bus(engine);
+    const ChannelState& state = channelState[std::clamp(static_cast<int>(voice.channel), 0, kChannels - 1)];
+    for (int lane = 0; lane < 4; ++lane) {
+        if (float* row = bus.row(getParams()->modWheelLane + lane))
+            fillSpan(row + first, values, state.controllers[lane]);
+    }
+    const VoiceSpanOutputs& plan = outputRows;
+    for (int output = 0; output < std::min(plan.outputs, VoiceSpanOutputs::kOutputs); ++output) {
+        if (plan.rows[output] != nullptr && plan.tracked[output] >= 0)
+            fillSpan(plan.rows[output] + first, values, voice.lastValues[plan.tracked[output]]);
+    }
+}
+
+void AM_VoiceCircuit::announceVoiceRun(int members, int calls)
+{
+    const AM_CircuitHeader* h = getHeader();
+    for (int p = 0; p < members; ++p)
+        h->entries[h->order[p]].member->beginVoiceRun(calls);
+}
+
+bool AM_VoiceCircuit::renderVoiceRuns(VoiceCircuitData& data, const int* order, int count, int focus, int startChunk,
+                                      int frames, CircuitChainEntry* entry, EngineData* engine)
+{
+    const AM_CircuitHeader* h = getHeader();
+    const int members = std::min(h->orderCount, static_cast<int>(AM_CircuitHeader::kListSize));
+    int leading = 0;
+    for (int p = 0; p < members; ++p) {
+        const AM_AudioObject* member = h->entries[h->order[p]].member;
+        if (member != nullptr && member->hasModOutputs())
+            leading = p + 1;
+    }
+    uint64_t later[AM_CircuitHeader::kListSize + 1];
+    laterMemberRows(later, members);
+    for (int i = 0; i < count && leading > 0; ++i) {
+        const VoiceRecord& voice = data.records[order[i]];
+        showStandingSpan(voice, startChunk, frames, engine);
+        if (membersTakingRun(voice, startChunk, frames, *engine, leading, later) < leading)
+            return false;
+    }
+    if (leading == 0)
+        return false;
+    if (auto* block = static_cast<AM_CircuitVoiceBlock*>(entry->voiceData)) {
+        block->chunkCount = frames;
+        block->startChunk = startChunk;
+    }
+    announceVoiceRun(leading, count);
+    for (int i = 0; i < count; ++i)
+        renderVoiceRun(data.records[order[i]], order[i] == focus, startChunk, frames, leading, entry, engine);
+    announceVoiceRun(leading, 1);
+    for (int i = 0; i < count; ++i) {
+        VoiceRecord& voice = data.records[order[i]];
+        if (hasPendingEvent(voice.pendingFrame))
+            voice.pendingFrame = std::max(-1, voice.pendingFrame - frames);
+    }
+    endVoiceCall(data, frames, focus, engine);
+    std::atomic_ref<uint64_t>(groupRunCalls).store(groupRunCalls + 1, std::memory_order_relaxed);
+    return true;
+}
+
+void AM_VoiceCircuit::renderVoiceRun(VoiceRecord& voice, bool focus, int startChunk, int frames, int leading,
+                                     CircuitChainEntry* entry, EngineData* engine)
+{
+    entry->voiceIndex = static_cast<uint8_t>(voice.index);
+    renderingVoice = voice.index;
+    beginVoiceSpan(voice, startChunk, frames, engine, false);
+    // Asked again on the voice's own rows: a member that declines now takes
+    // the run chunk by chunk, as does a voice whose sound ends in the run.
+    RunLead lead;
+    runLeadingMembers(voice, startChunk, frames, engine, false, lead, focus);
+    if (lead.members < leading)
+        std::atomic_ref<uint64_t>(groupRunDeclines).store(groupRunDeclines + 1, std::memory_order_relaxed);
+    for (int chunk = startChunk; chunk < startChunk + frames; ++chunk) {
+        if (voice.gate == 0 && !focus) {
+            std::atomic_ref<uint64_t>(groupRunDeclines).store(groupRunDeclines + 1, std::memory_order_relaxed);
+            break;
+        }
+        if (chunk > startChunk)
+            keepVoiceValues(voice, chunk, 1, engine, lead.rows);
+        takeLeadValues(lead.rows, chunk, engine);
+        const bool silent = voice.gate == 0 || voice.state == VoiceState::Free;
+        runMemberChain(voice, chunk, 1, engine, silent, focus, false, lead.members);
+        endVoiceSpan(voice, chunk, 1, engine);
     }
 }

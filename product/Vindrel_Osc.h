@@ -571,7 +571,7 @@ public:
     // per voice, in call order), so the run sounds as those calls do. A
     // circuit that never announces a run plays as one voice a run; calls of
     // one chunk do not depend on it.
-    void beginVoiceRun(int calls) noexcept
+    void beginVoiceRun(int calls) noexcept override
     {
         runCalls = calls > 1 ? calls : 1;
         runRank = 0;

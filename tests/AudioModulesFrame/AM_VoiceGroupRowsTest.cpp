@@ -80,13 +80,16 @@ public:
 };
 
 // The member rendered in groups: marks in its two output channels and its
-// row, for each voice of a pair or group in turn on that voice's engine.
+// row, for each voice of a pair or group in turn on that voice's engine. Its
+// row's activity word tells the voice being rendered the engine names (the
+// focus, which a note inside a call moves).
 class GroupedTone : public FakeModule {
 public:
     GroupedTone(AM_AudioOwner* owner, const char* name) : FakeModule(owner, name) { setCounts(2, 1, 1); }
     void process(int* startChunk, int* chunkCount, CircuitChainEntry* entry, EngineData* engine) override
     {
         writeRows(*this, 3, *startChunk, *chunkCount, *entry, *engine);
+        engine->controlBusActive[getFirstModBuffer()] += 10'000 * (engine->displayVoice + 1);
         for (int c = 0; c < 2; ++c) {
             float* out = engine->channel(entry->outputChannel + c);
             for (int i = *startChunk * 16; i < (*startChunk + *chunkCount) * 16; ++i)

@@ -120,6 +120,7 @@ struct Played {
     uint64_t memberRuns = 0;  // runs that leading members took in one call
     uint64_t oscillatorRuns = 0;  // runs the oscillator module took in one call
     uint64_t standingRuns = 0;    // runs in which voices repeated their spans
+    uint64_t voiceRuns = 0;       // runs that several standing voices took each in one turn
 };
 
 // The voice's oscillator module (nullptr: none).
@@ -216,6 +217,7 @@ Played play(const RunCase& rc, const FactoryPreset* preset, bool runs, bool pair
     if (const Vindrel_Osc* osc = oscillatorOf(*player.voices->getHeader()))
         played.oscillatorRuns = osc->getLoneRunCalls();
     played.standingRuns = player.voices->getStandingRunCalls();
+    played.voiceRuns = player.voices->getGroupRunCalls();
     return played;
 }
 
@@ -387,4 +389,40 @@ TEST(VoiceRuns, AnEnvelopeAfterTheLfoHearsItsGateAfterTheSameChunk)
     rc.envelopeHearsLfo = false;
     const Played keys = play(rc, nullptr, true);
     EXPECT_NE(firstDifference(keys.left, runs.left), -1);
+}
+
+// Several voices ringing together take a run each in one turn (grouped: in one
+// call of the oscillator's group over the run; one by one: each voice's
+// leading members over the run), the oscillator told first how many voice
+// calls the run takes: a patch whose noise is heard draws its noise words as
+// the voices do taking the chunks one at a time. Two to eight voices, runs
+// starting at each chunk of the sub-block (host blocks of 64, 61 and 128).
+TEST(VoiceRuns, SeveralStandingVoicesTakeARunAsTheirChunksOneCallEach)
+{
+    const std::vector<FactoryPreset> presets = factoryPresets();
+    struct Case {
+        const char* preset;
+        int voices;
+        int hostBlock;
+    };
+    const Case cases[] = {
+        {"Hi-Hat Open", 2, 64}, {"Hi-Hat Open", 3, 61},   {"Hi-Hat Open", 4, 128}, {"Hi-Hat Open", 8, 61},
+        {nullptr, 2, 61},       {nullptr, 5, 64},         {"Snare 808 Snappy", 4, 61},  {"Cymbal Crash", 6, 128},
+    };
+    for (const Case& c : cases) {
+        const FactoryPreset* preset = presetNamed(presets, c.preset);
+        ASSERT_TRUE(c.preset == nullptr || preset != nullptr) << c.preset;
+        const RunCase rc{"", nullptr, chord(c.voices), 20000, c.hostBlock, 5.0f, -1.0f};
+        for (const bool pairing : {true, false}) {
+            SCOPED_TRACE(std::string(c.preset != nullptr ? c.preset : "the default patch") + ", " +
+                         std::to_string(c.voices) + " voices in blocks of " + std::to_string(c.hostBlock) +
+                         (pairing ? ", grouped" : ", one by one"));
+            const Played singly = play(rc, preset, false, pairing);
+            const Played runs = play(rc, preset, true, pairing);
+            EXPECT_EQ(singly.voiceRuns, 0u);
+            EXPECT_GT(runs.voiceRuns, 0u) << "no run of several voices";
+            EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
+            EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
+        }
+    }
 }
