@@ -582,6 +582,58 @@ template <bool sides>
     }
 }
 
+// mixRun eight line frames at a time (lineFrames a multiple of 8), each
+// lane by mixRun's operations. The work pairs of frames 0, 1, 4, 5 (a) and
+// 2, 3, 6, 7 (b) of a group are read side by side, the order in which the
+// eight-lane unpacks pair the taps; a and b also give the frames' left and
+// right inputs in order.
+template <bool sides>
+[[gnu::target("avx")]] inline void mixRunWide(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFrames,
+                                              float* feed) noexcept
+{
+    const __m256 dry = _mm256_set1_ps(writer.dryLevel);
+    const __m256 side = _mm256_set1_ps(writer.sideLevel);
+    const __m256 centerMix = _mm256_set1_ps(writer.centerMix);
+    const __m256 mixLevel = _mm256_set1_ps(Lumo_Delay::kMixLevel);
+    const __m256 feedback = _mm256_set1_ps(writer.feedback);
+    for (int i = 0; i < lineFrames; i += 8) {
+        float* pairs = writer.work + 2 * i;
+        const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(pairs)), _mm_load_ps(pairs + 8), 1);
+        const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(pairs + 4)), _mm_load_ps(pairs + 12), 1);
+        const __m256 tapLeft = sides ? _mm256_loadu_ps(taps[0] + i) : _mm256_setzero_ps();
+        const __m256 tapCenter = _mm256_loadu_ps(taps[1] + i);
+        const __m256 tapRight = sides ? _mm256_loadu_ps(taps[2] + i) : _mm256_setzero_ps();
+        const __m256 mixedA =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dry, a), _mm256_mul_ps(side, _mm256_unpacklo_ps(tapLeft, tapRight))),
+                          _mm256_mul_ps(centerMix, _mm256_unpacklo_ps(tapCenter, tapCenter)));
+        const __m256 mixedB =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dry, b), _mm256_mul_ps(side, _mm256_unpackhi_ps(tapLeft, tapRight))),
+                          _mm256_mul_ps(centerMix, _mm256_unpackhi_ps(tapCenter, tapCenter)));
+        _mm_store_ps(pairs, _mm256_castps256_ps128(mixedA));
+        _mm_store_ps(pairs + 4, _mm256_castps256_ps128(mixedB));
+        _mm_store_ps(pairs + 8, _mm256_extractf128_ps(mixedA, 1));
+        _mm_store_ps(pairs + 12, _mm256_extractf128_ps(mixedB, 1));
+        const __m256 xLeft = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 xRight = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm256_storeu_ps(feed + i, _mm256_add_ps(_mm256_mul_ps(mixLevel, _mm256_add_ps(xLeft, xRight)),
+                                                 _mm256_mul_ps(feedback, tapCenter)));
+    }
+}
+
+// The eight-lane mix where the line loop runs its AVX form.
+template <bool sides, bool avx>
+[[gnu::always_inline]] inline void mixRuns(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFrames,
+                                           float* feed) noexcept
+{
+    if constexpr (avx) {
+        if (lineFrames % 8 == 0) {
+            mixRunWide<sides>(writer, taps, lineFrames, feed);
+            return;
+        }
+    }
+    mixRun<sides>(writer, taps, lineFrames, feed);
+}
+
 // Asks the cache for the lines a tap near `position` reads over a call of
 // lineFrames frames from writeIndex on: the line is read far behind where it
 // was written, long enough ago for the memory to have gone cold. No bits
@@ -639,7 +691,7 @@ template <bool sides, bool avx>
             readTapRuns<avx>(data, w, mask, right, lineFrames, taps[2]);
         }
         alignas(16) float feed[kMaxLineFrames];
-        mixRun<sides>(writer, taps, lineFrames, feed);
+        mixRuns<sides, avx>(writer, taps, lineFrames, feed);
         if constexpr (avx) {
             // The decimator's skewed form, where HalfBandResampler would run it
             // (and not on silence into a decimator at rest, which it skips).
