@@ -693,6 +693,10 @@ template <bool sides, bool avx>
         alignas(16) float feed[kMaxLineFrames];
         mixRuns<sides, avx>(writer, taps, lineFrames, feed);
         if constexpr (avx) {
+            // The mix's results are read back from the work buffer and the
+            // feed, not kept in registers (spilled copies) until the filters
+            // and the decimator take them.
+            asm volatile("" : : "r"(feed), "r"(writer.work) : "memory");
             // The decimator's skewed form, where HalfBandResampler would run it
             // (and not on silence into a decimator at rest, which it skips).
             decimated = lineFrames % 8 == 0 && lineFrames >= 16 &&
