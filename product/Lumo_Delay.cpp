@@ -462,19 +462,60 @@ void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const Tap
     }
 }
 
+// cubicOf in eight lanes.
+[[gnu::target("avx")]] inline __m256 cubicOf8(__m256 older, __m256 s1, __m256 s0, __m256 newer, __m256 f) noexcept
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 slope = _mm256_mul_ps(half, _mm256_sub_ps(s1, newer));
+    const __m256 curve = _mm256_sub_ps(
+        _mm256_add_ps(_mm256_sub_ps(newer, _mm256_mul_ps(_mm256_set1_ps(2.5f), s0)), _mm256_mul_ps(_mm256_set1_ps(2.0f), s1)),
+        _mm256_mul_ps(half, older));
+    const __m256 kink = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(older, newer)),
+                                      _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(s0, s1)));
+    const __m256 cubic = _mm256_add_ps(curve, _mm256_mul_ps(f, kink));
+    return _mm256_add_ps(s0, _mm256_mul_ps(f, _mm256_add_ps(slope, _mm256_mul_ps(f, cubic))));
+}
+
+// The cubic of eight frames whose positions low (frames 1-4 of the group)
+// and high (5-8) all lie between whole and whole + 1, over the windows from
+// `window` on (one a frame).
+[[gnu::target("avx")]] inline __m256 wholeGroup(const float* window, __m256d low, __m256d high, __m256d whole) noexcept
+{
+    const __m256 f = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(low, whole))),
+                                          _mm256_cvtpd_ps(_mm256_sub_pd(high, whole)), 1);
+    return cubicOf8(_mm256_loadu_ps(window), _mm256_loadu_ps(window + 1), _mm256_loadu_ps(window + 2),
+                    _mm256_loadu_ps(window + 3), f);
+}
+
 // readTapRun eight line frames to a vector (lineFrames a multiple of 8):
-// each lane does tapGroup's operations, the same bits; a group whose eight
-// frames span two whole positions or the line's end is read as two of
-// tapGroup's.
+// each lane does tapGroup's operations, the same bits. The glide is
+// monotonic, so a call whose first and last frames read at one whole
+// position reads all its frames there, from one run of the line that does
+// not reach its end: then the call is read without a check. Otherwise a
+// group whose eight frames span two whole positions or the line's end is
+// read as two of tapGroup's.
 [[gnu::target("avx")]] inline void readTapRunWide(const float* data, uint32_t writeIndex, uint32_t mask,
                                                   const TapGlide& glide, int lineFrames, float* out) noexcept
 {
     const __m256d start = _mm256_set1_pd(glide.start);
     const __m256d step = _mm256_set1_pd(glide.step);
-    const __m256 half = _mm256_set1_ps(0.5f);
     __m256d lowFrames = _mm256_setr_pd(1.0, 2.0, 3.0, 4.0);
     __m256d highFrames = _mm256_setr_pd(5.0, 6.0, 7.0, 8.0);
     const __m256d eight = _mm256_set1_pd(8.0);
+    const auto callWhole = static_cast<int32_t>(glide.at(0));
+    const uint32_t callFirst = (writeIndex - static_cast<uint32_t>(callWhole) - 3u) & mask;
+    if (callWhole == static_cast<int32_t>(glide.at(lineFrames - 1)) &&
+        callFirst <= mask - static_cast<uint32_t>(lineFrames + 2)) {
+        const __m256d whole = _mm256_set1_pd(static_cast<double>(callWhole));
+        for (int i = 0; i < lineFrames; i += 8) {
+            const __m256d low = _mm256_add_pd(start, _mm256_mul_pd(step, lowFrames));
+            const __m256d high = _mm256_add_pd(start, _mm256_mul_pd(step, highFrames));
+            _mm256_storeu_ps(out + i, wholeGroup(data + callFirst + i, low, high, whole));
+            lowFrames = _mm256_add_pd(lowFrames, eight);
+            highFrames = _mm256_add_pd(highFrames, eight);
+        }
+        return;
+    }
     for (int i = 0; i < lineFrames; i += 8) {
         const __m256d low = _mm256_add_pd(start, _mm256_mul_pd(step, lowFrames));
         const __m256d high = _mm256_add_pd(start, _mm256_mul_pd(step, highFrames));
@@ -488,22 +529,7 @@ void readTapRun(const float* data, uint32_t writeIndex, uint32_t mask, const Tap
             tapGroup(data, writeIndex, mask, _mm256_castpd256_pd128(start), _mm256_castpd256_pd128(step),
                      _mm256_castpd256_pd128(highFrames), _mm256_extractf128_pd(highFrames, 1), i + 4, out);
         } else {
-            const __m256 f = _mm256_insertf128_ps(
-                _mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_sub_pd(low, _mm256_cvtepi32_pd(wholeLow)))),
-                _mm256_cvtpd_ps(_mm256_sub_pd(high, _mm256_cvtepi32_pd(wholeHigh))), 1);
-            const __m256 older = _mm256_loadu_ps(data + first);
-            const __m256 s1 = _mm256_loadu_ps(data + first + 1);
-            const __m256 s0 = _mm256_loadu_ps(data + first + 2);
-            const __m256 newer = _mm256_loadu_ps(data + first + 3);
-            const __m256 slope = _mm256_mul_ps(half, _mm256_sub_ps(s1, newer));
-            const __m256 curve = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(newer, _mm256_mul_ps(_mm256_set1_ps(2.5f), s0)),
-                                                             _mm256_mul_ps(_mm256_set1_ps(2.0f), s1)),
-                                               _mm256_mul_ps(half, older));
-            const __m256 kink = _mm256_add_ps(_mm256_mul_ps(half, _mm256_sub_ps(older, newer)),
-                                              _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(s0, s1)));
-            const __m256 cubic = _mm256_add_ps(curve, _mm256_mul_ps(f, kink));
-            _mm256_storeu_ps(out + i,
-                             _mm256_add_ps(s0, _mm256_mul_ps(f, _mm256_add_ps(slope, _mm256_mul_ps(f, cubic)))));
+            _mm256_storeu_ps(out + i, wholeGroup(data + first, low, high, _mm256_set1_pd(static_cast<double>(whole))));
         }
         lowFrames = _mm256_add_pd(lowFrames, eight);
         highFrames = _mm256_add_pd(highFrames, eight);
@@ -554,6 +580,58 @@ template <bool sides>
         const __m128 xRight = _mm_shuffle_ps(x0, x1, _MM_SHUFFLE(3, 1, 3, 1));
         _mm_store_ps(feed + i, _mm_add_ps(_mm_mul_ps(mixLevel, _mm_add_ps(xLeft, xRight)), _mm_mul_ps(feedback, tapCenter)));
     }
+}
+
+// mixRun eight line frames at a time (lineFrames a multiple of 8), each
+// lane by mixRun's operations. The work pairs of frames 0, 1, 4, 5 (a) and
+// 2, 3, 6, 7 (b) of a group are read side by side, the order in which the
+// eight-lane unpacks pair the taps; a and b also give the frames' left and
+// right inputs in order.
+template <bool sides>
+[[gnu::target("avx")]] inline void mixRunWide(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFrames,
+                                              float* feed) noexcept
+{
+    const __m256 dry = _mm256_set1_ps(writer.dryLevel);
+    const __m256 side = _mm256_set1_ps(writer.sideLevel);
+    const __m256 centerMix = _mm256_set1_ps(writer.centerMix);
+    const __m256 mixLevel = _mm256_set1_ps(Lumo_Delay::kMixLevel);
+    const __m256 feedback = _mm256_set1_ps(writer.feedback);
+    for (int i = 0; i < lineFrames; i += 8) {
+        float* pairs = writer.work + 2 * i;
+        const __m256 a = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(pairs)), _mm_load_ps(pairs + 8), 1);
+        const __m256 b = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(pairs + 4)), _mm_load_ps(pairs + 12), 1);
+        const __m256 tapLeft = sides ? _mm256_loadu_ps(taps[0] + i) : _mm256_setzero_ps();
+        const __m256 tapCenter = _mm256_loadu_ps(taps[1] + i);
+        const __m256 tapRight = sides ? _mm256_loadu_ps(taps[2] + i) : _mm256_setzero_ps();
+        const __m256 mixedA =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dry, a), _mm256_mul_ps(side, _mm256_unpacklo_ps(tapLeft, tapRight))),
+                          _mm256_mul_ps(centerMix, _mm256_unpacklo_ps(tapCenter, tapCenter)));
+        const __m256 mixedB =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dry, b), _mm256_mul_ps(side, _mm256_unpackhi_ps(tapLeft, tapRight))),
+                          _mm256_mul_ps(centerMix, _mm256_unpackhi_ps(tapCenter, tapCenter)));
+        _mm_store_ps(pairs, _mm256_castps256_ps128(mixedA));
+        _mm_store_ps(pairs + 4, _mm256_castps256_ps128(mixedB));
+        _mm_store_ps(pairs + 8, _mm256_extractf128_ps(mixedA, 1));
+        _mm_store_ps(pairs + 12, _mm256_extractf128_ps(mixedB, 1));
+        const __m256 xLeft = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 xRight = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+        _mm256_storeu_ps(feed + i, _mm256_add_ps(_mm256_mul_ps(mixLevel, _mm256_add_ps(xLeft, xRight)),
+                                                 _mm256_mul_ps(feedback, tapCenter)));
+    }
+}
+
+// The eight-lane mix where the line loop runs its AVX form.
+template <bool sides, bool avx>
+[[gnu::always_inline]] inline void mixRuns(LineWriter& writer, const float (*taps)[kMaxLineFrames], int lineFrames,
+                                           float* feed) noexcept
+{
+    if constexpr (avx) {
+        if (lineFrames % 8 == 0) {
+            mixRunWide<sides>(writer, taps, lineFrames, feed);
+            return;
+        }
+    }
+    mixRun<sides>(writer, taps, lineFrames, feed);
 }
 
 // Asks the cache for the lines a tap near `position` reads over a call of
@@ -613,8 +691,12 @@ template <bool sides, bool avx>
             readTapRuns<avx>(data, w, mask, right, lineFrames, taps[2]);
         }
         alignas(16) float feed[kMaxLineFrames];
-        mixRun<sides>(writer, taps, lineFrames, feed);
+        mixRuns<sides, avx>(writer, taps, lineFrames, feed);
         if constexpr (avx) {
+            // The mix's results are read back from the work buffer and the
+            // feed, not kept in registers (spilled copies) until the filters
+            // and the decimator take them.
+            asm volatile("" : : "r"(feed), "r"(writer.work) : "memory");
             // The decimator's skewed form, where HalfBandResampler would run it
             // (and not on silence into a decimator at rest, which it skips).
             decimated = lineFrames % 8 == 0 && lineFrames >= 16 &&

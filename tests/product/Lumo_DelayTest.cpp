@@ -897,8 +897,12 @@ TEST(LumoDelay, TheLineHoldsNothingBetweenZeroAndTheStateFloor)
     }
 }
 
-// The line is a ring: a write position that reaches its end within a call
-// (wherever in the call) sounds as one that starts at 0, echoes included.
+// The line is a ring: wherever the write position starts, the delay sounds
+// as one whose line frames are never near its end over the render (the
+// reference, from the middle), echoes included: from 0 the taps' windows
+// cross the end over the first samples written; near the end the writes
+// reach it within a call (wherever in the call); from 2,003 frames before
+// it the noise is written across the end and the windows cross it later.
 TEST(LumoDelay, TheLineSoundsTheSameWhereverItsWritePositionStarts)
 {
     std::vector<float> left = noise(64 * 450, 13);
@@ -906,9 +910,11 @@ TEST(LumoDelay, TheLineSoundsTheSameWhereverItsWritePositionStarts)
     std::fill(left.begin() + 64 * 40, left.end(), 0.0f);
     std::fill(right.begin() + 64 * 40, right.end(), 0.0f);
     DelayRig reference;
+    reference.voice().line.writeIndex = Lumo_Delay::kLineFrames / 2;
     std::vector<float> referenceLeft, referenceRight;
     reference.renderStream(left, right, referenceLeft, referenceRight);
-    for (const int start : {Lumo_Delay::kLineFrames - 37, Lumo_Delay::kLineFrames - 64}) {
+    for (const int start :
+         {0, Lumo_Delay::kLineFrames - 37, Lumo_Delay::kLineFrames - 64, Lumo_Delay::kLineFrames - 2003}) {
         SCOPED_TRACE(start);
         DelayRig shifted;
         shifted.voice().line.writeIndex = start;
