@@ -2760,7 +2760,7 @@ private:
                 r[i]->beginLoopChunk(l[i], u);
             if (oscillatorPairs)
                 standPairShapes(r, n, pairSetups, lonePair);
-            if constexpr (kFused && Lanes::kVoices == 4)
+            if constexpr (kFused)
                 g.quad = oscillatorPairs && quadOf(n, pairSetups, lonePair, quad) ? &quad : nullptr;
             standing.formed = false;
             standing.chunkStands = standing.standing && cutoffsStand(r, n);
@@ -2982,8 +2982,8 @@ private:
         storeBus(busB + kBusOsc, _mm_movehl_ps(zero, output));
     }
 
-    // The quad of a group of three or four calls whose pairs run their
-    // oscillators in one vector (pairSetupsOf, with this chunk's shapes:
+    // The quad of a group's first four calls (of three or more) whose pairs
+    // run their oscillators in one vector (pairSetupsOf, with this chunk's shapes:
     // standPairShapes), where both halves take the same kernel branches; a
     // group of three joins its third call's lanes with themselves
     // (joinLoneCall: lonePair). The branches are those of each pair's
@@ -2991,7 +2991,7 @@ private:
     [[gnu::target("avx")]] static bool quadOf(int n, const OscillatorPair* pairs, bool lonePair,
                                               OscillatorQuad& q) noexcept
     {
-        if (n != 4 && !(n == 3 && lonePair))
+        if (n < 3 || (n == 3 && !lonePair))
             return false;
         const Kernels::OscillatorSetup& low = pairs[0].setup;
         const Kernels::OscillatorSetup& high = pairs[1].setup;
@@ -3101,7 +3101,7 @@ private:
     [[gnu::target("avx2,fma")]] static void quadOscillators(SampleRender* const* r, int n, const OscillatorQuad& q)
     {
         using Pair = Vindrel_OscPairKernels;
-        SampleRender* const c[4] = {r[0], r[1], r[2], r[n - 1]};
+        SampleRender* const c[4] = {r[0], r[1], r[2], r[n > 3 ? 3 : 2]};
         __m128 pm[4];
         QuadSources s = quadSources(c, q.features, pm);
         __m128 rest[4];
@@ -3132,7 +3132,7 @@ private:
         c[0]->template takeQuadLanes<false>(phaseLow, rawLow, outputLow, rest[0], pm[0]);
         c[1]->template takeQuadLanes<true>(phaseLow, rawLow, outputLow, rest[1], pm[1]);
         c[2]->template takeQuadLanes<false>(phaseHigh, rawHigh, outputHigh, rest[2], pm[2]);
-        if (n == 4)
+        if (n > 3)
             c[3]->template takeQuadLanes<true>(phaseHigh, rawHigh, outputHigh, rest[3], pm[3]);
     }
 
@@ -3163,13 +3163,19 @@ private:
         }
     }
 
-    // groupSources for a group whose oscillators run as a quad.
+    // groupSources for a group whose first calls' oscillators run as a quad
+    // (those past the fourth as groupSources runs them).
     template <int kSteps>
-    [[gnu::always_inline]] static void groupQuadSources(SampleRender* const* r, int n, const OscillatorQuad& q)
+    [[gnu::always_inline]] static void groupQuadSources(SampleRender* const* r, int n, const OscillatorQuad& q,
+                                                        const OscillatorPair* pairSetups)
     {
         for (int i = 0; i < n; ++i)
             r[i]->template advanceLoopSourcesBy<kSteps>();
         quadOscillators(r, n, q);
+        for (int i = 4; i + 1 < n; i += 2)
+            pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
+        if (n > 4 && n % 2 != 0)
+            r[n - 1]->runOscillators();
         for (int i = 0; i < n; ++i)
             r[i]->template runLoopModifiersBy<kSteps>();
     }
@@ -3346,9 +3352,9 @@ private:
     template <bool kFused, class Lanes, int kSteps>
     [[gnu::always_inline]] static void pairedSources(const GroupChunk<Lanes>& g)
     {
-        if constexpr (kFused && Lanes::kVoices == 4) {
+        if constexpr (kFused) {
             if (g.quad != nullptr) {
-                groupQuadSources<kSteps>(g.r, g.n, *g.quad);
+                groupQuadSources<kSteps>(g.r, g.n, *g.quad, g.pairSetups);
                 return;
             }
         }
