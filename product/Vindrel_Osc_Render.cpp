@@ -1569,6 +1569,9 @@ struct OscillatorQuad {
     __m256 steadyA0[2], steadyA[2], steadyB[2], steadyR5[2], risingScale[2], fallingScale[2];
     __m256 steadyD;
     __m256 running[Kernels::kRunningCount];
+    // The bus entries each lane's fractal, volume, FM, PD and PM sources
+    // read (the selectors and buses stand for the call).
+    const float* sourceAt[5][8];
     const float* table[8];
     // The setup whose lanes each half's band-limiting residuals read, and
     // the lanes of it that are band-limited.
@@ -2761,7 +2764,7 @@ private:
             if (oscillatorPairs)
                 standPairShapes(r, n, pairSetups, lonePair);
             if constexpr (kFused)
-                g.quad = oscillatorPairs && quadOf(n, pairSetups, lonePair, quad) ? &quad : nullptr;
+                g.quad = oscillatorPairs && quadOf(r, n, pairSetups, lonePair, quad) ? &quad : nullptr;
             standing.formed = false;
             standing.chunkStands = standing.standing && cutoffsStand(r, n);
             const int steps = groupSteps(r, n, l, oscillatorPairs);
@@ -2988,8 +2991,8 @@ private:
     // group of three joins its third call's lanes with themselves
     // (joinLoneCall: lonePair). The branches are those of each pair's
     // kernel, so each heard lane keeps its bits.
-    [[gnu::target("avx")]] static bool quadOf(int n, const OscillatorPair* pairs, bool lonePair,
-                                              OscillatorQuad& q) noexcept
+    [[gnu::target("avx")]] static bool quadOf(SampleRender* const* r, int n, const OscillatorPair* pairs,
+                                              bool lonePair, OscillatorQuad& q) noexcept
     {
         if (n < 3 || (n == 3 && !lonePair))
             return false;
@@ -3012,6 +3015,7 @@ private:
         q.ramping = pairs[0].ramping || pairs[1].ramping;
         for (int k = 0; k < Kernels::kRunningCount; ++k)
             q.running[k] = Vindrel_OscPairKernels::join(pairs[0].running[k], pairs[1].running[k]);
+        quadSourceAddresses(r, n, q);
         return true;
     }
 
@@ -3055,43 +3059,53 @@ private:
         }
     }
 
-    // A source's heard lanes of the quad's four calls (c: a group of three
-    // names its third call twice), at each call's selector `at`.
-    [[gnu::target("avx"), gnu::always_inline]] static __m256 gatherQuad(SampleRender* const* c,
-                                                                     const int32_t* const* at) noexcept
+    // The entries of OscillatorQuad::sourceAt of a group's first four
+    // calls (a group of three names its third call twice).
+    static void quadSourceAddresses(SampleRender* const* r, int n, OscillatorQuad& q) noexcept
     {
-        return Vindrel_OscPairKernels::join(
-            _mm_movelh_ps(gatherHeard2(c[0]->bus, at[0]), gatherHeard2(c[1]->bus, at[1])),
-            _mm_movelh_ps(gatherHeard2(c[2]->bus, at[2]), gatherHeard2(c[3]->bus, at[3])));
+        for (int i = 0; i < 4; ++i) {
+            const SampleRender& call = *r[i < n ? i : 2];
+            const int32_t* const selectors[5] = {call.c.fractalSelector(), call.sel + kWordVolume,
+                                                 call.sel + kWordFm, call.sel + kWordPd, call.sel + kWordPm};
+            for (int k = 0; k < 5; ++k) {
+                for (int j = 0; j < 2; ++j)
+                    q.sourceAt[k][2 * i + j] = call.bus + selectors[k][j];
+            }
+        }
+    }
+
+    // gatherHeard2 of the two entries at `at`.
+    [[gnu::always_inline]] static __m128 heardAt(const float* const* at) noexcept
+    {
+        return _mm_unpacklo_ps(_mm_set_ss(*at[0]), _mm_set_ss(*at[1]));
+    }
+
+    // A source's heard lanes of the quad's calls, from its entries `at`.
+    [[gnu::target("avx"), gnu::always_inline]] static __m256 gatherQuad(const float* const* at) noexcept
+    {
+        return Vindrel_OscPairKernels::join(_mm_movelh_ps(heardAt(at), heardAt(at + 2)),
+                                            _mm_movelh_ps(heardAt(at + 4), heardAt(at + 6)));
     }
 
     // fetchOscillatorSources of the quad's calls in its lanes (a source
     // whose feature is not set reads 0, the kernel does not read it); each
     // call's PM source, read one sample later, in pm.
-    [[gnu::target("avx"), gnu::always_inline]] static QuadSources quadSources(SampleRender* const* c,
-                                                                           uint32_t features, __m128* pm) noexcept
+    [[gnu::target("avx"), gnu::always_inline]] static QuadSources quadSources(const OscillatorQuad& q,
+                                                                           __m128* pm) noexcept
     {
         const __m256 zero = _mm256_setzero_ps();
         QuadSources s{zero, zero, zero, zero, zero};
-        const int32_t* at[4];
-        const auto words = [&](int word) {
-            for (int i = 0; i < 4; ++i)
-                at[i] = c[i]->sel + word;
-            return at;
-        };
-        if (features & Kernels::kUsesFractal) {
-            for (int i = 0; i < 4; ++i)
-                at[i] = c[i]->c.fractalSelector();
-            s.fractal = gatherQuad(c, at);
-        }
+        const uint32_t features = q.features;
+        if (features & Kernels::kUsesFractal)
+            s.fractal = gatherQuad(q.sourceAt[0]);
         if (features & Kernels::kUsesVolumeSource)
-            s.volume = gatherQuad(c, words(kWordVolume));
+            s.volume = gatherQuad(q.sourceAt[1]);
         if (features & Kernels::kUsesFm)
-            s.fm = gatherQuad(c, words(kWordFm));
+            s.fm = gatherQuad(q.sourceAt[2]);
         if (features & Kernels::kUsesPdSource)
-            s.pd = gatherQuad(c, words(kWordPd));
+            s.pd = gatherQuad(q.sourceAt[3]);
         for (int i = 0; i < 4; ++i)
-            pm[i] = (features & Kernels::kUsesPm) ? gatherHeard2(c[i]->bus, c[i]->sel + kWordPm) : _mm_setzero_ps();
+            pm[i] = (features & Kernels::kUsesPm) ? heardAt(q.sourceAt[4] + 2 * i) : _mm_setzero_ps();
         return s;
     }
 
@@ -3103,7 +3117,7 @@ private:
         using Pair = Vindrel_OscPairKernels;
         SampleRender* const c[4] = {r[0], r[1], r[2], r[n > 3 ? 3 : 2]};
         __m128 pm[4];
-        QuadSources s = quadSources(c, q.features, pm);
+        QuadSources s = quadSources(q, pm);
         __m128 rest[4];
         for (int i = 0; i < 4; ++i)
             rest[i] = c[i]->unheardPhases();
