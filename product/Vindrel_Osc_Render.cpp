@@ -1559,6 +1559,276 @@ void writeControlVoltages(Call& c, bool rows = true)
     st.cvLast[1] = target2;
 }
 
+// Four calls' heard oscillator lanes in one eight-lane vector (oscillators
+// 1 and 2 of call i in lanes 2i and 2i + 1; a group of three repeats its
+// third call's in lanes 6 and 7, which nothing keeps): the setups of the
+// group's pairs side by side, each lane the value the pair's kernel reads.
+struct OscillatorQuad {
+    __m256 increment, phaseOffset, phaseFactor, linearFactor, relativeFactor;
+    __m256 shape[13], shapeDelta[13], window[3];
+    __m256 steadyA0[2], steadyA[2], steadyB[2], steadyR5[2], risingScale[2], fallingScale[2];
+    __m256 steadyD;
+    __m256 running[Kernels::kRunningCount];
+    // The bus entries each lane's fractal, volume, FM, PD and PM sources
+    // read (the selectors and buses stand for the call).
+    const float* sourceAt[5][8];
+    const float* table[8];
+    // The setup whose lanes each half's band-limiting residuals read, and
+    // the lanes of it that are band-limited.
+    const Kernels::OscillatorSetup* halves[2];
+    int halfLanes[2];
+    uint32_t features;
+    bool bandLimited;
+    bool plainWindows;
+    bool steadyShape;
+    bool ramping;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 splat8(float v) noexcept
+{
+    return _mm256_set1_ps(v);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
+{
+    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 clampFinite8(__m256 x, float low, float high) noexcept
+{
+    return _mm256_min_ps(_mm256_max_ps(x, splat8(low)), splat8(high));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 absOf8(__m256 x) noexcept
+{
+    return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
+}
+
+// Kernels::frac4 on eight lanes (floor4's steps).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 frac8(__m256 x) noexcept
+{
+    const __m256 small = _mm256_cmp_ps(absOf8(x), splat8(8388608.0f), _CMP_LT_OS);
+    __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
+    t = _mm256_sub_ps(t, _mm256_and_ps(_mm256_cmp_ps(t, x, _CMP_GT_OS), splat8(1.0f)));
+    return _mm256_sub_ps(x, select8(small, t, x));
+}
+
+// fastExp2x4 on eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 fastExp2x8(__m256 x) noexcept
+{
+    const SimdMathConstants& k = simdMathConstants;
+    const __m256 t = _mm256_add_ps(_mm256_sub_ps(x, splat8(k.half4.lane[0])), splat8(k.exp2Poly.lane[0]));
+    const __m256i n = _mm256_sub_epi32(_mm256_castps_si256(t), _mm256_set1_epi32(k.roundMagicBits4.lane[0]));
+    const __m256 f = _mm256_sub_ps(x, _mm256_cvtepi32_ps(n));
+    __m256 p = _mm256_add_ps(_mm256_mul_ps(splat8(k.exp2Poly.lane[3]), f), splat8(k.exp2Poly.lane[2]));
+    p = _mm256_add_ps(_mm256_mul_ps(p, f), splat8(k.exp2Poly.lane[1]));
+    p = _mm256_add_ps(_mm256_mul_ps(p, f), splat8(k.one4.lane[0]));
+    return _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(p), _mm256_slli_epi32(n, 23)));
+}
+
+// The power of two of the FM source's part of the increment.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 quadExponent(__m256 fm, __m256 depth) noexcept
+{
+    return fastExp2x8(clampFinite8(_mm256_mul_ps(fm, depth), -Kernels::kExponentLimit, Kernels::kExponentLimit));
+}
+
+// The oscillator sources of one sample on eight lanes.
+struct QuadSources {
+    __m256 pm, fm, fractal, volume, pd;
+};
+
+// oscillator4's phase steps on eight lanes: the phase one sample on, this
+// sample's advance and the read phase's fraction p.
+[[gnu::target("avx2"), gnu::always_inline]] inline void quadPhase(const OscillatorQuad& s, __m256& phase,
+                                                                  const QuadSources& in, const __m256* running,
+                                                                  __m256& advance, __m256& p) noexcept
+{
+    const __m256 one = splat8(1.0f);
+    __m256 increment = s.increment;
+    __m256 readPhase;
+    if (s.features & Kernels::kUsesPm) {
+        const __m256 pm = _mm256_mul_ps(in.pm, running[Kernels::kPmDepth]);
+        increment = _mm256_mul_ps(_mm256_add_ps(one, _mm256_mul_ps(s.relativeFactor, pm)), increment);
+        if (s.features & Kernels::kUsesFm)
+            increment = _mm256_mul_ps(increment, quadExponent(in.fm, running[Kernels::kFmDepth]));
+        advance = _mm256_add_ps(increment, _mm256_mul_ps(s.linearFactor, pm));
+        phase = _mm256_add_ps(phase, advance);
+        readPhase = _mm256_add_ps(_mm256_mul_ps(pm, s.phaseFactor), phase);
+    } else {
+        if (s.features & Kernels::kUsesFm)
+            increment = _mm256_mul_ps(increment, quadExponent(in.fm, running[Kernels::kFmDepth]));
+        advance = increment;
+        phase = _mm256_add_ps(phase, increment);
+        readPhase = phase;
+    }
+    p = frac8(_mm256_add_ps(readPhase, s.phaseOffset));
+}
+
+// A steady shape field of the half cycle each lane is in.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 halfOf(bool twoWaves, __m256 second,
+                                                                 const __m256* field) noexcept
+{
+    return twoWaves ? select8(second, field[1], field[0]) : field[0];
+}
+
+// Phase-distortion coefficient j: wave 2's in the second half cycle.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 quadCoefficient(const OscillatorQuad& s, int j,
+                                                                          bool twoWaves, __m256 second) noexcept
+{
+    return twoWaves ? _mm256_add_ps(s.shape[j], _mm256_and_ps(second, s.shapeDelta[j])) : s.shape[j];
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 less8(__m256 x, __m256 y) noexcept
+{
+    return _mm256_cmp_ps(x, y, _CMP_LT_OS);
+}
+
+// oscillator4's segment bounds and slopes on eight lanes.
+struct QuadShape {
+    __m256 d, a0, a, b, rising, falling;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline QuadShape quadShape(const OscillatorQuad& s, __m256 q,
+                                                                       __m256 second, __m256 pdSource,
+                                                                       const __m256* running) noexcept
+{
+    const __m256 one = splat8(1.0f);
+    const bool twoWaves = (s.features & Kernels::kUsesSecondWave) != 0;
+    QuadShape r;
+    if (s.steadyShape) {
+        r.d = s.steadyD;
+        r.a0 = halfOf(twoWaves, second, s.steadyA0);
+        r.a = halfOf(twoWaves, second, s.steadyA);
+        r.b = halfOf(twoWaves, second, s.steadyB);
+        r.rising = _mm256_mul_ps(_mm256_mul_ps(halfOf(twoWaves, second, s.steadyR5), q), halfOf(twoWaves, second, s.risingScale));
+        r.falling = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(q, r.a), halfOf(twoWaves, second, s.fallingScale)), splat8(0.5f));
+        return r;
+    }
+    const __m256 pdTotal = (s.features & Kernels::kUsesPdSource)
+                               ? _mm256_add_ps(_mm256_mul_ps(pdSource, running[Kernels::kPdDepth]),
+                                               running[Kernels::kPdAmount])
+                               : running[Kernels::kPdAmount];
+    r.d = _mm256_sub_ps(one, _mm256_min_ps(_mm256_max_ps(pdTotal, _mm256_setzero_ps()), one));
+    const __m256 r12 = quadCoefficient(s, 12, twoWaves, second);
+    const __m256 l = _mm256_add_ps(_mm256_sub_ps(one, r12), _mm256_mul_ps(_mm256_mul_ps(r.d, r.d), r12));
+    r.a0 = _mm256_mul_ps(quadCoefficient(s, 0, twoWaves, second), l);
+    r.a = _mm256_add_ps(_mm256_mul_ps(quadCoefficient(s, 1, twoWaves, second), l), quadCoefficient(s, 2, twoWaves, second));
+    r.b = _mm256_add_ps(_mm256_mul_ps(quadCoefficient(s, 3, twoWaves, second), l), quadCoefficient(s, 4, twoWaves, second));
+    const __m256 dd = _mm256_add_ps(_mm256_mul_ps(quadCoefficient(s, 6, twoWaves, second), l), quadCoefficient(s, 7, twoWaves, second));
+    r.rising = _mm256_mul_ps(_mm256_mul_ps(quadCoefficient(s, 5, twoWaves, second), q), _mm256_div_ps(one, l));
+    r.falling = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(q, r.a), _mm256_div_ps(one, dd)), splat8(0.5f));
+    return r;
+}
+
+// oscillator4's table read on eight lanes: each half's points as
+// tablePoints4 loads them.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 quadTableRead(const OscillatorQuad& s, __m256 w) noexcept
+{
+    using Pair = Vindrel_OscPairKernels;
+    const __m256 index = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(splat8(Kernels::kTablePoints), frac8(w)),
+                                                     _mm256_setzero_ps()),
+                                       splat8(Kernels::kTablePoints));
+    const __m256i whole = _mm256_cvttps_epi32(index);
+    const __m256 fraction = _mm256_sub_ps(index, _mm256_cvtepi32_ps(whole));
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
+    __m128 low0, low1, high0, high1;
+    Vindrel_OscKernelsDetail::tablePoints4(s.table, at, low0, low1);
+    Vindrel_OscKernelsDetail::tablePoints4(s.table + 4, at + 4, high0, high1);
+    const __m256 t0 = Pair::join(low0, high0);
+    const __m256 t1 = Pair::join(low1, high1);
+    return _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), fraction));
+}
+
+// Kernels::stepResiduals4 on eight lanes: the vector test on all of them,
+// then each half's near lanes through the scalar routine on its setup.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 quadResiduals(const OscillatorQuad& s, __m256 q,
+                                                                        __m256 dq, __m256 w1, __m256 second,
+                                                                        const QuadShape& k) noexcept
+{
+    using Pair = Vindrel_OscPairKernels;
+    const __m256 one = splat8(1.0f);
+    const __m256 reach = _mm256_mul_ps(dq, splat8(Kernels::kStepReach + 1.0f));
+    const __m256 widest = _mm256_mul_ps(dq, splat8(Kernels::kStepFadeEnd + 1.0f));
+    const __m256 nearRise = _mm256_and_ps(less8(q, _mm256_add_ps(k.a0, reach)), less8(k.a0, widest));
+    const __m256 nearBoundary = _mm256_or_ps(less8(_mm256_sub_ps(one, reach), q), less8(q, reach));
+    const __m256 nearFall = _mm256_and_ps(
+        _mm256_and_ps(less8(_mm256_sub_ps(k.a, reach), q), less8(q, _mm256_add_ps(k.b, reach))),
+        less8(_mm256_sub_ps(k.b, k.a), widest));
+    const __m256 near = _mm256_and_ps(_mm256_or_ps(_mm256_or_ps(nearRise, nearBoundary), nearFall),
+                                      less8(_mm256_setzero_ps(), dq));
+    const int lanes = _mm256_movemask_ps(near);
+    const int lowLanes = lanes & s.halfLanes[0];
+    const int highLanes = (lanes >> 4) & s.halfLanes[1];
+    if (__builtin_expect((lowLanes | highLanes) == 0, 1))
+        return _mm256_setzero_ps();
+    __m128 residual[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    const int halfLanes[2] = {lowLanes, highLanes};
+    for (int h = 0; h < 2; ++h) {
+        if (halfLanes[h] == 0)
+            continue;
+        const __m256 at[5] = {q, dq, k.d, w1, second};
+        __m128 part[5];
+        for (int j = 0; j < 5; ++j)
+            part[j] = h == 0 ? Pair::low(at[j]) : Pair::high(at[j]);
+        residual[h] = Kernels::stepResidualLanes(*s.halves[h], part[0], part[1], part[2], part[3], part[4],
+                                                 halfLanes[h]);
+    }
+    return Pair::join(residual[0], residual[1]);
+}
+
+// Kernels::oscillator4 on the eight lanes of a quad: the same operations
+// per lane, so each lane keeps the bits its pair's kernel forms.
+[[gnu::target("avx2"), gnu::always_inline]] inline void oscillator8(const OscillatorQuad& s, __m256& phase,
+                                                                    const QuadSources& in, const __m256* running,
+                                                                    __m256& raw, __m256& output) noexcept
+{
+    const __m256 one = splat8(1.0f);
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 advance;
+    __m256 p;
+    quadPhase(s, phase, in, running, advance, p);
+    __m256 q;
+    if (s.features & Kernels::kUsesFractal) {
+        const __m256 amount = _mm256_min_ps(
+            _mm256_max_ps(_mm256_add_ps(_mm256_mul_ps(in.fractal, running[Kernels::kFractalDepth]),
+                                        running[Kernels::kFractalAmount]),
+                          zero),
+            splat8(Kernels::kFractalLimit));
+        q = _mm256_mul_ps(splat8(2.0f), frac8(_mm256_mul_ps(p, fastExp2x8(amount))));
+    } else {
+        q = _mm256_mul_ps(splat8(2.0f), _mm256_andnot_ps(_mm256_cmp_ps(p, one, _CMP_EQ_OQ), p));
+    }
+    const __m256 second = _mm256_cmp_ps(q, one, _CMP_GE_OS);
+    q = _mm256_sub_ps(q, _mm256_and_ps(second, one));
+    const QuadShape k = quadShape(s, q, second, in.pd, running);
+    __m256 w = select8(_mm256_cmp_ps(q, k.b, _CMP_LT_OS), k.falling, splat8(-1.0f));
+    w = select8(_mm256_cmp_ps(q, k.a, _CMP_LT_OS), splat8(0.5f), w);
+    w = select8(_mm256_cmp_ps(q, k.a0, _CMP_LT_OS), k.rising, w);
+    const __m256 v = quadTableRead(s, w);
+    __m256 w1 = one;
+    if (s.plainWindows) {
+        raw = _mm256_sub_ps(_mm256_add_ps(v, one), one);
+    } else {
+        const bool twoWaves = (s.features & Kernels::kUsesSecondWave) != 0;
+        w1 = _mm256_min_ps(_mm256_add_ps(_mm256_mul_ps(absOf8(_mm256_sub_ps(one, _mm256_mul_ps(p, s.window[1]))),
+                                                       s.window[2]),
+                                         s.window[0]),
+                           one);
+        const __m256 w2 = _mm256_min_ps(
+            _mm256_add_ps(_mm256_mul_ps(absOf8(_mm256_sub_ps(one, _mm256_mul_ps(q, quadCoefficient(s, 8, twoWaves, second)))), quadCoefficient(s, 10, twoWaves, second)),
+                          quadCoefficient(s, 9, twoWaves, second)),
+            one);
+        raw = _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(w1, w2), _mm256_add_ps(v, one)), one);
+    }
+    if (s.bandLimited && (s.features & Kernels::kUsesFractal) == 0)
+        raw = _mm256_add_ps(raw, quadResiduals(s, q, _mm256_add_ps(advance, advance), w1, second, k));
+    const __m256 levelTotal = (s.features & Kernels::kUsesVolumeSource)
+                                  ? _mm256_add_ps(_mm256_mul_ps(in.volume, running[Kernels::kVolumeDepth]),
+                                                  running[Kernels::kVolume])
+                                  : running[Kernels::kVolume];
+    output = _mm256_mul_ps(_mm256_max_ps(levelTotal, zero), raw);
+}
+
 // One call's oversampled rendering: the sources, stages and running values
 // of renderSamples, and its steps. The steps are inlined into the loop, so
 // the running values stay in registers as in one routine.
@@ -2478,6 +2748,7 @@ private:
             Lanes::standingConstants(standing.terms, constants);
         OscillatorPair pairSetups[Lanes::kVoices / 2];
         const bool oscillatorPairs = pairSetupsOf(r, n, pairSetups);
+        const bool lonePair = kFused && Lanes::kVoices == 4 && joinLoneCall(r, n, oscillatorPairs, pairSetups);
         const typename Lanes::Vector bandTapMask = bandTapMaskOf<Lanes>(r, n);
         // The buses in locals: a member read after a bus store is a load.
         float* buses[Lanes::kVoices];
@@ -2485,12 +2756,15 @@ private:
             buses[i] = r[i]->bus;
         const unsigned tapsRead = readsOutputTapAlone(r, n) ? 1u : 0x3fu;
         GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
-                            bandTapMask, standing, constants, coefficients, buses, tapsRead};
+                            bandTapMask, standing, constants, coefficients, buses, tapsRead, nullptr};
+        OscillatorQuad quad;
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
                 r[i]->beginLoopChunk(l[i], u);
             if (oscillatorPairs)
-                standPairShapes(r, n, pairSetups);
+                standPairShapes(r, n, pairSetups, lonePair);
+            if constexpr (kFused)
+                g.quad = oscillatorPairs && quadOf(r, n, pairSetups, lonePair, quad) ? &quad : nullptr;
             standing.formed = false;
             standing.chunkStands = standing.standing && cutoffsStand(r, n);
             const int steps = groupSteps(r, n, l, oscillatorPairs);
@@ -2559,16 +2833,29 @@ private:
             if (!pairsOscillators(*r[i], *r[i + 1]))
                 return false;
         }
-        for (int i = 0; i + 1 < n; i += 2) {
-            const SampleRender& a = *r[i];
-            const SampleRender& b = *r[i + 1];
-            OscillatorPair& pair = pairs[i / 2];
-            joinHeardLanes(a.setup, b.setup, pair.setup);
-            pair.ramping = a.ramping || b.ramping;
-            for (int k = 0; k < Kernels::kRunningCount; ++k)
-                pair.running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
-        }
+        for (int i = 0; i + 1 < n; i += 2)
+            joinPair(*r[i], *r[i + 1], pairs[i / 2]);
         return n >= 2;
+    }
+
+    // The joined setup and running values of calls a and b.
+    static void joinPair(const SampleRender& a, const SampleRender& b, OscillatorPair& pair) noexcept
+    {
+        joinHeardLanes(a.setup, b.setup, pair.setup);
+        pair.ramping = a.ramping || b.ramping;
+        for (int k = 0; k < Kernels::kRunningCount; ++k)
+            pair.running[k] = _mm_movelh_ps(a.value[k], b.value[k]);
+    }
+
+    // For a quad (quadOf) of three calls whose first two are a pair: the
+    // third call joined with itself in the pair after theirs, where it can
+    // take a pair's kernel.
+    static bool joinLoneCall(SampleRender* const* r, int n, bool oscillatorPairs, OscillatorPair* pairs) noexcept
+    {
+        if (!oscillatorPairs || n != 3 || !pairsOscillators(*r[2], *r[2]))
+            return false;
+        joinPair(*r[2], *r[2], pairs[1]);
+        return true;
     }
 
     // A chunk's shapes for the pairs whose calls read a PD source: where the
@@ -2578,23 +2865,27 @@ private:
     // the same operations on the same values (Kernels::prepareSteadyShape
     // of the total the kernel forms); elsewhere the pair forms them at
     // every sample, as its calls do.
-    static void standPairShapes(SampleRender* const* r, int n, OscillatorPair* pairs) noexcept
+    static void standPairShapes(SampleRender* const* r, int n, OscillatorPair* pairs, bool lonePair) noexcept
     {
-        for (int i = 0; i + 1 < n; i += 2) {
-            OscillatorPair& pair = pairs[i / 2];
-            if ((pair.setup.features & Kernels::kUsesPdSource) == 0)
-                continue;
-            const SampleRender& a = *r[i];
-            const SampleRender& b = *r[i + 1];
-            pair.setup.steadyShape = false;
-            if (pair.ramping || !a.pdStands() || !b.pdStands())
-                continue;
-            const __m128 source =
-                _mm_movelh_ps(gatherHeard2(a.bus, a.sel + kWordPd), gatherHeard2(b.bus, b.sel + kWordPd));
-            const __m128* running = pair.running;
-            Kernels::prepareSteadyShape(
-                pair.setup, _mm_add_ps(_mm_mul_ps(source, running[Kernels::kPdDepth]), running[Kernels::kPdAmount]));
-        }
+        for (int i = 0; i + 1 < n; i += 2)
+            standPairShape(*r[i], *r[i + 1], pairs[i / 2]);
+        if (lonePair)
+            standPairShape(*r[2], *r[2], pairs[1]);
+    }
+
+    // standPairShapes for the pair of calls a and b.
+    static void standPairShape(const SampleRender& a, const SampleRender& b, OscillatorPair& pair) noexcept
+    {
+        if ((pair.setup.features & Kernels::kUsesPdSource) == 0)
+            return;
+        pair.setup.steadyShape = false;
+        if (pair.ramping || !a.pdStands() || !b.pdStands())
+            return;
+        const __m128 source =
+            _mm_movelh_ps(gatherHeard2(a.bus, a.sel + kWordPd), gatherHeard2(b.bus, b.sel + kWordPd));
+        const __m128* running = pair.running;
+        Kernels::prepareSteadyShape(
+            pair.setup, _mm_add_ps(_mm_mul_ps(source, running[Kernels::kPdDepth]), running[Kernels::kPdAmount]));
     }
 
     // Whether the PD source's heard entries hold one value at every sample
@@ -2694,6 +2985,215 @@ private:
         storeBus(busB + kBusOsc, _mm_movehl_ps(zero, output));
     }
 
+    // The quad of a group's first four calls (of three or more) whose pairs
+    // run their oscillators in one vector (pairSetupsOf, with this chunk's shapes:
+    // standPairShapes), where both halves take the same kernel branches; a
+    // group of three joins its third call's lanes with themselves
+    // (joinLoneCall: lonePair). The branches are those of each pair's
+    // kernel, so each heard lane keeps its bits.
+    [[gnu::target("avx")]] static bool quadOf(SampleRender* const* r, int n, const OscillatorPair* pairs,
+                                              bool lonePair, OscillatorQuad& q) noexcept
+    {
+        if (n < 3 || (n == 3 && !lonePair))
+            return false;
+        const Kernels::OscillatorSetup& low = pairs[0].setup;
+        const Kernels::OscillatorSetup& high = pairs[1].setup;
+        // The lone call's copy computes no residuals.
+        const uint32_t highLanes = lonePair ? high.bandLimitLanes & 3u : high.bandLimitLanes;
+        if (high.features != low.features || high.plainWindows != low.plainWindows ||
+            high.steadyShape != low.steadyShape || (highLanes != 0) != (low.bandLimitLanes != 0))
+            return false;
+        joinQuadSetups(low, high, q);
+        q.halves[0] = &low;
+        q.halves[1] = &high;
+        q.halfLanes[0] = static_cast<int>(low.bandLimitLanes);
+        q.halfLanes[1] = static_cast<int>(highLanes);
+        q.features = low.features;
+        q.bandLimited = low.bandLimitLanes != 0;
+        q.plainWindows = low.plainWindows;
+        q.steadyShape = low.steadyShape;
+        q.ramping = pairs[0].ramping || pairs[1].ramping;
+        for (int k = 0; k < Kernels::kRunningCount; ++k)
+            q.running[k] = Vindrel_OscPairKernels::join(pairs[0].running[k], pairs[1].running[k]);
+        quadSourceAddresses(r, n, q);
+        return true;
+    }
+
+    // A lane field of two setups side by side.
+    [[gnu::target("avx"), gnu::always_inline]] static __m256 joinQuadLanes(const AM_Float4& low,
+                                                                        const AM_Float4& high) noexcept
+    {
+        return Vindrel_OscPairKernels::join(_mm_load_ps(low.lane), _mm_load_ps(high.lane));
+    }
+
+    // quadOf's lane fields and tables.
+    [[gnu::target("avx")]] static void joinQuadSetups(const Kernels::OscillatorSetup& low,
+                                                      const Kernels::OscillatorSetup& high,
+                                                      OscillatorQuad& q) noexcept
+    {
+        using Setup = Kernels::OscillatorSetup;
+        static_assert(sizeof(Setup) == 800, "joinQuadSetups joins every lane field of the oscillator setup");
+        q.increment = joinQuadLanes(low.increment, high.increment);
+        q.phaseOffset = joinQuadLanes(low.phaseOffset, high.phaseOffset);
+        q.phaseFactor = joinQuadLanes(low.phaseFactor, high.phaseFactor);
+        q.linearFactor = joinQuadLanes(low.linearFactor, high.linearFactor);
+        q.relativeFactor = joinQuadLanes(low.relativeFactor, high.relativeFactor);
+        for (int j = 0; j < 13; ++j) {
+            q.shape[j] = joinQuadLanes(low.shape[j], high.shape[j]);
+            q.shapeDelta[j] = joinQuadLanes(low.shapeDelta[j], high.shapeDelta[j]);
+        }
+        for (int j = 0; j < 3; ++j)
+            q.window[j] = joinQuadLanes(low.window[j], high.window[j]);
+        for (int h = 0; h < 2; ++h) {
+            q.steadyA0[h] = joinQuadLanes(low.steady[h].a0, high.steady[h].a0);
+            q.steadyA[h] = joinQuadLanes(low.steady[h].a, high.steady[h].a);
+            q.steadyB[h] = joinQuadLanes(low.steady[h].b, high.steady[h].b);
+            q.steadyR5[h] = joinQuadLanes(low.steady[h].r5, high.steady[h].r5);
+            q.risingScale[h] = joinQuadLanes(low.steady[h].risingScale, high.steady[h].risingScale);
+            q.fallingScale[h] = joinQuadLanes(low.steady[h].fallingScale, high.steady[h].fallingScale);
+        }
+        q.steadyD = joinQuadLanes(low.steadyD, high.steadyD);
+        for (int k = 0; k < 4; ++k) {
+            q.table[k] = low.table[k];
+            q.table[4 + k] = high.table[k];
+        }
+    }
+
+    // The entries of OscillatorQuad::sourceAt of a group's first four
+    // calls (a group of three names its third call twice).
+    static void quadSourceAddresses(SampleRender* const* r, int n, OscillatorQuad& q) noexcept
+    {
+        for (int i = 0; i < 4; ++i) {
+            const SampleRender& call = *r[i < n ? i : 2];
+            const int32_t* const selectors[5] = {call.c.fractalSelector(), call.sel + kWordVolume,
+                                                 call.sel + kWordFm, call.sel + kWordPd, call.sel + kWordPm};
+            for (int k = 0; k < 5; ++k) {
+                for (int j = 0; j < 2; ++j)
+                    q.sourceAt[k][2 * i + j] = call.bus + selectors[k][j];
+            }
+        }
+    }
+
+    // gatherHeard2 of the two entries at `at`.
+    [[gnu::always_inline]] static __m128 heardAt(const float* const* at) noexcept
+    {
+        return _mm_unpacklo_ps(_mm_set_ss(*at[0]), _mm_set_ss(*at[1]));
+    }
+
+    // A source's heard lanes of the quad's calls, from its entries `at`.
+    [[gnu::target("avx"), gnu::always_inline]] static __m256 gatherQuad(const float* const* at) noexcept
+    {
+        return Vindrel_OscPairKernels::join(_mm_movelh_ps(heardAt(at), heardAt(at + 2)),
+                                            _mm_movelh_ps(heardAt(at + 4), heardAt(at + 6)));
+    }
+
+    // fetchOscillatorSources of the quad's calls in its lanes (a source
+    // whose feature is not set reads 0, the kernel does not read it); each
+    // call's PM source, read one sample later, in pm.
+    [[gnu::target("avx"), gnu::always_inline]] static QuadSources quadSources(const OscillatorQuad& q,
+                                                                           __m128* pm) noexcept
+    {
+        const __m256 zero = _mm256_setzero_ps();
+        QuadSources s{zero, zero, zero, zero, zero};
+        const uint32_t features = q.features;
+        if (features & Kernels::kUsesFractal)
+            s.fractal = gatherQuad(q.sourceAt[0]);
+        if (features & Kernels::kUsesVolumeSource)
+            s.volume = gatherQuad(q.sourceAt[1]);
+        if (features & Kernels::kUsesFm)
+            s.fm = gatherQuad(q.sourceAt[2]);
+        if (features & Kernels::kUsesPdSource)
+            s.pd = gatherQuad(q.sourceAt[3]);
+        for (int i = 0; i < 4; ++i)
+            pm[i] = (features & Kernels::kUsesPm) ? heardAt(q.sourceAt[4] + 2 * i) : _mm_setzero_ps();
+        return s;
+    }
+
+    // pairOscillators for the calls of a quad, each half a pair's vector
+    // (a group of three: the third call's values in both quarters of the
+    // high half, the second copy's results dropped).
+    [[gnu::target("avx2,fma")]] static void quadOscillators(SampleRender* const* r, int n, const OscillatorQuad& q)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        SampleRender* const c[4] = {r[0], r[1], r[2], r[n > 3 ? 3 : 2]};
+        __m128 pm[4];
+        QuadSources s = quadSources(q, pm);
+        __m128 rest[4];
+        for (int i = 0; i < 4; ++i)
+            rest[i] = c[i]->unheardPhases();
+        __m256 moving[Kernels::kRunningCount];
+        const __m256* running = q.running;
+        if (q.ramping) {
+            for (int k = 0; k < Kernels::kRunningCount; ++k) {
+                const __m128 v[4] = {c[0]->value[k], c[1]->value[k], c[2]->value[k], c[3]->value[k]};
+                moving[k] = joinQuad(v);
+            }
+            running = moving;
+        }
+        const __m128 phases[4] = {c[0]->phase, c[1]->phase, c[2]->phase, c[3]->phase};
+        const __m128 previous[4] = {c[0]->pmPrevious, c[1]->pmPrevious, c[2]->pmPrevious, c[3]->pmPrevious};
+        __m256 phase = joinQuad(phases);
+        s.pm = joinQuad(previous);
+        __m256 raw;
+        __m256 output;
+        oscillator8(q, phase, s, running, raw, output);
+        const __m128 phaseLow = Pair::low(phase);
+        const __m128 rawLow = Pair::low(raw);
+        const __m128 outputLow = Pair::low(output);
+        const __m128 phaseHigh = Pair::high(phase);
+        const __m128 rawHigh = Pair::high(raw);
+        const __m128 outputHigh = Pair::high(output);
+        c[0]->template takeQuadLanes<false>(phaseLow, rawLow, outputLow, rest[0], pm[0]);
+        c[1]->template takeQuadLanes<true>(phaseLow, rawLow, outputLow, rest[1], pm[1]);
+        c[2]->template takeQuadLanes<false>(phaseHigh, rawHigh, outputHigh, rest[2], pm[2]);
+        if (n > 3)
+            c[3]->template takeQuadLanes<true>(phaseHigh, rawHigh, outputHigh, rest[3], pm[3]);
+    }
+
+    // The low quarters of four vectors side by side in one eight-lane vector.
+    [[gnu::target("avx"), gnu::always_inline]] static __m256 joinQuad(const __m128* lanes) noexcept
+    {
+        return Vindrel_OscPairKernels::join(_mm_movelh_ps(lanes[0], lanes[1]), _mm_movelh_ps(lanes[2], lanes[3]));
+    }
+
+    // A call's lanes of quadOscillators' results, as pairOscillators takes
+    // them: in the low quarter of a half (`upper` false) or the high one.
+    template <bool kUpper>
+    [[gnu::always_inline]] void takeQuadLanes(__m128 phases, __m128 raw, __m128 output, __m128 rest,
+                                              __m128 pmNow)
+    {
+        const __m128 zero = _mm_setzero_ps();
+        pmPrevious = pmNow;
+        if constexpr (!kUpper) {
+            phase = _mm_shuffle_ps(phases, rest, _MM_SHUFFLE(3, 2, 1, 0));
+            storeBusLow(bus + kBusRawWave, raw);
+            storeBusLow(bus + kBusRawWave + 2, zero);
+            storeBusLow(bus + kBusOsc, output);
+            storeBusLow(bus + kBusOsc + 2, zero);
+        } else {
+            phase = _mm_shuffle_ps(phases, rest, _MM_SHUFFLE(3, 2, 3, 2));
+            storeBus(bus + kBusRawWave, _mm_movehl_ps(zero, raw));
+            storeBus(bus + kBusOsc, _mm_movehl_ps(zero, output));
+        }
+    }
+
+    // groupSources for a group whose first calls' oscillators run as a quad
+    // (those past the fourth as groupSources runs them).
+    template <int kSteps>
+    [[gnu::always_inline]] static void groupQuadSources(SampleRender* const* r, int n, const OscillatorQuad& q,
+                                                        const OscillatorPair* pairSetups)
+    {
+        for (int i = 0; i < n; ++i)
+            r[i]->template advanceLoopSourcesBy<kSteps>();
+        quadOscillators(r, n, q);
+        for (int i = 4; i + 1 < n; i += 2)
+            pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
+        if (n > 4 && n % 2 != 0)
+            r[n - 1]->runOscillators();
+        for (int i = 0; i < n; ++i)
+            r[i]->template runLoopModifiersBy<kSteps>();
+    }
+
     // fetchOscillatorSources of two calls with the same features, a's heard
     // lanes in lanes 1 and 2 of each vector and b's in lanes 3 and 4; a
     // source whose feature is not set reads 0 (the kernel does not read it).
@@ -2784,6 +3284,8 @@ private:
         typename Lanes::Vector& coefficients;
         float* const* buses;
         unsigned tapsRead;
+        // This chunk's quad (quadOf), or none.
+        const OscillatorQuad* quad;
     };
 
     // pairLoopWide's state for the samples of one chunk.
@@ -2860,6 +3362,19 @@ private:
         }
     }
 
+    // groupSources, or groupQuadSources where the chunk's calls run as a quad.
+    template <bool kFused, class Lanes, int kSteps>
+    [[gnu::always_inline]] static void pairedSources(const GroupChunk<Lanes>& g)
+    {
+        if constexpr (kFused) {
+            if (g.quad != nullptr) {
+                groupQuadSources<kSteps>(g.r, g.n, *g.quad, g.pairSetups);
+                return;
+            }
+        }
+        groupSources<kSteps>(g.r, g.n, g.pairSetups);
+    }
+
     // groupChunk by the chunk's steps: one of kOwnSteps, else kAnySteps.
     template <bool kFused, class Lanes, bool kLadder, std::size_t... I>
     [[gnu::target("avx"), gnu::always_inline]] static void groupChunkBy(int steps, GroupChunk<Lanes>& g, int u,
@@ -2888,7 +3403,7 @@ private:
             const typename Lanes::Vector whites = packLanes<Lanes>(white, n);
             for (int o = 0; o < oversampling; ++o) {
                 if (LoopSteps<kSteps>::kPairs || (kSteps == kAnySteps && g.oscillatorPairs)) {
-                    groupSources<kSteps>(r, n, g.pairSetups);
+                    pairedSources<kFused, Lanes, kSteps>(g);
                 } else {
                     for (int i = 0; i < n; ++i)
                         r[i]->template loopSourcesBy<kSteps>(l[i]);
