@@ -21,9 +21,9 @@
 //   same bits. The saturator's ratio of polynomials takes one exactly
 //   rounded division, and so do the phase distortion's reciprocals and the
 //   ladder's output level k^(-1/4) (with its square roots).
-// - Robustness: the saturator limits its argument to +-kSatLimit (past which
-//   it rounds to +-1) so overflowing or undefined arguments saturate instead
-//   of turning into NaN; floors are exact for every finite value; table reads
+// - Robustness: the saturator limits its argument's square to kSatLimit^2
+//   and its result to [-1, 1], so overflowing or undefined arguments
+//   saturate instead of turning into NaN; floors are exact for every finite value; table reads
 //   are clamped to the table.
 // - Steps: at the rate the lanes run, a phase-distortion segment that turns
 //   the cosine from one extreme to the other within a few samples is a step,
@@ -70,7 +70,8 @@
 struct Vindrel_OscKernels {
     struct StepResidualCache;   // below, with the residual
     // The saturator's argument limit, where the exact function is within
-    // 4e-8 of 1 and both forms of the saturator give exactly 1.
+    // 4e-8 of 1 and both forms of the saturator give exactly 1 (and past it:
+    // their numerator grows with the argument there).
     static constexpr float kSatLimit = 12.625f;
     static constexpr float kTablePoints = 2048.0f;
     // Exponents handed to the fast power of two stay inside the range where
@@ -100,9 +101,11 @@ struct Vindrel_OscKernels {
     static float sinh3(float x) noexcept;
     // [any] The saturator sat(x) = y / sqrt(1 + y^2), y = sinh3(x), as the
     // ratio x P(x^2) / Q(x^2) of two polynomials of degree 7 in x^2, fitted
-    // to it within 1.1e-8 (relative) on [0, 13.5], the argument clamped to
-    // +-kSatLimit first (NaN -> -kSatLimit). P and Q run side by side in
-    // Estrin's order and meet in one exactly rounded division: the ladder's
+    // to it within 1.1e-8 (relative) on [0, 13.5], x^2 limited to
+    // kSatLimit^2 (NaN -> the limit; the quotient's NaN -> -1, infinities
+    // and overflowing numerators -> +-1 by the result's clamp). P and Q run
+    // side by side in Estrin's order and meet in one exactly rounded
+    // division (22 operations fused, 36 plain): the ladder's
     // feedback waits on five of these in series, and this chain is about
     // two thirds of a square root and a division one after the other.
     // Within 7 ulp (3.9e-7) of the exact function on every float; odd bit
@@ -566,6 +569,14 @@ inline float satPolynomialFused(const float* c, float z, float z2, float z4) noe
     return std::fma(std::fma(pair(6), z2, pair(4)), z4, std::fma(pair(2), z2, pair(0)));
 }
 
+// x * x limited to kSatLimit^2, NaN -> the limit (as minps).
+inline float satSquare(float x) noexcept
+{
+    const float square = x * x;
+    const float limit = Vindrel_OscKernels::kSatLimit * Vindrel_OscKernels::kSatLimit;
+    return square < limit ? square : limit;
+}
+
 } // namespace Vindrel_OscKernelsDetail
 
 inline float Vindrel_OscKernels::sinh3(float x) noexcept
@@ -577,10 +588,10 @@ inline float Vindrel_OscKernels::sinh3(float x) noexcept
 inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    // The square of the clamped value, one step sooner: minps answers its
-    // second operand for a NaN lane, as the clamp's maxps does (NaN -> limit^2).
+    // The argument's square limited (minps answers its second operand for a
+    // NaN lane: NaN -> limit^2); the argument itself is not, as the quotient
+    // is 1 at the limit and grows with the numerator past it.
     const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
-    x = clampFinite(x, -kSatLimit, kSatLimit);
     const __m128 z2 = _mm_mul_ps(z, z);
     const __m128 z4 = _mm_mul_ps(z2, z2);
     const __m128 numerator = _mm_mul_ps(x, satPolynomial4(kSatNumerator, z, z2, z4));
@@ -590,8 +601,7 @@ inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
 inline float Vindrel_OscKernels::sat(float x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    x = clampFinite(x, -kSatLimit, kSatLimit);
-    const float z = x * x;
+    const float z = satSquare(x);
     const float z2 = z * z;
     const float z4 = z2 * z2;
     const float numerator = x * satPolynomial(kSatNumerator, z, z2, z4);
@@ -943,7 +953,6 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
 {
     using namespace Vindrel_OscKernelsDetail;
     const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
-    x = clampFinite(x, -kSatLimit, kSatLimit);
     const __m128 z2 = _mm_mul_ps(z, z);
     const __m128 z4 = _mm_mul_ps(z2, z2);
     const __m128 numerator = _mm_mul_ps(x, satPolynomialFused4(kSatNumerator, z, z2, z4));
@@ -953,8 +962,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
 inline float Vindrel_OscKernels::satFused(float x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    x = clampFinite(x, -kSatLimit, kSatLimit);
-    const float z = x * x;
+    const float z = satSquare(x);
     const float z2 = z * z;
     const float z4 = z2 * z2;
     const float numerator = x * satPolynomialFused(kSatNumerator, z, z2, z4);

@@ -103,7 +103,6 @@ struct Vindrel_OscPairKernels {
     {
         using namespace Vindrel_OscKernelsDetail;
         const __m256 z = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
-        x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-Kernels::kSatLimit)), _mm256_set1_ps(Kernels::kSatLimit));
         const __m256 z2 = _mm256_mul_ps(z, z);
         const __m256 z4 = _mm256_mul_ps(z2, z2);
         const __m256 numerator = _mm256_mul_ps(x, satPolynomial8(kSatNumerator, z, z2, z4));
@@ -179,7 +178,6 @@ struct Vindrel_OscPairKernels {
     {
         using namespace Vindrel_OscKernelsDetail;
         const __m256 z = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
-        x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-Kernels::kSatLimit)), _mm256_set1_ps(Kernels::kSatLimit));
         const __m256 z2 = _mm256_mul_ps(z, z);
         const __m256 z4 = _mm256_mul_ps(z2, z2);
         const __m256 numerator = _mm256_mul_ps(x, satPolynomialFused8(kSatNumerator, z, z2, z4));
