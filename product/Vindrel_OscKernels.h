@@ -104,8 +104,8 @@ struct Vindrel_OscKernels {
     // to it within 4.2e-8 (absolute) on [0, 10.5], x^2 limited to
     // kSatLimit^2 (NaN -> the limit; the quotient's NaN -> -1, infinities
     // and overflowing numerators -> +-1 by the result's clamp). P and Q run
-    // side by side, pairs joined by x^4, and meet in one exactly rounded
-    // division (19 operations fused, 31 plain): the ladder's
+    // side by side in Estrin's order and meet in one exactly rounded
+    // division (20 operations fused, 32 plain): the ladder's
     // feedback waits on five of these in series, and this chain is about
     // two thirds of a square root and a division one after the other.
     // Within 4.8e-7 of the exact function on every float (absolute and
@@ -532,36 +532,39 @@ inline constexpr float kSatNumerator[7] = {1.0f,          0.618006825f,   0.1088
 inline constexpr float kSatDenominator[7] = {1.0f,          0.953113914f,   0.29072994f,    0.0334274657f,
                                              1.53493637e-3f, 2.00655868e-5f, 4.65663987e-8f};
 
-// c[0] + c[1] z + ... + c[6] z^6 as the pairs c[k] + c[k+1] z and c[6],
-// joined by z^2: p0 + (p2 + (p4 + c6 z^2) z^2) z^2.
-inline __m128 satPolynomial4(const float* c, __m128 z, __m128 z2) noexcept
+// c[0] + c[1] z + ... + c[6] z^6 in Estrin's order: the pairs c[k] + c[k+1] z
+// joined by z^2 (c[6] with the last), then the halves by z^4.
+inline __m128 satPolynomial4(const float* c, __m128 z, __m128 z2, __m128 z4) noexcept
 {
     const __m128 p0 = _mm_add_ps(splat(c[0]), _mm_mul_ps(splat(c[1]), z));
     const __m128 p2 = _mm_add_ps(splat(c[2]), _mm_mul_ps(splat(c[3]), z));
     const __m128 p4 = _mm_add_ps(splat(c[4]), _mm_mul_ps(splat(c[5]), z));
-    const __m128 high = _mm_add_ps(p2, _mm_mul_ps(_mm_add_ps(p4, _mm_mul_ps(splat(c[6]), z2)), z2));
-    return _mm_add_ps(p0, _mm_mul_ps(high, z2));
+    const __m128 low = _mm_add_ps(p0, _mm_mul_ps(p2, z2));
+    const __m128 high = _mm_add_ps(p4, _mm_mul_ps(splat(c[6]), z2));
+    return _mm_add_ps(low, _mm_mul_ps(high, z4));
 }
 
-inline float satPolynomial(const float* c, float z, float z2) noexcept
+inline float satPolynomial(const float* c, float z, float z2, float z4) noexcept
 {
     auto pair = [&](int k) { return c[k] + c[k + 1] * z; };
-    return pair(0) + (pair(2) + (pair(4) + c[6] * z2) * z2) * z2;
+    const float low = pair(0) + pair(2) * z2;
+    const float high = pair(4) + c[6] * z2;
+    return low + high * z4;
 }
 
 // The same with each step one fused multiply-add.
-[[gnu::target("fma")]] inline __m128 satPolynomialFused4(const float* c, __m128 z, __m128 z2) noexcept
+[[gnu::target("fma")]] inline __m128 satPolynomialFused4(const float* c, __m128 z, __m128 z2, __m128 z4) noexcept
 {
     const __m128 p0 = _mm_fmadd_ps(splat(c[1]), z, splat(c[0]));
     const __m128 p2 = _mm_fmadd_ps(splat(c[3]), z, splat(c[2]));
     const __m128 p4 = _mm_fmadd_ps(splat(c[5]), z, splat(c[4]));
-    return _mm_fmadd_ps(_mm_fmadd_ps(_mm_fmadd_ps(splat(c[6]), z2, p4), z2, p2), z2, p0);
+    return _mm_fmadd_ps(_mm_fmadd_ps(splat(c[6]), z2, p4), z4, _mm_fmadd_ps(p2, z2, p0));
 }
 
-inline float satPolynomialFused(const float* c, float z, float z2) noexcept
+inline float satPolynomialFused(const float* c, float z, float z2, float z4) noexcept
 {
     auto pair = [&](int k) { return std::fma(c[k + 1], z, c[k]); };
-    return std::fma(std::fma(std::fma(c[6], z2, pair(4)), z2, pair(2)), z2, pair(0));
+    return std::fma(std::fma(c[6], z2, pair(4)), z4, std::fma(pair(2), z2, pair(0)));
 }
 
 // x * x limited to kSatLimit^2, NaN -> the limit (as minps).
@@ -588,8 +591,9 @@ inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
     // is 1 at the limit and grows with the numerator past it.
     const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
     const __m128 z2 = _mm_mul_ps(z, z);
-    const __m128 numerator = _mm_mul_ps(x, satPolynomial4(kSatNumerator, z, z2));
-    return clampFinite(_mm_div_ps(numerator, satPolynomial4(kSatDenominator, z, z2)), -1.0f, 1.0f);
+    const __m128 z4 = _mm_mul_ps(z2, z2);
+    const __m128 numerator = _mm_mul_ps(x, satPolynomial4(kSatNumerator, z, z2, z4));
+    return clampFinite(_mm_div_ps(numerator, satPolynomial4(kSatDenominator, z, z2, z4)), -1.0f, 1.0f);
 }
 
 inline float Vindrel_OscKernels::sat(float x) noexcept
@@ -597,8 +601,9 @@ inline float Vindrel_OscKernels::sat(float x) noexcept
     using namespace Vindrel_OscKernelsDetail;
     const float z = satSquare(x);
     const float z2 = z * z;
-    const float numerator = x * satPolynomial(kSatNumerator, z, z2);
-    return clampFinite(numerator / satPolynomial(kSatDenominator, z, z2), -1.0f, 1.0f);
+    const float z4 = z2 * z2;
+    const float numerator = x * satPolynomial(kSatNumerator, z, z2, z4);
+    return clampFinite(numerator / satPolynomial(kSatDenominator, z, z2, z4), -1.0f, 1.0f);
 }
 
 inline __m128 Vindrel_OscKernels::tan34(__m128 h) noexcept
@@ -947,8 +952,9 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
     using namespace Vindrel_OscKernelsDetail;
     const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
     const __m128 z2 = _mm_mul_ps(z, z);
-    const __m128 numerator = _mm_mul_ps(x, satPolynomialFused4(kSatNumerator, z, z2));
-    return clampFinite(_mm_div_ps(numerator, satPolynomialFused4(kSatDenominator, z, z2)), -1.0f, 1.0f);
+    const __m128 z4 = _mm_mul_ps(z2, z2);
+    const __m128 numerator = _mm_mul_ps(x, satPolynomialFused4(kSatNumerator, z, z2, z4));
+    return clampFinite(_mm_div_ps(numerator, satPolynomialFused4(kSatDenominator, z, z2, z4)), -1.0f, 1.0f);
 }
 
 inline float Vindrel_OscKernels::satFused(float x) noexcept
@@ -956,8 +962,9 @@ inline float Vindrel_OscKernels::satFused(float x) noexcept
     using namespace Vindrel_OscKernelsDetail;
     const float z = satSquare(x);
     const float z2 = z * z;
-    const float numerator = x * satPolynomialFused(kSatNumerator, z, z2);
-    return clampFinite(numerator / satPolynomialFused(kSatDenominator, z, z2), -1.0f, 1.0f);
+    const float z4 = z2 * z2;
+    const float numerator = x * satPolynomialFused(kSatNumerator, z, z2, z4);
+    return clampFinite(numerator / satPolynomialFused(kSatDenominator, z, z2, z4), -1.0f, 1.0f);
 }
 
 [[gnu::target("fma")]] inline void Vindrel_OscKernels::ladderSteadyFused4(__m128* st, __m128 x, __m128 white,

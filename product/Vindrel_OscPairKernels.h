@@ -81,14 +81,15 @@ struct Vindrel_OscPairKernels {
     }
 
     // The saturator's result from its clamped argument and square (Kernels::sat4).
-    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 satPolynomial8(const float* c, __m256 z,
-                                                                                __m256 z2) noexcept
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 satPolynomial8(const float* c, __m256 z, __m256 z2,
+                                                                                __m256 z4) noexcept
     {
         const __m256 p0 = _mm256_add_ps(_mm256_set1_ps(c[0]), _mm256_mul_ps(_mm256_set1_ps(c[1]), z));
         const __m256 p2 = _mm256_add_ps(_mm256_set1_ps(c[2]), _mm256_mul_ps(_mm256_set1_ps(c[3]), z));
         const __m256 p4 = _mm256_add_ps(_mm256_set1_ps(c[4]), _mm256_mul_ps(_mm256_set1_ps(c[5]), z));
-        const __m256 top = _mm256_add_ps(p4, _mm256_mul_ps(_mm256_set1_ps(c[6]), z2));
-        return _mm256_add_ps(p0, _mm256_mul_ps(_mm256_add_ps(p2, _mm256_mul_ps(top, z2)), z2));
+        const __m256 low = _mm256_add_ps(p0, _mm256_mul_ps(p2, z2));
+        const __m256 high = _mm256_add_ps(p4, _mm256_mul_ps(_mm256_set1_ps(c[6]), z2));
+        return _mm256_add_ps(low, _mm256_mul_ps(high, z4));
     }
 
     [[gnu::target("avx"), gnu::always_inline]] static inline __m256 clampUnit8(__m256 r) noexcept
@@ -102,8 +103,9 @@ struct Vindrel_OscPairKernels {
         using namespace Vindrel_OscKernelsDetail;
         const __m256 z = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
         const __m256 z2 = _mm256_mul_ps(z, z);
-        const __m256 numerator = _mm256_mul_ps(x, satPolynomial8(kSatNumerator, z, z2));
-        return clampUnit8(_mm256_div_ps(numerator, satPolynomial8(kSatDenominator, z, z2)));
+        const __m256 z4 = _mm256_mul_ps(z2, z2);
+        const __m256 numerator = _mm256_mul_ps(x, satPolynomial8(kSatNumerator, z, z2, z4));
+        return clampUnit8(_mm256_div_ps(numerator, satPolynomial8(kSatDenominator, z, z2, z4)));
     }
 
     // [audio] Kernels::ladderSteady4 for two voices: state holds the 10
@@ -161,14 +163,13 @@ struct Vindrel_OscPairKernels {
     // Kernels::ladderSteadyFused4 on eight lanes, the same bits per half.
     // Not inlined into callers without AVX2 and FMA; the voice render's
     // fused loops inline them.
-    [[gnu::target("avx2,fma")]] static inline __m256 satPolynomialFused8(const float* c, __m256 z,
-                                                                         __m256 z2) noexcept
+    [[gnu::target("avx2,fma")]] static inline __m256 satPolynomialFused8(const float* c, __m256 z, __m256 z2,
+                                                                         __m256 z4) noexcept
     {
         const __m256 p0 = _mm256_fmadd_ps(_mm256_set1_ps(c[1]), z, _mm256_set1_ps(c[0]));
         const __m256 p2 = _mm256_fmadd_ps(_mm256_set1_ps(c[3]), z, _mm256_set1_ps(c[2]));
         const __m256 p4 = _mm256_fmadd_ps(_mm256_set1_ps(c[5]), z, _mm256_set1_ps(c[4]));
-        const __m256 top = _mm256_fmadd_ps(_mm256_set1_ps(c[6]), z2, p4);
-        return _mm256_fmadd_ps(_mm256_fmadd_ps(top, z2, p2), z2, p0);
+        return _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_set1_ps(c[6]), z2, p4), z4, _mm256_fmadd_ps(p2, z2, p0));
     }
 
     [[gnu::target("avx2,fma")]] static inline __m256 satFused8(__m256 x) noexcept
@@ -176,8 +177,9 @@ struct Vindrel_OscPairKernels {
         using namespace Vindrel_OscKernelsDetail;
         const __m256 z = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
         const __m256 z2 = _mm256_mul_ps(z, z);
-        const __m256 numerator = _mm256_mul_ps(x, satPolynomialFused8(kSatNumerator, z, z2));
-        return clampUnit8(_mm256_div_ps(numerator, satPolynomialFused8(kSatDenominator, z, z2)));
+        const __m256 z4 = _mm256_mul_ps(z2, z2);
+        const __m256 numerator = _mm256_mul_ps(x, satPolynomialFused8(kSatNumerator, z, z2, z4));
+        return clampUnit8(_mm256_div_ps(numerator, satPolynomialFused8(kSatDenominator, z, z2, z4)));
     }
 
     [[gnu::target("avx2,fma")]] static inline void ladderSteadyFused8(__m256* st, __m256 x, __m256 white,

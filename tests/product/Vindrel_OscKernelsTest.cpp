@@ -87,8 +87,8 @@ TEST(VindrelOscKernelsExact, ReciprocalsLevelAndSaturatorAreFullPrecision)
     EXPECT_LE(worstLevel, 3.0 * ulp);
 
     // The saturator is a rational fit within 4.2e-8 of y / sqrt(1 + y^2);
-    // with the roundings of its evaluation every float lies within 7.9 ulp
-    // (4.7e-7, relative and absolute) of the exact function.
+    // with the roundings of its evaluation every float lies within 7.8 ulp
+    // (4.7e-7 relative, 4.3e-7 absolute) of the exact function.
     for (const SaturatorForm& form : saturatorForms()) {
         double worstSat = 0.0;
         for (float x = -16.0f; x <= 16.0f; x += 0.0009765625f) {
@@ -107,7 +107,7 @@ TEST(VindrelOscKernelsShapers, SaturatorIsBoundedOddAndLinearNearZero)
     for (const SaturatorForm& form : saturatorForms()) {
         SCOPED_TRACE(form.name);
         // Finer than the rounding jitter near the limit, where the fit meets 1.
-        // Rising but for the roundings' jitter (6.0e-7 at most on every float).
+        // Rising but for the roundings' jitter (5.4e-7 at most on every float).
         float previous = -1.0f;
         for (float x = -50.0f; x <= 50.0f; x += 0.0009765625f) {
             const float y = form.scalar(x);
