@@ -21,9 +21,9 @@
 //   same bits. The saturator's ratio of polynomials takes one exactly
 //   rounded division, and so do the phase distortion's reciprocals and the
 //   ladder's output level k^(-1/4) (with its square roots).
-// - Robustness: the saturator limits its argument to +-kSatLimit (past which
-//   it rounds to +-1) so overflowing or undefined arguments saturate instead
-//   of turning into NaN; floors are exact for every finite value; table reads
+// - Robustness: the saturator limits its argument's square to kSatLimit^2
+//   and its result to [-1, 1], so overflowing or undefined arguments
+//   saturate instead of turning into NaN; floors are exact for every finite value; table reads
 //   are clamped to the table.
 // - Steps: at the rate the lanes run, a phase-distortion segment that turns
 //   the cosine from one extreme to the other within a few samples is a step,
@@ -70,8 +70,9 @@
 struct Vindrel_OscKernels {
     struct StepResidualCache;   // below, with the residual
     // The saturator's argument limit, where the exact function is within
-    // 4e-8 of 1 and both forms of the saturator give exactly 1.
-    static constexpr float kSatLimit = 12.625f;
+    // 3e-7 of 1 and both forms of the saturator give exactly 1 (and past it:
+    // their numerator grows with the argument there).
+    static constexpr float kSatLimit = 11.0f;
     static constexpr float kTablePoints = 2048.0f;
     // Exponents handed to the fast power of two stay inside the range where
     // it is a normal float and a running phase stays finite.
@@ -99,14 +100,16 @@ struct Vindrel_OscKernels {
     // [any] sinh3(x) = x (1 + x^2 (0.16489087 + 0.00985468 x^2)).
     static float sinh3(float x) noexcept;
     // [any] The saturator sat(x) = y / sqrt(1 + y^2), y = sinh3(x), as the
-    // ratio x P(x^2) / Q(x^2) of two polynomials of degree 7 in x^2, fitted
-    // to it within 1.1e-8 (relative) on [0, 13.5], the argument clamped to
-    // +-kSatLimit first (NaN -> -kSatLimit). P and Q run side by side in
-    // Estrin's order and meet in one exactly rounded division: the ladder's
+    // ratio x P(x^2) / Q(x^2) of two polynomials of degree 6 in x^2, fitted
+    // to it within 4.2e-8 (absolute) on [0, 10.5], x^2 limited to
+    // kSatLimit^2 (NaN -> the limit; the quotient's NaN -> -1, infinities
+    // and overflowing numerators -> +-1 by the result's clamp). P and Q run
+    // side by side in Estrin's order and meet in one exactly rounded
+    // division (20 operations fused, 32 plain): the ladder's
     // feedback waits on five of these in series, and this chain is about
     // two thirds of a square root and a division one after the other.
-    // Within 7 ulp (3.9e-7) of the exact function on every float; odd bit
-    // for bit; the result is clamped to [-1, 1].
+    // Within 4.8e-7 of the exact function on every float (absolute and
+    // relative); odd bit for bit; the result is clamped to [-1, 1].
     static __m128 sat4(__m128 x) noexcept;
     static float sat(float x) noexcept;
     // [any] The tangent series h (1 + h^2 (1/3 + 2/15 h^2)).
@@ -521,24 +524,23 @@ inline float clampFinite(float x, float low, float high) noexcept
     return raised < high ? raised : high;
 }
 
-// The saturator's numerator and denominator, coefficients of z^0 .. z^7
-// (z = x^2): a rational fit of y / sqrt(1 + y^2), relative error 1.1e-8 on
-// [0, 13.5], every coefficient positive (no cancellation; Q >= 1).
-inline constexpr float kSatNumerator[8] = {1.0f,           0.633366138f,     0.115346630f,     0.00989379217f,
-                                           3.64209870e-4f, 4.40394425e-6f,   1.29727388e-8f,   4.03917246e-12f};
-inline constexpr float kSatDenominator[8] = {1.0f,           0.968474838f,     0.302375816f,     0.0369273662f,
-                                             2.14765632e-3f, 4.67480272e-5f,   2.93026378e-7f,   3.41659498e-10f};
+// The saturator's numerator and denominator, coefficients of z^0 .. z^6
+// (z = x^2): a rational fit of y / sqrt(1 + y^2), absolute error 4.2e-8 on
+// [0, 10.5], every coefficient positive (no cancellation; Q >= 1).
+inline constexpr float kSatNumerator[7] = {1.0f,          0.618006825f,   0.108840249f,   0.00819988549f,
+                                           2.09932055e-4f, 1.26063082e-6f, 7.64078745e-10f};
+inline constexpr float kSatDenominator[7] = {1.0f,          0.953113914f,   0.29072994f,    0.0334274657f,
+                                             1.53493637e-3f, 2.00655868e-5f, 4.65663987e-8f};
 
-// c[0] + c[1] z + ... + c[7] z^7 in Estrin's order: the pairs c[k] + c[k+1] z,
-// joined by z^2, then the halves by z^4.
+// c[0] + c[1] z + ... + c[6] z^6 in Estrin's order: the pairs c[k] + c[k+1] z
+// joined by z^2 (c[6] with the last), then the halves by z^4.
 inline __m128 satPolynomial4(const float* c, __m128 z, __m128 z2, __m128 z4) noexcept
 {
     const __m128 p0 = _mm_add_ps(splat(c[0]), _mm_mul_ps(splat(c[1]), z));
     const __m128 p2 = _mm_add_ps(splat(c[2]), _mm_mul_ps(splat(c[3]), z));
     const __m128 p4 = _mm_add_ps(splat(c[4]), _mm_mul_ps(splat(c[5]), z));
-    const __m128 p6 = _mm_add_ps(splat(c[6]), _mm_mul_ps(splat(c[7]), z));
     const __m128 low = _mm_add_ps(p0, _mm_mul_ps(p2, z2));
-    const __m128 high = _mm_add_ps(p4, _mm_mul_ps(p6, z2));
+    const __m128 high = _mm_add_ps(p4, _mm_mul_ps(splat(c[6]), z2));
     return _mm_add_ps(low, _mm_mul_ps(high, z4));
 }
 
@@ -546,7 +548,7 @@ inline float satPolynomial(const float* c, float z, float z2, float z4) noexcept
 {
     auto pair = [&](int k) { return c[k] + c[k + 1] * z; };
     const float low = pair(0) + pair(2) * z2;
-    const float high = pair(4) + pair(6) * z2;
+    const float high = pair(4) + c[6] * z2;
     return low + high * z4;
 }
 
@@ -556,14 +558,21 @@ inline float satPolynomial(const float* c, float z, float z2, float z4) noexcept
     const __m128 p0 = _mm_fmadd_ps(splat(c[1]), z, splat(c[0]));
     const __m128 p2 = _mm_fmadd_ps(splat(c[3]), z, splat(c[2]));
     const __m128 p4 = _mm_fmadd_ps(splat(c[5]), z, splat(c[4]));
-    const __m128 p6 = _mm_fmadd_ps(splat(c[7]), z, splat(c[6]));
-    return _mm_fmadd_ps(_mm_fmadd_ps(p6, z2, p4), z4, _mm_fmadd_ps(p2, z2, p0));
+    return _mm_fmadd_ps(_mm_fmadd_ps(splat(c[6]), z2, p4), z4, _mm_fmadd_ps(p2, z2, p0));
 }
 
 inline float satPolynomialFused(const float* c, float z, float z2, float z4) noexcept
 {
     auto pair = [&](int k) { return std::fma(c[k + 1], z, c[k]); };
-    return std::fma(std::fma(pair(6), z2, pair(4)), z4, std::fma(pair(2), z2, pair(0)));
+    return std::fma(std::fma(c[6], z2, pair(4)), z4, std::fma(pair(2), z2, pair(0)));
+}
+
+// x * x limited to kSatLimit^2, NaN -> the limit (as minps).
+inline float satSquare(float x) noexcept
+{
+    const float square = x * x;
+    const float limit = Vindrel_OscKernels::kSatLimit * Vindrel_OscKernels::kSatLimit;
+    return square < limit ? square : limit;
 }
 
 } // namespace Vindrel_OscKernelsDetail
@@ -577,10 +586,10 @@ inline float Vindrel_OscKernels::sinh3(float x) noexcept
 inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    // The square of the clamped value, one step sooner: minps answers its
-    // second operand for a NaN lane, as the clamp's maxps does (NaN -> limit^2).
+    // The argument's square limited (minps answers its second operand for a
+    // NaN lane: NaN -> limit^2); the argument itself is not, as the quotient
+    // is 1 at the limit and grows with the numerator past it.
     const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
-    x = clampFinite(x, -kSatLimit, kSatLimit);
     const __m128 z2 = _mm_mul_ps(z, z);
     const __m128 z4 = _mm_mul_ps(z2, z2);
     const __m128 numerator = _mm_mul_ps(x, satPolynomial4(kSatNumerator, z, z2, z4));
@@ -590,8 +599,7 @@ inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
 inline float Vindrel_OscKernels::sat(float x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    x = clampFinite(x, -kSatLimit, kSatLimit);
-    const float z = x * x;
+    const float z = satSquare(x);
     const float z2 = z * z;
     const float z4 = z2 * z2;
     const float numerator = x * satPolynomial(kSatNumerator, z, z2, z4);
@@ -943,7 +951,6 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
 {
     using namespace Vindrel_OscKernelsDetail;
     const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
-    x = clampFinite(x, -kSatLimit, kSatLimit);
     const __m128 z2 = _mm_mul_ps(z, z);
     const __m128 z4 = _mm_mul_ps(z2, z2);
     const __m128 numerator = _mm_mul_ps(x, satPolynomialFused4(kSatNumerator, z, z2, z4));
@@ -953,8 +960,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
 inline float Vindrel_OscKernels::satFused(float x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    x = clampFinite(x, -kSatLimit, kSatLimit);
-    const float z = x * x;
+    const float z = satSquare(x);
     const float z2 = z * z;
     const float z4 = z2 * z2;
     const float numerator = x * satPolynomialFused(kSatNumerator, z, z2, z4);

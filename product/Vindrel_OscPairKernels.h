@@ -87,9 +87,8 @@ struct Vindrel_OscPairKernels {
         const __m256 p0 = _mm256_add_ps(_mm256_set1_ps(c[0]), _mm256_mul_ps(_mm256_set1_ps(c[1]), z));
         const __m256 p2 = _mm256_add_ps(_mm256_set1_ps(c[2]), _mm256_mul_ps(_mm256_set1_ps(c[3]), z));
         const __m256 p4 = _mm256_add_ps(_mm256_set1_ps(c[4]), _mm256_mul_ps(_mm256_set1_ps(c[5]), z));
-        const __m256 p6 = _mm256_add_ps(_mm256_set1_ps(c[6]), _mm256_mul_ps(_mm256_set1_ps(c[7]), z));
         const __m256 low = _mm256_add_ps(p0, _mm256_mul_ps(p2, z2));
-        const __m256 high = _mm256_add_ps(p4, _mm256_mul_ps(p6, z2));
+        const __m256 high = _mm256_add_ps(p4, _mm256_mul_ps(_mm256_set1_ps(c[6]), z2));
         return _mm256_add_ps(low, _mm256_mul_ps(high, z4));
     }
 
@@ -103,7 +102,6 @@ struct Vindrel_OscPairKernels {
     {
         using namespace Vindrel_OscKernelsDetail;
         const __m256 z = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
-        x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-Kernels::kSatLimit)), _mm256_set1_ps(Kernels::kSatLimit));
         const __m256 z2 = _mm256_mul_ps(z, z);
         const __m256 z4 = _mm256_mul_ps(z2, z2);
         const __m256 numerator = _mm256_mul_ps(x, satPolynomial8(kSatNumerator, z, z2, z4));
@@ -171,15 +169,13 @@ struct Vindrel_OscPairKernels {
         const __m256 p0 = _mm256_fmadd_ps(_mm256_set1_ps(c[1]), z, _mm256_set1_ps(c[0]));
         const __m256 p2 = _mm256_fmadd_ps(_mm256_set1_ps(c[3]), z, _mm256_set1_ps(c[2]));
         const __m256 p4 = _mm256_fmadd_ps(_mm256_set1_ps(c[5]), z, _mm256_set1_ps(c[4]));
-        const __m256 p6 = _mm256_fmadd_ps(_mm256_set1_ps(c[7]), z, _mm256_set1_ps(c[6]));
-        return _mm256_fmadd_ps(_mm256_fmadd_ps(p6, z2, p4), z4, _mm256_fmadd_ps(p2, z2, p0));
+        return _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_set1_ps(c[6]), z2, p4), z4, _mm256_fmadd_ps(p2, z2, p0));
     }
 
     [[gnu::target("avx2,fma")]] static inline __m256 satFused8(__m256 x) noexcept
     {
         using namespace Vindrel_OscKernelsDetail;
         const __m256 z = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
-        x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-Kernels::kSatLimit)), _mm256_set1_ps(Kernels::kSatLimit));
         const __m256 z2 = _mm256_mul_ps(z, z);
         const __m256 z4 = _mm256_mul_ps(z2, z2);
         const __m256 numerator = _mm256_mul_ps(x, satPolynomialFused8(kSatNumerator, z, z2, z4));

@@ -86,9 +86,9 @@ TEST(VindrelOscKernelsExact, ReciprocalsLevelAndSaturatorAreFullPrecision)
     EXPECT_LE(worstReciprocal, ulp);
     EXPECT_LE(worstLevel, 3.0 * ulp);
 
-    // The saturator is a rational fit within 1.1e-8 of y / sqrt(1 + y^2);
-    // with the roundings of its evaluation every float lies within 6.6 ulp
-    // (relative; 3.9e-7 absolute) of the exact function.
+    // The saturator is a rational fit within 4.2e-8 of y / sqrt(1 + y^2);
+    // with the roundings of its evaluation every float lies within 7.8 ulp
+    // (4.7e-7 relative, 4.3e-7 absolute) of the exact function.
     for (const SaturatorForm& form : saturatorForms()) {
         double worstSat = 0.0;
         for (float x = -16.0f; x <= 16.0f; x += 0.0009765625f) {
@@ -98,7 +98,7 @@ TEST(VindrelOscKernelsExact, ReciprocalsLevelAndSaturatorAreFullPrecision)
             if (exact != 0.0)
                 worstSat = std::max(worstSat, std::fabs(form.scalar(x) / exact - 1.0));
         }
-        EXPECT_LE(worstSat, 7.0 * ulp) << form.name;     // an estimate would be 3.7e-4 off
+        EXPECT_LE(worstSat, 8.0 * ulp) << form.name;     // an estimate would be 3.7e-4 off
     }
 }
 
@@ -107,9 +107,13 @@ TEST(VindrelOscKernelsShapers, SaturatorIsBoundedOddAndLinearNearZero)
     for (const SaturatorForm& form : saturatorForms()) {
         SCOPED_TRACE(form.name);
         // Finer than the rounding jitter near the limit, where the fit meets 1.
+        // Rising but for the roundings' jitter (5.4e-7 at most on every float).
+        float previous = -1.0f;
         for (float x = -50.0f; x <= 50.0f; x += 0.0009765625f) {
             const float y = form.scalar(x);
             ASSERT_LE(std::fabs(y), 1.0f) << x;
+            ASSERT_GE(y, previous - 6.0e-7f) << x;
+            previous = y;
             ASSERT_TRUE(sameBits(form.scalar(-x), -y)) << x;
             if (form.vector) {
                 ASSERT_TRUE(sameBits(form.vector(x), y)) << x;
@@ -123,7 +127,7 @@ TEST(VindrelOscKernelsShapers, SaturatorIsBoundedOddAndLinearNearZero)
         // Overflowing and undefined arguments saturate instead of becoming NaN.
         EXPECT_EQ(form.scalar(std::numeric_limits<float>::infinity()), 1.0f);
         EXPECT_EQ(form.scalar(-1.0e30f), -1.0f);
-        EXPECT_EQ(std::fabs(form.scalar(std::numeric_limits<float>::quiet_NaN())), 1.0f);
+        EXPECT_EQ(form.scalar(std::numeric_limits<float>::quiet_NaN()), -1.0f);
     }
 }
 
