@@ -554,7 +554,8 @@ void AM_VoiceCircuit::runLeadingMembers(VoiceRecord& voice, int startChunk, int 
     // later[p]: the rows (below 64) of the members at order position p and after.
     uint64_t later[AM_CircuitHeader::kListSize + 1];
     laterMemberRows(later, count);
-    const MemberSpan span = memberSpan(voice, startChunk, frames, engine, silent, focus, false);
+    // A silent focus voice's run is watched by nobody (as its chunks are).
+    const MemberSpan span = memberSpan(voice, startChunk, frames, engine, silent, focus, silent && focus);
     int32_t carried = 0;
     for (int p = 0; p < count; ++p) {
         const CircuitChainEntry& member = h->entries[h->order[p]];

@@ -455,6 +455,9 @@ void Vindrel_ADSR::handleGate(int voice, int kind, float value)
     Vindrel_ADSRVoiceRecord* target = single ? voiceRecord(0) : event;
     if (target == nullptr)
         return;
+    // The stage may move: an idle chunk is written again before a run takes it.
+    event->idleWritten = 0;
+    target->idleWritten = 0;
 
     if (kind == kLegatoGate && event->resetPending != 0) {
         event->output = 0.0f;

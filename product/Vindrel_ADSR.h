@@ -86,6 +86,7 @@ struct Vindrel_ADSRVoiceRecord {
     int32_t lastTrigger;     // effective trigger seen by the previous call
     uint8_t restartFlag;     // the next call takes the scale without a ramp
     uint8_t resetPending;    // set by resetState(): the next re-gate acts as a full gate-on
+    uint8_t idleWritten;     // an idle chunk left the row inactive since the stage last moved
 };
 static_assert(sizeof(Vindrel_ADSRVoiceRecord) <= 44, "the envelope's voice record fits its 44 bytes");
 
@@ -158,7 +159,9 @@ public:
     // [audio] A gate-mode envelope changes stage only within its chunks, but
     // for the end of its release: a run in one call is its chunks one call
     // each while its modulation sources stand and its release (at a standing
-    // rate) outlasts the run.
+    // rate) outlasts the run. An idle one takes any run once it has written
+    // an idle chunk: its row was inactive then, and a voice still sounding
+    // does not end on it.
     bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
                      uint64_t standing, int startChunk) const override;
 

@@ -234,8 +234,10 @@ struct Vindrel_ADSR::EnvelopeCall {
     if (active != nullptr)
         *active = 1;
     if (record->stage < kAttack || record->stage >= kIdle) {
-        if (active != nullptr && !(triggered && record->gate == 1))
+        const bool held = triggered && record->gate == 1;
+        if (active != nullptr && !held)
             *active = 0;
+        record->idleWritten = held ? 0 : 1;
         std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(values));
         return;
     }
@@ -315,8 +317,10 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
     const float velocity = triggered ? triggerEdge(*record) : record->velocity;
     const int32_t stage = record->stage;
     if (stage < kAttack || stage >= kIdle) {
+        const bool held = triggered && record->gate == 1;
         if (engine->controlBusActive != nullptr)
-            engine->controlBusActive[row] = triggered && record->gate == 1 ? 1 : 0;
+            engine->controlBusActive[row] = held ? 1 : 0;
+        record->idleWritten = held ? 0 : 1;
         _mm_storeu_ps(engine->controlRow(row) + kValuesPerChunk * start, _mm_setzero_ps());
         return true;
     }
@@ -341,8 +345,10 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
     float scale = record->scale;
     const __m128 values = chunkValues(kept.settings, kept.coefficient, chunkTarget, level, scale);
     _mm_storeu_ps(engine->controlRow(row) + kValuesPerChunk * start, values);
-    if (stageEnds(kept.settings, stage, level))
+    if (stageEnds(kept.settings, stage, level)) {
         record->stage = nextStage(stage, mode, requireGate, *record, *own);
+        record->idleWritten = 0;
+    }
     record->level = level;
     record->output = lastLane(values);
     record->scale = scale;
@@ -357,10 +363,14 @@ bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& 
     const auto* record = static_cast<const Vindrel_ADSRVoiceRecord*>(call.voiceData);
     if (own == nullptr || g == nullptr || record == nullptr || loadInt(own->mode) != kGateMode)
         return false;
+    // An idle envelope writes zeros and an inactive row in every chunk, and
+    // only a gate event (which no run holds) starts it again; it reads no row.
+    // Its first idle chunk may end the voice (a mixer's VCA source inactive):
+    // that one is taken alone.
+    if (record->stage < kAttack || record->stage >= kIdle)
+        return record->idleWritten != 0;
     // Only a note's end moves a gate-mode envelope to its release, and only
     // the release's end to idle: it must not come before the run's last chunk.
-    if (record->stage < kAttack || record->stage > kRelease)
-        return false;
     if (record->stage == kRelease &&
         (g->rateModSource != 0 || g->snappy != 0 ||
          !releaseOutlasts(*g, record->level, static_cast<double>(engine.sampleRate), kValuesPerChunk * chunks)))
@@ -561,6 +571,7 @@ bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& rec
             settings.lower = 0.0f;
             settings.upper = 100.0f;
             record.stage = nextStage(stage, call.mode, requireGate, record, g);
+            record.idleWritten = 0;
         }
     }
     call.level = level;

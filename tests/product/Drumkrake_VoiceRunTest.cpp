@@ -408,6 +408,8 @@ TEST(VoiceRuns, SeveralStandingVoicesTakeARunAsTheirChunksOneCallEach)
     const Case cases[] = {
         {"Hi-Hat Open", 2, 64}, {"Hi-Hat Open", 3, 61},   {"Hi-Hat Open", 4, 128}, {"Hi-Hat Open", 8, 61},
         {nullptr, 2, 61},       {nullptr, 5, 64},         {"Snare 808 Snappy", 4, 61},  {"Cymbal Crash", 6, 128},
+        // Env2 ends early in the release, Env1 rings on: runs with an idle envelope.
+        {"Kick Distorted", 4, 64}, {"Kick Distorted", 6, 61},
     };
     for (const Case& c : cases) {
         const FactoryPreset* preset = presetNamed(presets, c.preset);

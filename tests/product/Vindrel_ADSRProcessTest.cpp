@@ -582,10 +582,11 @@ TEST(ADSRSingle, VoicesSplitDifferentlyGetTheSameValues)
 }
 
 // A gate-mode envelope says it takes a run of chunks in one call before the
-// end of its release, and then that call gives the values, record and
-// activity its chunks one call each give; a source row that does not stand,
-// a release that ends within the run (or at a modulated rate) and the other
-// modes say no.
+// end of its release, and idle once its row reads inactive, and then that
+// call gives the values, record and activity its chunks one call each give;
+// a source row that does not stand, a release that ends within the run (or
+// at a modulated rate), the idle run right after the release's last chunk
+// and the other modes say no.
 TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
 {
     struct Case {
@@ -629,6 +630,7 @@ TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
         }
         int runs = 0;
         int releaseRuns = 0;
+        int idleRuns = 0;
         bool lastReleaseTaken = false;
         for (int block = 0; block < 200; ++block) {
             SCOPED_TRACE(block);
@@ -645,11 +647,14 @@ TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
                 lastReleaseTaken = takes;
                 EXPECT_TRUE(!takes || !c.rateModulated) << "a release at a modulated rate";
             } else {
-                EXPECT_FALSE(takes) << "the answer after the release";
+                idleRuns += takes ? 1 : 0;
+                EXPECT_EQ(takes, !c.loop && whole.rowActive() == 0) << "the answer after the release";
             }
             if (takes) {
                 ++runs;
-                EXPECT_EQ(answer(kModRowMoves), !c.rateModulated) << "a source that does not stand";
+                // An idle envelope reads no source.
+                EXPECT_EQ(answer(kModRowMoves), !c.rateModulated || stage == Vindrel_ADSR::kIdle)
+                    << "a source that does not stand";
                 whole.run(0, 0, 4);
             } else {
                 for (int chunk = 0; chunk < 4; ++chunk)
@@ -669,10 +674,11 @@ TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
             whole.nextSubBlock();
             chunks.nextSubBlock();
         }
-        EXPECT_EQ(runs - releaseRuns, c.loop ? 0 : 120);
+        EXPECT_EQ(runs - releaseRuns - idleRuns, c.loop ? 0 : 120);
         if (!c.loop) {
             EXPECT_EQ(whole.voice(0).stage, Vindrel_ADSR::kIdle) << "the release ended";
             EXPECT_FALSE(lastReleaseTaken) << "the run the release ends in";
+            EXPECT_GT(idleRuns, 0);
         }
         if (!c.loop && !c.rateModulated) {
             EXPECT_GT(releaseRuns, 0);
