@@ -750,6 +750,11 @@ private:
     };
     void runLeadingMembers(VoiceRecord& voice, int startChunk, int frames, EngineData* engine, bool silent,
                            RunLead& lead, bool focus = true);
+    // [audio] A run's members after its leading ones (`lead`), chunk by
+    // chunk; a voice other than the focus stops at the chunk its sound ended
+    // in (false).
+    bool runLaterChunks(VoiceRecord& voice, int startChunk, int frames, EngineData* engine, const RunLead& lead,
+                        bool focus);
     // [audio] The current values of `rows` (the leading members') as of `chunk`.
     static void takeLeadValues(uint64_t rows, int chunk, EngineData* engine);
     // [audio] What every member call of one voice span shares, worked out once

@@ -468,14 +468,7 @@ void AM_VoiceCircuit::renderFocusRun(VoiceCircuitData& data, int focus, int star
         runLeadingMembers(voice, startChunk, frames, engine, silentStart, lead);
         if (lead.members > 0)
             std::atomic_ref<uint64_t>(memberRunCalls).store(memberRunCalls + 1, std::memory_order_relaxed);
-        for (int chunk = startChunk; chunk < startChunk + frames; ++chunk) {
-            if (chunk > startChunk)
-                keepVoiceValues(voice, chunk, 1, engine, lead.rows);
-            takeLeadValues(lead.rows, chunk, engine);
-            const bool silent = voice.gate == 0 || voice.state == VoiceState::Free;
-            runMemberChain(voice, chunk, 1, engine, silent, true, false, lead.members);
-            endVoiceSpan(voice, chunk, 1, engine);
-        }
+        runLaterChunks(voice, startChunk, frames, engine, lead, true);
     }
     if (hasPendingEvent(voice.pendingFrame))
         voice.pendingFrame = std::max(-1, voice.pendingFrame - frames);
@@ -2323,11 +2316,16 @@ void AM_VoiceCircuit::renderVoiceRun(VoiceRecord& voice, bool focus, int startCh
     runLeadingMembers(voice, startChunk, frames, engine, false, lead, focus);
     if (lead.members < leading)
         std::atomic_ref<uint64_t>(groupRunDeclines).store(groupRunDeclines + 1, std::memory_order_relaxed);
+    if (!runLaterChunks(voice, startChunk, frames, engine, lead, focus))
+        std::atomic_ref<uint64_t>(groupRunDeclines).store(groupRunDeclines + 1, std::memory_order_relaxed);
+}
+
+bool AM_VoiceCircuit::runLaterChunks(VoiceRecord& voice, int startChunk, int frames, EngineData* engine,
+                                     const RunLead& lead, bool focus)
+{
     for (int chunk = startChunk; chunk < startChunk + frames; ++chunk) {
-        if (voice.gate == 0 && !focus) {
-            std::atomic_ref<uint64_t>(groupRunDeclines).store(groupRunDeclines + 1, std::memory_order_relaxed);
-            break;
-        }
+        if (voice.gate == 0 && !focus)
+            return false;
         if (chunk > startChunk)
             keepVoiceValues(voice, chunk, 1, engine, lead.rows);
         takeLeadValues(lead.rows, chunk, engine);
@@ -2335,4 +2333,5 @@ void AM_VoiceCircuit::renderVoiceRun(VoiceRecord& voice, bool focus, int startCh
         runMemberChain(voice, chunk, 1, engine, silent, focus, false, lead.members);
         endVoiceSpan(voice, chunk, 1, engine);
     }
+    return true;
 }
