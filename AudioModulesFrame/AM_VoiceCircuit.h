@@ -694,6 +694,11 @@ private:
     // run for `voice`, told that the rows of the members after each do not stand.
     int membersTakingRun(const VoiceRecord& voice, int startChunk, int frames, const EngineData& engine, int end,
                          const uint64_t* later) const;
+    // [audio] Whether `member` runs (present, enabled, not fading, with
+    // modulation outputs) and takes the run for `voice`, the rows `laterRows`
+    // (of the members at and after it) not standing.
+    bool memberTakesRun(const CircuitChainEntry& member, const VoiceRecord& voice, int startChunk, int frames,
+                        const EngineData& engine, uint64_t laterRows) const;
     void renderSpanEvent(VoiceRecord& voice, int& remaining, int& position, int frameCount, CircuitChainEntry* entry,
                          EngineData* engine, bool focus, int& newFocus);
     void startVoiceNote(VoiceRecord& voice, int eventFrame, int frameCount, int position, EngineData* engine,

@@ -552,9 +552,7 @@ void AM_VoiceCircuit::runLeadingMembers(VoiceRecord& voice, int startChunk, int 
     int32_t carried = 0;
     for (int p = 0; p < count; ++p) {
         const CircuitChainEntry& member = h->entries[h->order[p]];
-        if (member.member == nullptr || member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 ||
-            member.routine == nullptr || !member.member->hasModOutputs() ||
-            !member.member->takesRunNow(memberCall(member, voice, 0), *engine, frames, ~later[p], startChunk))
+        if (!memberTakesRun(member, voice, startChunk, frames, *engine, later[p]))
             break;
         runMember(h->entries[h->order[p]], p, span, carried);
         lead.members = p + 1;
@@ -2056,13 +2054,18 @@ int AM_VoiceCircuit::membersTakingRun(const VoiceRecord& voice, int startChunk, 
 {
     const AM_CircuitHeader* h = getHeader();
     for (int p = 0; p < end; ++p) {
-        const CircuitChainEntry& member = h->entries[h->order[p]];
-        if (member.member == nullptr || member.fading != 0 || (member.flags & CircuitChainEntry::kEnabled) == 0 ||
-            member.routine == nullptr || !member.member->hasModOutputs() ||
-            !member.member->takesRunNow(memberCall(member, voice, 0), engine, frames, ~later[p], startChunk))
+        if (!memberTakesRun(h->entries[h->order[p]], voice, startChunk, frames, engine, later[p]))
             return p;
     }
     return end;
+}
+
+bool AM_VoiceCircuit::memberTakesRun(const CircuitChainEntry& member, const VoiceRecord& voice, int startChunk,
+                                     int frames, const EngineData& engine, uint64_t laterRows) const
+{
+    return member.member != nullptr && member.fading == 0 && (member.flags & CircuitChainEntry::kEnabled) != 0 &&
+           member.routine != nullptr && member.member->hasModOutputs() &&
+           member.member->takesRunNow(memberCall(member, voice, 0), engine, frames, ~laterRows, startChunk);
 }
 
 int AM_VoiceCircuit::standingRunOrder(VoiceCircuitData& data, int* order, int focus, int frames)

@@ -405,6 +405,7 @@ void Vindrel_ADSR::openVoice(Vindrel_ADSRVoiceRecord& record, float velocity)
     record.velocity = velocity;
     record.restartFlag = 1;
     record.stage = kIdle;
+    record.idleWritten = 0;
     record.level = 0.0f;
     record.output = 0.0f;
     record.gate = 1;
