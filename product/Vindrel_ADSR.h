@@ -268,6 +268,15 @@ private:
     // [audio] The stage a call starts in after the trigger edge that
     // triggerEdge would take (module and pattern mode).
     int32_t stageAfterEdge(const Vindrel_ADSRVoiceRecord& record) const;
+    // [audio] takesRunNow's rules from the stage a call starts in (`waits`:
+    // an idle one keeps its row active, under a held key in pattern mode),
+    // and its answer in pattern mode (out of line of the gate mode's).
+    bool stageTakesRun(const Vindrel_ADSRGlobalRecord& own, const Vindrel_ADSRGlobalRecord& g,
+                       const Vindrel_ADSRVoiceRecord& record, int32_t stage, bool waits, const EngineData& engine,
+                       int chunks, uint64_t standing) const;
+    [[gnu::noinline]] bool patternTakesRun(const Vindrel_ADSRGlobalRecord& own, const Vindrel_ADSRGlobalRecord& g,
+                                           const Vindrel_ADSRVoiceRecord& record, int voice,
+                                           const EngineData& engine, int chunks, uint64_t standing) const;
     // [audio] Pattern mode: whether no trigger edge can come within a run of
     // `chunks` chunks of voice `voice` (its source's lanes hold their gates).
     bool triggerStands(int voice, int chunks, const EngineData& engine) const;

@@ -371,32 +371,48 @@ bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& 
     if (own == nullptr || g == nullptr || record == nullptr)
         return false;
     const int32_t mode = loadInt(own->mode);
-    if (mode != kGateMode && !(mode == kPatternMode && triggerStands(call.voiceIndex, chunks, engine)))
-        return false;
-    // The stage the call starts in: a trigger edge since the last call moves
-    // it first.
-    const int32_t stage = mode == kPatternMode ? stageAfterEdge(*record) : record->stage;
+    if (mode == kGateMode)
+        return stageTakesRun(*own, *g, *record, record->stage, false, engine, chunks, standing);
+    return mode == kPatternMode && patternTakesRun(*own, *g, *record, call.voiceIndex, engine, chunks, standing);
+}
+
+bool Vindrel_ADSR::patternTakesRun(const Vindrel_ADSRGlobalRecord& own, const Vindrel_ADSRGlobalRecord& g,
+                                   const Vindrel_ADSRVoiceRecord& record, int voice, const EngineData& engine,
+                                   int chunks, uint64_t standing) const
+{
+    // From the stage the call starts in: a trigger edge since the last call
+    // moves it first. One idle under a held key waits for its trigger.
+    return triggerStands(voice, chunks, engine) &&
+           stageTakesRun(own, g, record, stageAfterEdge(record), record.gate == 1, engine, chunks, standing);
+}
+
+[[gnu::always_inline]] inline bool Vindrel_ADSR::stageTakesRun(const Vindrel_ADSRGlobalRecord& own,
+                                                              const Vindrel_ADSRGlobalRecord& g,
+                                                              const Vindrel_ADSRVoiceRecord& record, int32_t stage,
+                                                              bool waits, const EngineData& engine, int chunks,
+                                                              uint64_t standing) const
+{
     // An idle envelope writes zeros in every chunk, and only a gate event
     // (which no run holds) or a trigger edge starts it again; it reads no row.
     // Its first idle chunk may end the voice (a mixer's VCA source inactive):
-    // that one is taken alone. One that waits for its trigger under a held
-    // key keeps the row active in every chunk.
+    // that one is taken alone. One that waits for its trigger keeps the row
+    // active in every chunk.
     if (stage < kAttack || stage >= kIdle)
-        return record->idleWritten != 0 || (mode == kPatternMode && record->gate == 1);
+        return record.idleWritten != 0 || waits;
     // Only a note's end or a trigger edge moves the envelope to its release,
     // and only the release's end to idle: it must not come before the run's
     // last chunk. The other stages change within the chunks as they do in
     // calls of one chunk.
     if (stage == kRelease &&
-        (g->rateModSource != 0 || g->snappy != 0 ||
-         !releaseOutlasts(*g, record->level, static_cast<double>(engine.sampleRate), kValuesPerChunk * chunks)))
+        (g.rateModSource != 0 || g.snappy != 0 ||
+         !releaseOutlasts(g, record.level, static_cast<double>(engine.sampleRate), kValuesPerChunk * chunks)))
         return false;
     // The own row is read from the call's last value; no source reads 0.
     const auto stands = [&](int32_t source) {
-        return source == own->outputRow || source <= 0 || source >= engine.signalSlotCount ||
+        return source == own.outputRow || source <= 0 || source >= engine.signalSlotCount ||
                (source < 64 && ((standing >> source) & 1u) != 0);
     };
-    return stands(g->rateModSource) && stands(g->levelModSource);
+    return stands(g.rateModSource) && stands(g.levelModSource);
 }
 
 int32_t Vindrel_ADSR::stageAfterEdge(const Vindrel_ADSRVoiceRecord& record) const
