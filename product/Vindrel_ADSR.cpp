@@ -4,6 +4,8 @@
 
 #include "product/Vindrel_ADSR.h"
 
+#include "product/Vindrel_Osc.h"
+
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "ObjectLibrary/AM_FormattedText.h"
 
@@ -248,6 +250,7 @@ void Vindrel_ADSR::parameterChanged(int index, const void* value)
             storeInt(record->trigger, 0);
     }
     linkedSource.store(nullptr, std::memory_order_release);
+    laneOscillator.store(nullptr, std::memory_order_release);
 
     const std::string_view name = triggerList[choice].view();
     const char* text = triggerList[choice].c_str();
@@ -278,6 +281,8 @@ void Vindrel_ADSR::parameterChanged(int index, const void* value)
             mode = kModuleMode;
     }
     storeInt(g->mode, mode);
+    if (mode == kPatternMode)
+        laneOscillator.store(dynamic_cast<Vindrel_Osc*>(source), std::memory_order_release);
     linkedSource.store(source, std::memory_order_release);
 }
 

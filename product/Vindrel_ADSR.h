@@ -38,6 +38,8 @@
 #include <bit>
 #include <cstdint>
 
+class Vindrel_Osc;
+
 // The envelope's global record: 20 words. Type-0 parameters are ints, the others floats.
 struct Vindrel_ADSRGlobalRecord {
     float attack;            // 1 "Atk": 0..100
@@ -161,7 +163,9 @@ public:
     // each while its modulation sources stand and its release (at a standing
     // rate) outlasts the run. An idle one takes any run once it has written
     // an idle chunk: its row was inactive then, and a voice still sounding
-    // does not end on it.
+    // does not end on it. A pattern-mode envelope takes runs the same way
+    // where no trigger edge can come within the run (the oscillator module's
+    // lanes reach no new step in it), an idle one under a held key any run.
     bool takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
                      uint64_t standing, int startChunk) const override;
 
@@ -230,6 +234,9 @@ private:
     char label[kLabelSize] = {};
     bool requireGate = false;
     std::atomic<AM_AudioObject*> linkedSource{nullptr};
+    // The linked source in pattern mode where it is the oscillator module
+    // (whose sequencer lanes send the gates), else none.
+    std::atomic<Vindrel_Osc*> laneOscillator{nullptr};
     int32_t triggerCount = 0;
     std::atomic<int32_t> patternMask{0};
     const FixedString32* triggerList = nullptr;
@@ -250,6 +257,29 @@ private:
     };
     static constexpr int kKeptCoefficients = 16;
     StageCoefficient keptCoefficients[kKeptCoefficients];
+    // [audio] Module and pattern mode: whether the trigger counts now (set,
+    // and the key held where the gate is required), and the stage an edge
+    // of it to `effective` moves `stage` to.
+    bool triggerEffective(const Vindrel_ADSRVoiceRecord& record) const;
+    static constexpr int32_t edgeStage(int32_t stage, bool effective)
+    {
+        return effective ? kAttack : (stage != kIdle ? kRelease : stage); // an attack from the present level
+    }
+    // [audio] The stage a call starts in after the trigger edge that
+    // triggerEdge would take (module and pattern mode).
+    int32_t stageAfterEdge(const Vindrel_ADSRVoiceRecord& record) const;
+    // [audio] takesRunNow's rules from the stage a call starts in (`waits`:
+    // an idle one keeps its row active, under a held key in pattern mode),
+    // and its answer in pattern mode (out of line of the gate mode's).
+    bool stageTakesRun(const Vindrel_ADSRGlobalRecord& own, const Vindrel_ADSRGlobalRecord& g,
+                       const Vindrel_ADSRVoiceRecord& record, int32_t stage, bool waits, const EngineData& engine,
+                       int chunks, uint64_t standing) const;
+    [[gnu::noinline]] bool patternTakesRun(const Vindrel_ADSRGlobalRecord& own, const Vindrel_ADSRGlobalRecord& g,
+                                           const Vindrel_ADSRVoiceRecord& record, int voice,
+                                           const EngineData& engine, int chunks, uint64_t standing) const;
+    // [audio] Pattern mode: whether no trigger edge can come within a run of
+    // `chunks` chunks of voice `voice` (its source's lanes hold their gates).
+    bool triggerStands(int voice, int chunks, const EngineData& engine) const;
     // [audio] Whether a release at a standing rate stays above 0 over `values`
     // values from `level` (false while its coefficient is not kept yet).
     bool releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float level, double sampleRate, int values) const;

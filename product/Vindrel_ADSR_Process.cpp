@@ -8,6 +8,8 @@
 #include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "AudioModulesFrame/AM_StorageWrites.h"
+#include "product/Vindrel_Osc.h"
+#include "product/Vindrel_Sequencer.h"
 
 #include <emmintrin.h>
 
@@ -355,32 +357,84 @@ void Vindrel_ADSR::renderOneChunk(int start, CircuitChainEntry* entry, EngineDat
     return true;
 }
 
+[[gnu::always_inline]] inline bool Vindrel_ADSR::triggerEffective(const Vindrel_ADSRVoiceRecord& record) const
+{
+    return loadInt(record.trigger) != 0 && (record.gate != 0 || !requireGate);
+}
+
 bool Vindrel_ADSR::takesRunNow(const CircuitChainEntry& call, const EngineData& engine, int chunks,
                                uint64_t standing, int /*startChunk*/) const
 {
     const Vindrel_ADSRGlobalRecord* own = ownGlobalRecord();
     const auto* g = static_cast<const Vindrel_ADSRGlobalRecord*>(call.globalData);
     const auto* record = static_cast<const Vindrel_ADSRVoiceRecord*>(call.voiceData);
-    if (own == nullptr || g == nullptr || record == nullptr || loadInt(own->mode) != kGateMode)
+    if (own == nullptr || g == nullptr || record == nullptr)
         return false;
-    // An idle envelope writes zeros and an inactive row in every chunk, and
-    // only a gate event (which no run holds) starts it again; it reads no row.
+    const int32_t mode = loadInt(own->mode);
+    if (mode == kGateMode)
+        return stageTakesRun(*own, *g, *record, record->stage, false, engine, chunks, standing);
+    return mode == kPatternMode && patternTakesRun(*own, *g, *record, call.voiceIndex, engine, chunks, standing);
+}
+
+bool Vindrel_ADSR::patternTakesRun(const Vindrel_ADSRGlobalRecord& own, const Vindrel_ADSRGlobalRecord& g,
+                                   const Vindrel_ADSRVoiceRecord& record, int voice, const EngineData& engine,
+                                   int chunks, uint64_t standing) const
+{
+    // From the stage the call starts in: a trigger edge since the last call
+    // moves it first. One idle under a held key waits for its trigger.
+    return triggerStands(voice, chunks, engine) &&
+           stageTakesRun(own, g, record, stageAfterEdge(record), record.gate == 1, engine, chunks, standing);
+}
+
+[[gnu::always_inline]] inline bool Vindrel_ADSR::stageTakesRun(const Vindrel_ADSRGlobalRecord& own,
+                                                              const Vindrel_ADSRGlobalRecord& g,
+                                                              const Vindrel_ADSRVoiceRecord& record, int32_t stage,
+                                                              bool waits, const EngineData& engine, int chunks,
+                                                              uint64_t standing) const
+{
+    // An idle envelope writes zeros in every chunk, and only a gate event
+    // (which no run holds) or a trigger edge starts it again; it reads no row.
     // Its first idle chunk may end the voice (a mixer's VCA source inactive):
-    // that one is taken alone.
-    if (record->stage < kAttack || record->stage >= kIdle)
-        return record->idleWritten != 0;
-    // Only a note's end moves a gate-mode envelope to its release, and only
-    // the release's end to idle: it must not come before the run's last chunk.
-    if (record->stage == kRelease &&
-        (g->rateModSource != 0 || g->snappy != 0 ||
-         !releaseOutlasts(*g, record->level, static_cast<double>(engine.sampleRate), kValuesPerChunk * chunks)))
+    // that one is taken alone. One that waits for its trigger keeps the row
+    // active in every chunk.
+    if (stage < kAttack || stage >= kIdle)
+        return record.idleWritten != 0 || waits;
+    // Only a note's end or a trigger edge moves the envelope to its release,
+    // and only the release's end to idle: it must not come before the run's
+    // last chunk. The other stages change within the chunks as they do in
+    // calls of one chunk.
+    if (stage == kRelease &&
+        (g.rateModSource != 0 || g.snappy != 0 ||
+         !releaseOutlasts(g, record.level, static_cast<double>(engine.sampleRate), kValuesPerChunk * chunks)))
         return false;
     // The own row is read from the call's last value; no source reads 0.
     const auto stands = [&](int32_t source) {
-        return source == own->outputRow || source <= 0 || source >= engine.signalSlotCount ||
+        return source == own.outputRow || source <= 0 || source >= engine.signalSlotCount ||
                (source < 64 && ((standing >> source) & 1u) != 0);
     };
-    return stands(g->rateModSource) && stands(g->levelModSource);
+    return stands(g.rateModSource) && stands(g.levelModSource);
+}
+
+int32_t Vindrel_ADSR::stageAfterEdge(const Vindrel_ADSRVoiceRecord& record) const
+{
+    const bool effective = triggerEffective(record);
+    return effective != (record.lastTrigger != 0) ? edgeStage(record.stage, effective) : record.stage;
+}
+
+bool Vindrel_ADSR::triggerStands(int voice, int chunks, const EngineData& engine) const
+{
+    // The oscillator module sends its lanes' gates as its chunks render. Its
+    // CV outputs have it take a run of several chunks chunk by chunk and out
+    // of its voice groups, dearer than the chunks one call each: the
+    // envelope keeps to chunks there.
+    Vindrel_Osc* osc = laneOscillator.load(std::memory_order_acquire);
+    const Vindrel_OscParams* p = osc != nullptr ? osc->getParams() : nullptr;
+    if (p == nullptr || p->cvSource1 != 0 || p->cvSource2 != 0)
+        return false;
+    // No gate may come within the run: even one that a key up keeps from
+    // moving the stage sets the velocity the later chunks take.
+    return Vindrel_Sequencer::lanesHoldGates(*osc, voice, patternMask.load(std::memory_order_relaxed), chunks,
+                                             engine);
 }
 
 bool Vindrel_ADSR::releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float level, double sampleRate,
@@ -413,12 +467,9 @@ bool Vindrel_ADSR::releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float leve
 
 [[gnu::always_inline]] inline float Vindrel_ADSR::triggerEdge(Vindrel_ADSRVoiceRecord& record) const
 {
-    const bool effective = loadInt(record.trigger) != 0 && (record.gate != 0 || !requireGate);
+    const bool effective = triggerEffective(record);
     if (effective != (record.lastTrigger != 0)) {
-        if (effective)
-            record.stage = kAttack; // from the present level
-        else if (record.stage != kIdle)
-            record.stage = kRelease;
+        record.stage = edgeStage(record.stage, effective);
         record.lastTrigger = effective ? 1 : 0;
     }
     return record.triggerVelocity != 0.0f ? record.triggerVelocity : record.velocity;

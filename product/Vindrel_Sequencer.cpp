@@ -6,6 +6,8 @@
 #include "product/Vindrel_Osc.h"
 
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -183,4 +185,40 @@ void Vindrel_Sequencer::processSequencerMeters(int* startChunk, int*, CircuitCha
         store.stepMeters[s] = (from + (store.snapshots[b][s] - from) * fraction) * 0.01f;
     }
     store.snapshotMeter = static_cast<float>(a) + fraction;
+}
+
+bool Vindrel_Sequencer::lanesHoldGates(Vindrel_Osc& osc, int voice, int32_t laneMask, int chunks,
+                                       const EngineData& engine)
+{
+    const OscVoiceState* state = osc.getVoiceState(voice);
+    const Vindrel_OscParams* p = osc.getParams();
+    // A note start puts every lane back on a step of its own.
+    if (state == nullptr || p == nullptr || chunks < 1 || state->resetFlag != 0)
+        return false;
+    // The plan as the render routine takes it: the same sample period, tempo
+    // and parameter version (which the render asks the same way).
+    const OscVoiceState::SequencerPlan& plan = state->sequencer;
+    const double period = engine.secondsPerSample > 0.0 ? engine.secondsPerSample : 1.0 / engine.sampleRate;
+    if (plan.valid == 0 || plan.periodBits != std::bit_cast<uint64_t>(period) ||
+        plan.bpmBits != std::bit_cast<uint64_t>(engine.tempo) ||
+        plan.paramsVersion != osc.preparedParamsVersion(*p, engine.storageWrites))
+        return false;
+    for (int j = 0; j < plan.laneCount && j < Vindrel_Osc::kLanes; ++j) {
+        if (((laneMask >> j) & 1) == 0)
+            continue;
+        // A gate moves only where a lane's step changes, which a lane's
+        // position does where it passes a whole step (its end included). The
+        // position moves on by speed x clock a chunk; the margin covers the
+        // rounding of the chunks' sums many times over.
+        const OscVoiceState::SequencerPlan::Lane& lane = plan.lanes[j];
+        const double position = state->lanePosition[j];
+        const double advance = lane.speed * plan.clock;
+        if (!(position >= 0.0 && position < lane.length) || !(advance >= 0.0))
+            return false;
+        const double step = std::floor(position);
+        if (state->lastStep[j] != static_cast<int32_t>(step) + lane.start ||
+            !(position + advance * chunks + 1e-6 < step + 1.0))
+            return false;
+    }
+    return true;
 }

@@ -75,6 +75,14 @@ public:
     static void processSequencerMeters(int* startChunk, int* chunkCount, CircuitChainEntry* entry,
                                        EngineData* engine);
 
+    // [audio] Whether the lanes of `laneMask` (bit j: lane j of voice
+    // `voice`'s sequencer plan) of `osc` open and close no gate over the
+    // voice's next `chunks` chunks: no note start is due, the voice's plan is
+    // the one the oscillator's parameters give now, and no lane reaches a new
+    // step within them. False when it cannot tell. Called before those chunks
+    // render (by a trigger receiver asked whether it takes them as one run).
+    static bool lanesHoldGates(Vindrel_Osc& osc, int voice, int32_t laneMask, int chunks, const EngineData& engine);
+
     Vindrel_Osc* getOscillator() const { return oscillator; }
     int getInstance() const { return instance; }
     const char* getLabel() const { return label; }

@@ -111,6 +111,13 @@ struct RunCase {
     // ENV1 triggered by the LFO's gate output and moved right after the LFO,
     // which cycles every 0.1 s (lfoTriggersEnvelope).
     bool envelopeHearsLfo = false;
+    // Parameter values set after the preset loads: module, parameter, value.
+    struct Setting {
+        const char* module;
+        const char* parameter;
+        float value;
+    };
+    std::vector<Setting> settings = {};
 };
 
 struct Played {
@@ -192,6 +199,9 @@ Played play(const RunCase& rc, const FactoryPreset* preset, bool runs, bool pair
         ADD_FAILURE() << "no voice circuit";
         return played;
     }
+    for (const RunCase::Setting& setting : rc.settings)
+        instance.setParameterValue(instance.getParameterIndex(setting.module, setting.parameter), false,
+                                   setting.value);
     player.voices->setChunkRuns(runs);
     player.voices->setVoicePairing(pairing);
     if (rc.oscillatorLeads > 0)
@@ -426,5 +436,52 @@ TEST(VoiceRuns, SeveralStandingVoicesTakeARunAsTheirChunksOneCallEach)
             EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
             EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
         }
+    }
+}
+
+// Envelopes that the oscillator module's sequencer lanes trigger take runs
+// in which no lane reaches a new step: a key held through the loop (a lone
+// voice; the steps coming 16 times faster than the preset's, so that many
+// fall within runs; once with an instant release from a high level, which a
+// lane's gate-off in the chunk before a run starts and which ends in the
+// run, and a slow attack after it, which starts from the level the release
+// left), and the basic pattern's short notes, whose releases end within
+// runs, sound as their chunks one call each.
+TEST(VoiceRuns, EnvelopesThatSequencerLanesTriggerTakeRunsBetweenTheSteps)
+{
+    const std::vector<FactoryPreset> presets = factoryPresets();
+    using Setting = RunCase::Setting;
+    struct Case {
+        const char* preset;
+        bool held;
+        std::vector<Setting> settings = {};
+        int hostBlock;
+    };
+    const Case cases[] = {
+        {"Loop Conga Groove", true, {{"Seq1", "Div", 16.0f}}, 64},
+        {"Loop Conga Groove",
+         true,
+         {{"Seq1", "Div", 16.0f}, {"ENV1", "Atk", 20.0f}, {"ENV1", "Sus", 60.0f}, {"ENV1", "Rel", 0.0f}},
+         64},
+        {"Loop Snare Roll", true, {{"Seq1", "Div", 16.0f}}, 61},
+        {"Loop Conga Groove", false, {}, 61},
+        {"Loop Snare Roll", false, {{"Seq1", "Div", 4.0f}}, 64},
+    };
+    for (const Case& c : cases) {
+        const FactoryPreset* preset = presetNamed(presets, c.preset);
+        ASSERT_NE(preset, nullptr) << c.preset;
+        std::string name = std::string(c.preset) + (c.held ? ", held" : ", the basic pattern");
+        for (const Setting& setting : c.settings)
+            name += std::string(", ") + setting.module + "." + setting.parameter + " " + std::to_string(setting.value);
+        SCOPED_TRACE(name + ", blocks of " + std::to_string(c.hostBlock));
+        RunCase rc{"", nullptr, patternEvents(48000.0f, 48000), 48000, c.hostBlock, -1.0f, -1.0f};
+        if (c.held)
+            rc.events = {noteAt(0, preset->key, 100), noteAt(40000, preset->key, 0)};
+        rc.settings = c.settings;
+        const Played singly = play(rc, preset, false);
+        const Played runs = play(rc, preset, true);
+        EXPECT_GT(runs.memberRuns + runs.voiceRuns, 0u) << "no envelope took a run";
+        EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
+        EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
     }
 }
