@@ -87,6 +87,25 @@ void BM_Delay(benchmark::State& state)
 }
 BENCHMARK(BM_Delay);
 
+// The delay as the instrument's own patch sets it (FeedB 35, HP 25, LP 75):
+// a low-pass that filters, where the table's LP 100 leaves it open.
+void BM_DelayPatchSettings(benchmark::State& state)
+{
+    DelayBench bench;
+    auto* values = static_cast<float*>(bench.delay.getGlobalData());
+    values[Lumo_Delay::kFeedback] = 35.0f;
+    values[Lumo_Delay::kHighPass] = 25.0f;
+    values[Lumo_Delay::kLowPass] = 75.0f;
+    int first = 0;
+    int count = 4;
+    for (auto _ : state) {
+        bench.entry.routine(&first, &count, &bench.entry, &bench.engine);
+        benchmark::DoNotOptimize(bench.channels[2 * EngineData::kSamplesPerBuffer]);
+    }
+    reportRealTime(state);
+}
+BENCHMARK(BM_DelayPatchSettings);
+
 // One voice's decimation: 64 output samples from 2 or 4 times the rate.
 template <int Factor, bool Scalar>
 void BM_Decimator(benchmark::State& state)
