@@ -755,31 +755,25 @@ template <int kSamples>
 // overlaps their chains. Each sample lane's residual is summed in the order
 // of its steps, as stepResidual sums.
 // A near pass's terms are written in vectors to the block's stage, step
-// kind by kind at the pass's slots ([kind][slot], whether due or not), and
-// the queue holds only the stage index of each due one, eight written at
-// once from a list of the due lanes (kDueLanes).
+// kind by kind ([pass][kind][lane], whether due or not), and the queue holds
+// only the stage index and the slot of each due one, eight written at once
+// from a list of the due lanes (kDueLanes).
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
     static constexpr int kItems = 128;
     static constexpr int kRoom = kItems + 4; // and a whole four of padding past the last item
     static constexpr int kStage = 4 * kSlots;
-    static constexpr int kPadding = kStage;  // the stage entry of a flush's padding (slot 0)
+    static constexpr int kPadding = kStage;  // the stage entry of a flush's padding
     // The stage from the start of a cache line: a pass's eight terms of a
     // kind are written whole, and a vector across two lines costs two accesses.
     int count = 0;
     alignas(64) double time[kStage + 4];
     alignas(64) const double* row[kStage + 4];    // the table segment holding the item's time
     alignas(64) float height[kStage + 8];
-    alignas(64) double sum[kSlots];
-    alignas(16) int32_t item[kRoom];              // stage indices, kind * kSlots + slot
+    alignas(64) double sum[kSlots + 1];           // the last slot takes a flush's padding
+    alignas(16) int32_t item[kRoom];              // stage indices
+    alignas(16) int32_t slot[kRoom];
 };
-
-// The slot of a stage index: a padding item's is 0 (it adds a zero there).
-constexpr int residualSlot(int32_t item) noexcept
-{
-    static_assert((ResidualQueue::kSlots & (ResidualQueue::kSlots - 1)) == 0, "the slot is the index's low bits");
-    return item & (ResidualQueue::kSlots - 1);
-}
 
 // The lanes set in each byte, lowest first, one to a byte (those past the
 // count are 0).
@@ -866,7 +860,7 @@ constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
         _mm_setr_ps(queue.height[item[0]], queue.height[item[1]], queue.height[item[2]], queue.height[item[3]]);
     _mm256_store_pd(contribution, _mm256_mul_pd(_mm256_cvtps_pd(height), residual));
     for (int i = 0; i < 4; ++i)
-        queue.sum[residualSlot(item[i])] += contribution[i];
+        queue.sum[queue.slot[first + i]] += contribution[i];
 }
 
 // The queued items, a multiple of four.
@@ -886,17 +880,18 @@ constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
     const int rest = queue.count - whole;
     queue.count = whole;
     runResidualQueue(queue);
-    for (int i = 0; i < rest; ++i)
+    for (int i = 0; i < rest; ++i) {
         queue.item[i] = queue.item[whole + i];
+        queue.slot[i] = queue.slot[whole + i];
+    }
     queue.count = rest;
 }
 
-// Runs every queued item: the last four is made whole by items of the
-// stage's padding entry (time and height 0, the first item's row, so that
-// each read is of a formed table), whose residual times 0 is a zero: added
-// to slot 0's sum, which is never -0 (a sum from +0), it changes no bit.
-// Four of them are written past the last item at once, and the count
-// rounded up to take the ones it needs.
+// Runs every queued item: the last four is made whole by items that add 0
+// to the spare slot (the stage's padding entry: time and height 0, the
+// first item's row, so that each read is of a formed table). Four of them
+// are written past the last item at once, and the count rounded up to take
+// the ones it needs.
 [[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
 {
     const int count = queue.count;
@@ -906,6 +901,7 @@ constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
     queue.height[ResidualQueue::kPadding] = 0.0f;
     queue.row[ResidualQueue::kPadding] = queue.row[queue.item[0]];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_set1_epi32(ResidualQueue::kPadding));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_set1_epi32(ResidualQueue::kSlots));
     queue.count = (count + 3) & ~3;
     runResidualQueue(queue);
 }
@@ -1122,11 +1118,17 @@ template <int kSamples, bool kSecondWave>
     return _mm256_xor_pd(_mm256_add_pd(rows, bytes), _mm256_castsi256_pd(_mm256_set1_epi64x(kRowBias)));
 }
 
-// A step's per-lane term, of the second half cycle's step where a lane is in it.
+// A step's per-lane term, of the second half cycle's step where a lane is in
+// it: one blend (written as the instruction, as select8 is: the compiler may
+// otherwise load each lane's term alone, behind a branch on its mask).
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d halfTerm(__m256d first, __m256d second, bool secondWave,
                                                                       __m256d inSecond) noexcept
 {
-    return secondWave ? _mm256_blendv_pd(first, second, inSecond) : first;
+    if (!secondWave)
+        return first;
+    __m256d chosen;
+    asm("vblendvpd %3, %2, %1, %0" : "=x"(chosen) : "x"(first), "x"(second), "x"(inSecond));
+    return chosen;
 }
 
 // The float test of each step kind's reach: candidates[kind] has a bit per
@@ -1199,7 +1201,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             continue;
         const Pass& a = pass[0][kind];
         const Pass& b = pass[secondWave ? 1 : 0][kind];
-        const int at = kind * ResidualQueue::kSlots + slot;
+        const int at = 4 * slot + 8 * kind;
         // Both fours of lanes are tested and their terms stored, whether a
         // candidate lies in each or not: which of them holds one follows the
         // phases, and a branch on it would be missed about as often as taken.
@@ -1220,11 +1222,9 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
                               _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
             kindDue |= static_cast<uint32_t>(_mm256_movemask_pd(inReach)) << (4 * group);
             // A lane out of reach takes a time and a row that no item reads.
-            const __m256d* rows = reinterpret_cast<const __m256d*>(steps.rows[0][kind]) + group;
-            const __m256d halfRows =
-                secondWave ? _mm256_blendv_pd(rows[0], reinterpret_cast<const __m256d*>(steps.rows[1][kind])[group],
-                                              inSecond[group])
-                           : rows[0];
+            const __m256d halfRows = halfTerm(_mm256_load_pd(reinterpret_cast<const double*>(steps.rows[0][kind]) + 4 * group),
+                                              _mm256_load_pd(reinterpret_cast<const double*>(steps.rows[1][kind]) + 4 * group),
+                                              secondWave, inSecond[group]);
             _mm256_store_pd(queue.time + at + 4 * group, time);
             _mm256_store_pd(reinterpret_cast<double*>(queue.row + at + 4 * group),
                             residualRows(time, halfTerm(a.width, b.width, secondWave, inSecond[group]), halfRows));
@@ -1238,14 +1238,18 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             const __m256 signedWeight = secondWave ? select8(second, b.signedWeight, a.signedWeight) : a.signedWeight;
             _mm256_store_ps(queue.height + at, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
         }
-        // The due lanes' stage indices, eight written at once (the queue
-        // has room for them past its count).
+        // The due lanes' stage indices and slots, eight written at once
+        // (the queue has room for them past its count).
         const uint32_t due = kindDue & static_cast<uint32_t>(candidates[kind]);
         const __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kDueLanes.lanes + due));
-        const __m128i base = _mm_set1_epi32(at);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_add_epi32(base, _mm_cvtepu8_epi32(lanes)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count + 4),
-                         _mm_add_epi32(base, _mm_cvtepu8_epi32(_mm_srli_si128(lanes, 4))));
+        const __m128i low = _mm_cvtepu8_epi32(lanes);
+        const __m128i high = _mm_cvtepu8_epi32(_mm_srli_si128(lanes, 4));
+        const __m128i stage = _mm_set1_epi32(at);
+        const __m128i slots = _mm_set1_epi32(slot);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_add_epi32(stage, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count + 4), _mm_add_epi32(stage, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_add_epi32(slots, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count + 4), _mm_add_epi32(slots, high));
         count += std::popcount(due);
     }
     queue.count = count;
