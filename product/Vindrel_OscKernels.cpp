@@ -792,6 +792,9 @@ constexpr DueLanes makeDueLanes() noexcept
     return t;
 }
 constexpr DueLanes kDueLanes = makeDueLanes();
+static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes.lanes[0xb2] == 0x07050401u &&
+                  kDueLanes.lanes[0xff] == 0x0706050403020100u,
+              "each byte's lanes, lowest first");
 
 constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
 
@@ -1096,12 +1099,13 @@ template <int kSamples, bool kSecondWave>
     kept.every = t.every ? 1 : 0;
 }
 
-// residualSegmentAvx on four lanes, as each lane's segment row: its offset
-// from its table's middle row (segment 5 of 1-9, where pointRows points, in
-// `rows` as kRowBias | address), in bytes. Only lanes within reach are read: time above -kStepReach, so
+// residualSegmentAvx on four lanes, as the address of each lane's segment
+// row: its table's middle row (segment 5 of 1-9, where pointRows points; in
+// `rows` as kRowBias | address) moved by the segment's offset in bytes.
+// Only lanes within reach are read: time above -kStepReach, so
 // ceil(time) is at least -1 and the segment count n + m, with n =
 // min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
-// least 1. The same segment from whole numbers up to 96, exact in doubles:
+// least 1. The same segment from whole numbers, exact in doubles:
 // min(min(ceil(time), 3) + clamp(floor(time - width), -3, 2), 4) rows past
 // the middle one. Within reach time is below width + kStepReach as rounded,
 // so time - width rounds to less than 3 and its floor is at most 2: the
