@@ -1018,16 +1018,18 @@ template <int kSamples>
     const auto row = [](const Vindrel_OscKernels::StepResidualTable& table) {
         const auto address = reinterpret_cast<std::uintptr_t>(table.segment[4]);
         assert(address < (std::uintptr_t{1} << 52));
-        return static_cast<long long>(kRowBias | address);
+        return static_cast<long long>(address);
     };
+    const __m256d bias = _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kRowBias)));
     for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
         for (int kind = 0; kind < 4; ++kind) {
             const Vindrel_OscKernels::StepResidualTable* tables = cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1];
             const __m256i four = kSamples == 4 ? _mm256_set_epi64x(row(tables[1]), row(tables[0]), row(tables[1]), row(tables[0]))
                                                : _mm256_set_epi64x(row(tables[3]), row(tables[2]), row(tables[1]), row(tables[0]));
-            __m256i* rows = reinterpret_cast<__m256i*>(steps.rows[half][kind]);
-            _mm256_storeu_si256(rows, four);
-            _mm256_storeu_si256(rows + 1, four);
+            const __m256d biased = _mm256_or_pd(_mm256_castsi256_pd(four), bias);
+            double* rows = reinterpret_cast<double*>(steps.rows[half][kind]);
+            _mm256_store_pd(rows, biased);
+            _mm256_store_pd(rows + 4, biased);
         }
     }
 }
