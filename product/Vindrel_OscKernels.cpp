@@ -505,8 +505,10 @@ struct SteadySteps {
     bool kept = false;
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
     // The middle row of each pass lane's residual table (in the voice's
-    // cache; see pointRows).
-    const double* rows[2][4][8];   // [half][kind][lane of the pass]
+    // cache; see pointRows), as the bits of the double 2^52 + its address
+    // (kRowBias | address): a whole number of bytes added to it in doubles
+    // is exact, and its bits are then kRowBias | the new address.
+    alignas(32) uint64_t rows[2][4][8];   // [half][kind][lane of the pass]
     // Where each step's reach lies in the half cycle's phase, a little wider
     // (a vector test of floats; the exact test is done in doubles):
     // +inf and -inf where the step does not exist.
@@ -752,21 +754,49 @@ template <int kSamples>
 // kItems / 4 at a time: they do not depend on each other, so the processor
 // overlaps their chains. Each sample lane's residual is summed in the order
 // of its steps, as stepResidual sums.
+// A near pass's terms are written in vectors to the block's stage, step
+// kind by kind ([pass][kind][lane], whether due or not), and the queue holds
+// only the stage index and the slot of each due one, eight written at once
+// from a list of the due lanes (kDueLanes).
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
     static constexpr int kItems = 128;
     static constexpr int kRoom = kItems + 4; // and a whole four of padding past the last item
-    // The times and sums from the start of a cache line: a four of items'
-    // times and a pass's eight sums are read and written whole, and a vector
-    // across two lines costs two accesses (the heights' fours then fall in
-    // one line too).
+    static constexpr int kStage = 4 * kSlots;
+    static constexpr int kPadding = kStage;  // the stage entry of a flush's padding
+    // The stage from the start of a cache line: a pass's eight terms of a
+    // kind are written whole, and a vector across two lines costs two accesses.
     int count = 0;
-    alignas(64) double time[kRoom];
-    float height[kRoom];
-    int slot[kRoom];
-    const double* row[kRoom];               // the table segment holding the item's time
-    alignas(64) double sum[kSlots + 1];     // the last slot takes a flush's padding
+    alignas(64) double time[kStage + 4];
+    alignas(64) const double* row[kStage + 4];    // the table segment holding the item's time
+    alignas(64) float height[kStage + 8];
+    alignas(64) double sum[kSlots + 1];           // the last slot takes a flush's padding
+    alignas(16) int32_t item[kRoom];              // stage indices
+    alignas(16) int32_t slot[kRoom];
 };
+
+// The lanes set in each byte, lowest first, one to a byte (those past the
+// count are 0).
+struct DueLanes {
+    uint64_t lanes[256];
+};
+constexpr DueLanes makeDueLanes() noexcept
+{
+    DueLanes t{};
+    for (int bits = 0; bits < 256; ++bits) {
+        int count = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            if ((bits & (1 << lane)) != 0)
+                t.lanes[bits] |= static_cast<uint64_t>(lane) << (8 * count++);
+    }
+    return t;
+}
+constexpr DueLanes kDueLanes = makeDueLanes();
+static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes.lanes[0xb2] == 0x07050401u &&
+                  kDueLanes.lanes[0xff] == 0x0706050403020100u,
+              "each byte's lanes, lowest first");
+
+constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
 
 // estrin9, negativeSine and cosine on four lanes: the same operations.
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d estrin9x4(const double* a, __m256d z) noexcept
@@ -799,8 +829,10 @@ struct ResidualQueue {
 [[gnu::target("avx")]] [[gnu::always_inline]] inline void runResidualItems(ResidualQueue& queue, int first) noexcept
 {
     using Table = Vindrel_OscKernels::StepResidualTable;
-    const __m256d time = _mm256_loadu_pd(queue.time + first);
-    const double* const* row = queue.row + first;
+    const int32_t* item = queue.item + first;
+    const __m256d time =
+        _mm256_setr_pd(queue.time[item[0]], queue.time[item[1]], queue.time[item[2]], queue.time[item[3]]);
+    const double* const row[4] = {queue.row[item[0]], queue.row[item[1]], queue.row[item[2]], queue.row[item[3]]};
     __m256d e[Table::kTerms];
     for (int part = 0; part < Table::kTerms / 4; ++part) {
         // Four rows' terms, four at a time, transposed to one vector per term.
@@ -827,7 +859,9 @@ struct ResidualQueue {
     const __m256d residual = _mm256_add_pd(_mm256_add_pd(poly, _mm256_mul_pd(e[Table::kCosine], negativeSine4(y, y2))),
                                            _mm256_mul_pd(e[Table::kSine], cosine4(y2)));
     alignas(32) double contribution[4];
-    _mm256_store_pd(contribution, _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(queue.height + first)), residual));
+    const __m128 height =
+        _mm_setr_ps(queue.height[item[0]], queue.height[item[1]], queue.height[item[2]], queue.height[item[3]]);
+    _mm256_store_pd(contribution, _mm256_mul_pd(_mm256_cvtps_pd(height), residual));
     for (int i = 0; i < 4; ++i)
         queue.sum[queue.slot[first + i]] += contribution[i];
 }
@@ -850,29 +884,27 @@ struct ResidualQueue {
     queue.count = whole;
     runResidualQueue(queue);
     for (int i = 0; i < rest; ++i) {
-        queue.time[i] = queue.time[whole + i];
-        queue.height[i] = queue.height[whole + i];
+        queue.item[i] = queue.item[whole + i];
         queue.slot[i] = queue.slot[whole + i];
-        queue.row[i] = queue.row[whole + i];
     }
     queue.count = rest;
 }
 
 // Runs every queued item: the last four is made whole by items that add 0
-// to the spare slot (time and height 0, the first item's row, so that each
-// read is of a formed table). Four of them are written past the last item
-// at once, and the count rounded up to take the ones it needs.
+// to the spare slot (the stage's padding entry: time and height 0, the
+// first item's row, so that each read is of a formed table). Four of them
+// are written past the last item at once, and the count rounded up to take
+// the ones it needs.
 [[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
 {
     const int count = queue.count;
     if (count == 0)
         return;
-    _mm256_storeu_pd(queue.time + count, _mm256_setzero_pd());
-    _mm_storeu_ps(queue.height + count, _mm_setzero_ps());
+    queue.time[ResidualQueue::kPadding] = 0.0;
+    queue.height[ResidualQueue::kPadding] = 0.0f;
+    queue.row[ResidualQueue::kPadding] = queue.row[queue.item[0]];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_set1_epi32(ResidualQueue::kPadding));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_set1_epi32(ResidualQueue::kSlots));
-    static_assert(sizeof(const double*) == sizeof(double), "a row pointer is spread as a double's bits");
-    _mm256_storeu_pd(reinterpret_cast<double*>(queue.row + count),
-                     _mm256_broadcast_sd(reinterpret_cast<const double*>(queue.row)));
     queue.count = (count + 3) & ~3;
     runResidualQueue(queue);
 }
@@ -984,16 +1016,20 @@ template <int kSamples>
 {
     static_assert(sizeof(const double*) == sizeof(long long), "a row pointer is one lane of 64 bits");
     const auto row = [](const Vindrel_OscKernels::StepResidualTable& table) {
-        return static_cast<long long>(reinterpret_cast<std::uintptr_t>(table.segment[4]));
+        const auto address = reinterpret_cast<std::uintptr_t>(table.segment[4]);
+        assert(address < (std::uintptr_t{1} << 52));
+        return static_cast<long long>(address);
     };
+    const __m256d bias = _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kRowBias)));
     for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
         for (int kind = 0; kind < 4; ++kind) {
             const Vindrel_OscKernels::StepResidualTable* tables = cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1];
             const __m256i four = kSamples == 4 ? _mm256_set_epi64x(row(tables[1]), row(tables[0]), row(tables[1]), row(tables[0]))
                                                : _mm256_set_epi64x(row(tables[3]), row(tables[2]), row(tables[1]), row(tables[0]));
-            __m256i* rows = reinterpret_cast<__m256i*>(steps.rows[half][kind]);
-            _mm256_storeu_si256(rows, four);
-            _mm256_storeu_si256(rows + 1, four);
+            const __m256d biased = _mm256_or_pd(_mm256_castsi256_pd(four), bias);
+            double* rows = reinterpret_cast<double*>(steps.rows[half][kind]);
+            _mm256_store_pd(rows, biased);
+            _mm256_store_pd(rows + 4, biased);
         }
     }
 }
@@ -1065,17 +1101,18 @@ template <int kSamples, bool kSecondWave>
     kept.every = t.every ? 1 : 0;
 }
 
-// residualSegmentAvx on four lanes, as each lane's offset in doubles from
-// its table's middle row (segment 5 of 1-9, where pointRows points) to that
-// segment's. Only lanes within reach are read: time above -kStepReach, so
+// residualSegmentAvx on four lanes, as the address of each lane's segment
+// row: its table's middle row (segment 5 of 1-9, where pointRows points; in
+// `rows` as kRowBias | address) moved by the segment's offset in bytes.
+// Only lanes within reach are read: time above -kStepReach, so
 // ceil(time) is at least -1 and the segment count n + m, with n =
 // min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
-// least 1. The same segment from whole numbers up to 96, exact in doubles:
+// least 1. The same segment from whole numbers, exact in doubles:
 // min(min(ceil(time), 3) + clamp(floor(time - width), -3, 2), 4) rows past
 // the middle one. Within reach time is below width + kStepReach as rounded,
 // so time - width rounds to less than 3 and its floor is at most 2: the
 // clamp's upper bound never bites and is left out.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i residualRowOffsets(__m256d time, __m256d width) noexcept
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d residualRows(__m256d time, __m256d width, __m256d rows) noexcept
 {
     using Table = Vindrel_OscKernels::StepResidualTable;
     static_assert(Vindrel_OscKernels::kStepReach == 2.0f && Table::kSegments == 9, "n is at least 1 within reach");
@@ -1083,14 +1120,21 @@ template <int kSamples, bool kSecondWave>
     const __m256d m = _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
                                     _mm256_set1_pd(-3.0));
     const __m256d past = _mm256_min_pd(_mm256_add_pd(n, m), _mm256_set1_pd(4.0));
-    return _mm256_cvttpd_epi32(_mm256_mul_pd(past, _mm256_set1_pd(static_cast<double>(Table::kTerms))));
+    const __m256d bytes = _mm256_mul_pd(past, _mm256_set1_pd(static_cast<double>(Table::kTerms * sizeof(double))));
+    return _mm256_xor_pd(_mm256_add_pd(rows, bytes), _mm256_castsi256_pd(_mm256_set1_epi64x(kRowBias)));
 }
 
-// A step's per-lane term, of the second half cycle's step where a lane is in it.
+// A step's per-lane term, of the second half cycle's step where a lane is in
+// it: one blend (written as the instruction, as select8 is: the compiler may
+// otherwise load each lane's term alone, behind a branch on its mask).
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d halfTerm(__m256d first, __m256d second, bool secondWave,
                                                                       __m256d inSecond) noexcept
 {
-    return secondWave ? _mm256_blendv_pd(first, second, inSecond) : first;
+    if (!secondWave)
+        return first;
+    __m256d chosen;
+    asm("vblendvpd %3, %2, %1, %0" : "=x"(chosen) : "x"(first), "x"(second), "x"(inSecond));
+    return chosen;
 }
 
 // The float test of each step kind's reach: candidates[kind] has a bit per
@@ -1117,10 +1161,9 @@ template <int kSamples, bool kSecondWave>
 }
 
 // Which of a pass's lanes are in the second half cycle (with two waves): per
-// four lanes as masks of doubles, and as bits.
+// four lanes as masks of doubles.
 struct SecondHalves {
     __m256d wide[2] = {};
-    int lanes = 0;
 };
 
 template <bool kSecondWave>
@@ -1131,44 +1174,16 @@ template <bool kSecondWave>
         const __m256 ones = _mm256_and_ps(second, _mm256_set1_ps(1.0f));
         h.wide[0] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(ones)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
         h.wide[1] = _mm256_cmp_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(ones, 1)), _mm256_set1_pd(1.0), _CMP_EQ_OQ);
-        h.lanes = _mm256_movemask_ps(second);
     }
     return h;
-}
-
-// A pass's due items (bit 8 kind + lane of `due`, formed by
-// queueResidualPass) joined to the queue in that order; the lanes in the
-// second half cycle (bits of `secondLanes`) read the second half's rows.
-template <bool kSecondWave>
-[[gnu::target("avx")]] [[gnu::always_inline]] inline void pushPassItems(const SteadySteps& steps, uint32_t due,
-                                                                       const double* times, const int32_t* offsets,
-                                                                       const float* heights, int secondLanes, int slot,
-                                                                       ResidualQueue& queue) noexcept
-{
-    static_assert(sizeof(SteadySteps::rows[0]) / sizeof(SteadySteps::rows[0][0][0]) == 32, "a row for each bit");
-    const double* const* rows = &steps.rows[0][0][0];
-    if (queue.count > ResidualQueue::kItems - 32)
-        makeRoom(queue);
-    int i = queue.count;
-    for (; due != 0; due &= due - 1, ++i) {
-        const int item = __builtin_ctz(due);
-        const int lane = item & 7;
-        const int half = kSecondWave ? (secondLanes >> lane) & 1 : 0;
-        queue.time[i] = times[item];
-        queue.height[i] = heights[item];
-        queue.slot[i] = slot + lane;
-        queue.row[i] = rows[32 * half + item] + offsets[item];
-    }
-    queue.count = i;
 }
 
 // Queues the steps in reach of the eight lanes of a pass (their slots from
 // `slot`, in the pass's lane order): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
 // four lanes to a vector, its time, height and table segment formed the
-// same way for every lane (the same operations as one lane at a time).
-// The pass's items, kind by kind and lane by lane, are then queued in one
-// run (bit 8 kind + lane of `due`).
+// same way for every lane (the same operations as one lane at a time) and
+// staged. The pass's items are queued kind by kind and lane by lane.
 template <int kSamples, bool kSecondWave, bool kPlainWindows>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline void queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
                                                                            __m256 second, int slot,
@@ -1180,19 +1195,19 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     const SteadySteps::PassStep (*const pass)[4] = steps.pass;
     if (__builtin_expect(stepCandidates(pass, secondWave, q, second, candidates) == 0, 1))
         return;
+    if (queue.count > ResidualQueue::kItems - 32)
+        makeRoom(queue);
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
     const SecondHalves halves = secondHalves<kSecondWave>(second);
     const __m256d* inSecond = halves.wide;
-    alignas(32) double times[32];
-    alignas(32) int32_t offsets[32];
-    alignas(32) float heights[32];
-    uint32_t due = 0;
+    int count = queue.count;
 #pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
         if (candidates[kind] == 0)
             continue;
         const Pass& a = pass[0][kind];
         const Pass& b = pass[secondWave ? 1 : 0][kind];
+        const int at = 4 * slot + 8 * kind;
         // Both fours of lanes are tested and their terms stored, whether a
         // candidate lies in each or not: which of them holds one follows the
         // phases, and a branch on it would be missed about as often as taken.
@@ -1212,24 +1227,38 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
                 _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
                               _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
             kindDue |= static_cast<uint32_t>(_mm256_movemask_pd(inReach)) << (4 * group);
-            // A lane out of reach takes a time and a row offset that no item reads.
-            _mm256_store_pd(times + 8 * kind + 4 * group, time);
-            _mm_store_si128(reinterpret_cast<__m128i*>(offsets + 8 * kind + 4 * group),
-                            residualRowOffsets(time, halfTerm(a.width, b.width, secondWave, inSecond[group])));
+            // A lane out of reach takes a time and a row that no item reads.
+            const __m256d halfRows = halfTerm(_mm256_load_pd(reinterpret_cast<const double*>(steps.rows[0][kind]) + 4 * group),
+                                              _mm256_load_pd(reinterpret_cast<const double*>(steps.rows[1][kind]) + 4 * group),
+                                              secondWave, inSecond[group]);
+            _mm256_store_pd(queue.time + at + 4 * group, time);
+            _mm256_store_pd(reinterpret_cast<double*>(queue.row + at + 4 * group),
+                            residualRows(time, halfTerm(a.width, b.width, secondWave, inSecond[group]), halfRows));
         }
-        due |= (kindDue & static_cast<uint32_t>(candidates[kind])) << (8 * kind);
         if constexpr (kPlainWindows && !kSecondWave) {
-            _mm256_store_ps(heights + 8 * kind, a.height);
+            _mm256_store_ps(queue.height + at, a.height);
         } else if constexpr (kPlainWindows) {
-            _mm256_store_ps(heights + 8 * kind, select8(second, b.height, a.height));
+            _mm256_store_ps(queue.height + at, select8(second, b.height, a.height));
         } else {
             const __m256 window = secondWave ? select8(second, b.window, a.window) : a.window;
             const __m256 signedWeight = secondWave ? select8(second, b.signedWeight, a.signedWeight) : a.signedWeight;
-            _mm256_store_ps(heights + 8 * kind, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
+            _mm256_store_ps(queue.height + at, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
         }
+        // The due lanes' stage indices and slots, eight written at once
+        // (the queue has room for them past its count).
+        const uint32_t due = kindDue & static_cast<uint32_t>(candidates[kind]);
+        const __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kDueLanes.lanes + due));
+        const __m128i low = _mm_cvtepu8_epi32(lanes);
+        const __m128i high = _mm_cvtepu8_epi32(_mm_srli_si128(lanes, 4));
+        const __m128i stage = _mm_set1_epi32(at);
+        const __m128i slots = _mm_set1_epi32(slot);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_add_epi32(stage, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count + 4), _mm_add_epi32(stage, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_add_epi32(slots, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count + 4), _mm_add_epi32(slots, high));
+        count += std::popcount(due);
     }
-    if (due != 0)
-        pushPassItems<kSecondWave>(steps, due, times, offsets, heights, halves.lanes, slot, queue);
+    queue.count = count;
 }
 
 // A call's steady shape terms in the pass layout, loaded once: [0] the first
@@ -1378,12 +1407,11 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
     if (!steps.formed)
         formPassSteps<kSamples>(setup, advance, steps, cache);
     for (int n = 0; n < near.count; ++n) {
-        double* sum = queue.sum + 8 * near.local[n];
-        _mm256_storeu_pd(sum, _mm256_setzero_pd());
-        _mm256_storeu_pd(sum + 4, _mm256_setzero_pd());
+        double* sum = queue.sum + 8 * n;
+        _mm256_store_pd(sum, _mm256_setzero_pd());
+        _mm256_store_pd(sum + 4, _mm256_setzero_pd());
         queueResidualPass<kSamples, kSecondWave, kPlainWindows>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
-                                                                kSecondWave ? near.second[n] : one, 8 * near.local[n],
-                                                                queue);
+                                                                kSecondWave ? near.second[n] : one, 8 * n, queue);
     }
     // A block's residuals join its samples once they are all summed.
     flushResidualQueue(queue);
@@ -1392,7 +1420,7 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
         // a sum no step reached is +0, and a wave is never -0 (a difference
         // from 1), so adding it changes no bit; with kSamples 4, lanes 3 and
         // 4 are 0 again.
-        const double* sum = queue.sum + 8 * near.local[n];
+        const double* sum = queue.sum + 8 * n;
         const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(sum))),
                                                  _mm256_cvtpd_ps(_mm256_loadu_pd(sum + 4)), 1);
         store(_mm256_add_ps(near.wave[n], sums), blockStart + near.local[n]);
