@@ -2704,6 +2704,72 @@ private:
         l.out += 2;
     }
 
+    // The DC blocker of two calls of a group in one eight-lane vector (the
+    // first's lanes in the low half): its previous input and output, the
+    // bus entries 76 to 79 as last stored, and the coefficients.
+    struct PairBlocker {
+        __m256 dcIn, dcOut, entries, dcR;
+    };
+    // loopOutput of calls a and b (la, lb) on their joined blocker:
+    // writeOutput's steps, each half the four-lane operations
+    // (Pair::flush8, Pair::dcBlock8), so each call keeps its bits.
+    [[gnu::target("avx"), gnu::always_inline]] static void pairOutput(Loop& la, Loop& lb, PairBlocker& k)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        const OutputRoute& a = la.route;
+        const OutputRoute& b = lb.route;
+        const __m128 sumsA = _mm_unpacklo_ps(_mm_set_ss(a.bus[a.out1] + a.bus[a.out1B]),
+                                             _mm_set_ss(a.bus[a.out2] + a.bus[a.out2B]));
+        const __m128 sumsB = _mm_unpacklo_ps(_mm_set_ss(b.bus[b.out1] + b.bus[b.out1B]),
+                                             _mm_set_ss(b.bus[b.out2] + b.bus[b.out2B]));
+        const __m256 x = Pair::flush8(_mm256_blend_ps(k.entries, Pair::join(sumsA, sumsB), 0x33));
+        k.dcOut = Pair::flush8(Pair::dcBlock8(x, k.dcIn, k.dcOut, k.dcR));
+        k.entries = k.dcOut;
+        const __m128 yA = Pair::low(k.dcOut);
+        const __m128 yB = Pair::high(k.dcOut);
+        storeBus(a.bus + kBusOutputs, yA);
+        storeBusLow(la.out, yA);
+        storeBus(b.bus + kBusOutputs, yB);
+        storeBusLow(lb.out, yB);
+        la.out += 2;
+        lb.out += 2;
+    }
+    // The blockers of a group's pairs of calls (0 and 1, 2 and 3, ...) from
+    // their loops, and back.
+    [[gnu::target("avx"), gnu::always_inline]] static void joinBlockers(const Loop* l, int n, PairBlocker* k)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        for (int i = 0; i + 1 < n; i += 2) {
+            const Loop& a = l[i];
+            const Loop& b = l[i + 1];
+            k[i / 2] = {Pair::join(a.dcIn, b.dcIn), Pair::join(a.dcOut, b.dcOut), Pair::join(a.entries, b.entries),
+                        Pair::join(a.route.dcR, b.route.dcR)};
+        }
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static void splitBlockers(const PairBlocker* k, Loop* l, int n)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        for (int i = 0; i + 1 < n; i += 2) {
+            const PairBlocker& pair = k[i / 2];
+            l[i].dcIn = Pair::low(pair.dcIn);
+            l[i + 1].dcIn = Pair::high(pair.dcIn);
+            l[i].dcOut = Pair::low(pair.dcOut);
+            l[i + 1].dcOut = Pair::high(pair.dcOut);
+            l[i].entries = Pair::low(pair.entries);
+            l[i + 1].entries = Pair::high(pair.entries);
+        }
+    }
+    // loopOutput of each call of a group: the pairs' on their joined
+    // blockers, an odd last call's alone.
+    [[gnu::target("avx"), gnu::always_inline]] static void groupOutputs(SampleRender* const* r, int n, Loop* l,
+                                                                       PairBlocker* k)
+    {
+        for (int i = 0; i + 1 < n; i += 2)
+            pairOutput(l[i], l[i + 1], k[i / 2]);
+        if (n % 2 != 0)
+            r[n - 1]->loopOutput(l[n - 1]);
+    }
+
     [[gnu::always_inline]] void endLoop(Loop& l)
     {
         std::copy_n(l.ladder, 10, ladder);
@@ -2759,9 +2825,11 @@ private:
         const bool cutoffsPacked = standing.standing && packedCoefficients;
         if (cutoffsPacked)
             packedCutoffsOf<Lanes>(r, n, cutoffs);
+        PairBlocker blockers[Lanes::kVoices / 2];
+        joinBlockers(l, n, blockers);
         GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
                             bandTapMask, standing, constants, coefficients, buses, tapsRead,
-                            cutoffsPacked ? &cutoffs : nullptr, nullptr};
+                            cutoffsPacked ? &cutoffs : nullptr, blockers, nullptr};
         OscillatorQuad quad;
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
@@ -2777,6 +2845,7 @@ private:
             for (int i = 0; i < n; ++i)
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
+        splitBlockers(blockers, l, n);
         if constexpr (kLadder) {
             unpackLadders<Lanes>(ladders, l, n);
             if (tapsRead == 1u && r[0]->c.n > 0)
@@ -3390,6 +3459,8 @@ private:
         unsigned tapsRead;
         // The packed cutoff notes and inputs (packedCutoffsOf), or none.
         const PackedCutoffs<Lanes>* cutoffs;
+        // The blockers of the pairs of calls (joinBlockers).
+        PairBlocker* blockers;
         // This chunk's quad (quadOf), or none.
         const OscillatorQuad* quad;
     };
@@ -3530,8 +3601,7 @@ private:
                     Lanes::template ladder<kFused>(g.ladders, input, whites, g.constants, taps, g.bandTap);
                     storeGroupTaps<Lanes>(g.buses, n, taps, g.bandTapMask, g.tapsRead);
                 }
-                for (int i = 0; i < n; ++i)
-                    r[i]->loopOutput(l[i]);
+                groupOutputs(r, n, l, g.blockers);
             }
         }
     }
