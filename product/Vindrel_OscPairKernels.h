@@ -250,6 +250,19 @@ struct HeardLanes4 {
         return _mm_movelh_ps(_mm_unpacklo_ps(v[0], v[1]), _mm_unpacklo_ps(v[2], v[3]));
     }
     [[gnu::always_inline]] static inline void store(float* to, __m128 v) noexcept { _mm_store_ps(to, v); }
+    // The floats at four addresses, one per lane.
+    [[gnu::always_inline]] static inline __m128 gather(const float* const* at) noexcept
+    {
+        return _mm_setr_ps(*at[0], *at[1], *at[2], *at[3]);
+    }
+    // Lanes of a where the mask's are set, else of b.
+    [[gnu::always_inline]] static inline __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
+    {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    }
+    [[gnu::always_inline]] static inline __m128 add(__m128 a, __m128 b) noexcept { return _mm_add_ps(a, b); }
+    [[gnu::always_inline]] static inline __m128 mul(__m128 a, __m128 b) noexcept { return _mm_mul_ps(a, b); }
+    [[gnu::always_inline]] static inline __m128 bitXor(__m128 a, __m128 b) noexcept { return _mm_xor_ps(a, b); }
 
     // Each field of the voices' constants packed.
     [[gnu::always_inline]] static inline Constants packConstants(const Constants* const* k) noexcept
@@ -326,6 +339,26 @@ struct HeardLanes8 {
     [[gnu::target("avx"), gnu::always_inline]] static inline void store(float* to, __m256 v) noexcept
     {
         _mm256_store_ps(to, v);
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 gather(const float* const* at) noexcept
+    {
+        return Pair::join(HeardLanes4::gather(at), HeardLanes4::gather(at + 4));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 select(__m256 mask, __m256 a, __m256 b) noexcept
+    {
+        return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 add(__m256 a, __m256 b) noexcept
+    {
+        return _mm256_add_ps(a, b);
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 mul(__m256 a, __m256 b) noexcept
+    {
+        return _mm256_mul_ps(a, b);
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 bitXor(__m256 a, __m256 b) noexcept
+    {
+        return _mm256_xor_ps(a, b);
     }
     [[gnu::target("avx"), gnu::always_inline]] static inline Constants
     packConstants(const HeardLanes4::Constants* const* k) noexcept

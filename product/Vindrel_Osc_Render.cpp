@@ -2704,6 +2704,72 @@ private:
         l.out += 2;
     }
 
+    // The DC blocker of two calls of a group in one eight-lane vector (the
+    // first's lanes in the low half): its previous input and output, the
+    // bus entries 76 to 79 as last stored, and the coefficients.
+    struct PairBlocker {
+        __m256 dcIn, dcOut, entries, dcR;
+    };
+    // loopOutput of calls a and b (la, lb) on their joined blocker:
+    // writeOutput's steps, each half the four-lane operations
+    // (Pair::flush8, Pair::dcBlock8), so each call keeps its bits.
+    [[gnu::target("avx"), gnu::always_inline]] static void pairOutput(Loop& la, Loop& lb, PairBlocker& k)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        const OutputRoute& a = la.route;
+        const OutputRoute& b = lb.route;
+        const __m128 sumsA = _mm_unpacklo_ps(_mm_set_ss(a.bus[a.out1] + a.bus[a.out1B]),
+                                             _mm_set_ss(a.bus[a.out2] + a.bus[a.out2B]));
+        const __m128 sumsB = _mm_unpacklo_ps(_mm_set_ss(b.bus[b.out1] + b.bus[b.out1B]),
+                                             _mm_set_ss(b.bus[b.out2] + b.bus[b.out2B]));
+        const __m256 x = Pair::flush8(_mm256_blend_ps(k.entries, Pair::join(sumsA, sumsB), 0x33));
+        k.dcOut = Pair::flush8(Pair::dcBlock8(x, k.dcIn, k.dcOut, k.dcR));
+        k.entries = k.dcOut;
+        const __m128 yA = Pair::low(k.dcOut);
+        const __m128 yB = Pair::high(k.dcOut);
+        storeBus(a.bus + kBusOutputs, yA);
+        storeBusLow(la.out, yA);
+        storeBus(b.bus + kBusOutputs, yB);
+        storeBusLow(lb.out, yB);
+        la.out += 2;
+        lb.out += 2;
+    }
+    // The blockers of a group's pairs of calls (0 and 1, 2 and 3, ...) from
+    // their loops, and back.
+    [[gnu::target("avx"), gnu::always_inline]] static void joinBlockers(const Loop* l, int n, PairBlocker* k)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        for (int i = 0; i + 1 < n; i += 2) {
+            const Loop& a = l[i];
+            const Loop& b = l[i + 1];
+            k[i / 2] = {Pair::join(a.dcIn, b.dcIn), Pair::join(a.dcOut, b.dcOut), Pair::join(a.entries, b.entries),
+                        Pair::join(a.route.dcR, b.route.dcR)};
+        }
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static void splitBlockers(const PairBlocker* k, Loop* l, int n)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        for (int i = 0; i + 1 < n; i += 2) {
+            const PairBlocker& pair = k[i / 2];
+            l[i].dcIn = Pair::low(pair.dcIn);
+            l[i + 1].dcIn = Pair::high(pair.dcIn);
+            l[i].dcOut = Pair::low(pair.dcOut);
+            l[i + 1].dcOut = Pair::high(pair.dcOut);
+            l[i].entries = Pair::low(pair.entries);
+            l[i + 1].entries = Pair::high(pair.entries);
+        }
+    }
+    // loopOutput of each call of a group: the pairs' on their joined
+    // blockers, an odd last call's alone.
+    [[gnu::target("avx"), gnu::always_inline]] static void groupOutputs(SampleRender* const* r, int n, Loop* l,
+                                                                       PairBlocker* k)
+    {
+        for (int i = 0; i + 1 < n; i += 2)
+            pairOutput(l[i], l[i + 1], k[i / 2]);
+        if (n % 2 != 0)
+            r[n - 1]->loopOutput(l[n - 1]);
+    }
+
     [[gnu::always_inline]] void endLoop(Loop& l)
     {
         std::copy_n(l.ladder, 10, ladder);
@@ -2755,8 +2821,15 @@ private:
         for (int i = 0; i < n; ++i)
             buses[i] = r[i]->bus;
         const unsigned tapsRead = readsOutputTapAlone(r, n) ? 1u : 0x3fu;
+        PackedCutoffs<Lanes> cutoffs;
+        const bool cutoffsPacked = standing.standing && packedCoefficients;
+        if (cutoffsPacked)
+            packedCutoffsOf<Lanes>(r, n, cutoffs);
+        PairBlocker blockers[Lanes::kVoices / 2];
+        joinBlockers(l, n, blockers);
         GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
-                            bandTapMask, standing, constants, coefficients, buses, tapsRead, nullptr};
+                            bandTapMask, standing, constants, coefficients, buses, tapsRead,
+                            cutoffsPacked ? &cutoffs : nullptr, blockers, nullptr};
         OscillatorQuad quad;
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
@@ -2772,6 +2845,7 @@ private:
             for (int i = 0; i < n; ++i)
                 r[i]->phase = Kernels::frac4(r[i]->phase);
         }
+        splitBlockers(blockers, l, n);
         if constexpr (kLadder) {
             unpackLadders<Lanes>(ladders, l, n);
             if (tapsRead == 1u && r[0]->c.n > 0)
@@ -3266,6 +3340,105 @@ private:
         typename Lanes::Standing terms{};
     };
 
+    // Where a group's terms stand (StandingTerms) and its coefficients are
+    // packed: the linked cutoff notes and the filter inputs of all calls
+    // formed at once in the packed vector, one call per lane. Each lane
+    // takes linkedCutoff's operations on lanes 1 and 2 of its call's values
+    // (lane 1 then linked as the call's filterLink says) and movingInput's,
+    // so it holds the bits the call's own steps form. The calls' records of
+    // the cutoff (lastCutoff, cutoffNow) are not kept: the loop's last
+    // sample forms them call by call (groupChunk).
+    template <class Lanes>
+    struct PackedCutoffs {
+        using Vector = typename Lanes::Vector;
+        // The entries each lane reads: lanes 1 and 2 of the FM sources (a
+        // call that has none reads its fm1Now or fm2Now, which stand), and
+        // the two filter inputs.
+        const float* fm1At[2][Lanes::kVoices];
+        const float* fm2At[2][Lanes::kVoices];
+        const float* inputAt[2][Lanes::kVoices];
+        // Lanes 1 and 2 of the ramps' values, which stand.
+        Vector fm1Depth[2], cutoff[2], fm2Depth[2];
+        // The lanes of calls that link (filterLink 1 or 2) and of those
+        // that spread (2), and linkedCutoff's constants.
+        Vector linked, spread, half, sign;
+        bool spreads;
+    };
+
+    // The group's PackedCutoffs, for a group with standing terms and packed
+    // coefficients.
+    template <class Lanes>
+    [[gnu::target("avx")]] static void packedCutoffsOf(SampleRender* const* r, int n, PackedCutoffs<Lanes>& p)
+    {
+        constexpr int m = Lanes::kVoices;
+        const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+        __m128 linked[m];
+        __m128 spread[m];
+        __m128 half[m];
+        __m128 sign[m];
+        const float* depthAt[3][2][m];
+        p.spreads = false;
+        for (int i = 0; i < m; ++i) {
+            SampleRender& call = *r[i < n ? i : 0];
+            for (int j = 0; j < 2; ++j) {
+                p.fm1At[j][i] = call.fm1Inputs ? call.bus + call.fm1Selector[j]
+                                               : reinterpret_cast<const float*>(&call.fm1Now) + j;
+                p.fm2At[j][i] = call.fm2Inputs ? call.bus + call.fm2Selector[j]
+                                               : reinterpret_cast<const float*>(&call.fm2Now) + j;
+                depthAt[0][j][i] = reinterpret_cast<const float*>(&call.value[kRampFm1]) + j;
+                depthAt[1][j][i] = reinterpret_cast<const float*>(&call.value[kRampCutoff]) + j;
+                depthAt[2][j][i] = reinterpret_cast<const float*>(&call.value[kRampFm2]) + j;
+            }
+            p.inputAt[0][i] = call.bus + call.sel[kWordFilterInput];
+            p.inputAt[1][i] = call.bus + call.sel[kWordFilterInputB];
+            linked[i] = call.filterLink == 1 || call.filterLink == 2 ? all : _mm_setzero_ps();
+            spread[i] = call.filterLink == 2 ? all : _mm_setzero_ps();
+            half[i] = _mm_set1_ps(0.5f);
+            sign[i] = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(0x80000000u)));
+            p.spreads = p.spreads || call.filterLink == 2;
+        }
+        for (int j = 0; j < 2; ++j) {
+            p.fm1Depth[j] = Lanes::gather(depthAt[0][j]);
+            p.cutoff[j] = Lanes::gather(depthAt[1][j]);
+            p.fm2Depth[j] = Lanes::gather(depthAt[2][j]);
+        }
+        p.linked = Lanes::pack(linked);
+        p.spread = Lanes::pack(spread);
+        p.half = Lanes::pack(half);
+        p.sign = Lanes::pack(sign);
+    }
+
+    // PackedCutoffs' notes of this sample: linkedCutoff's lane 1 of every call.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
+    packedNotes(const PackedCutoffs<Lanes>& p)
+    {
+        using Vector = typename Lanes::Vector;
+        const Vector zero{};
+        const Vector first = packedNote(p, 0);
+        // Link 1 adds +0 to lane 1, link 2 the negated half of lane 2.
+        const Vector spread =
+            p.spreads ? Lanes::select(p.spread, Lanes::bitXor(Lanes::mul(packedNote(p, 1), p.half), p.sign), zero)
+                      : zero;
+        return Lanes::select(p.linked, Lanes::add(first, spread), first);
+    }
+    // linkedCutoff's note of lane j + 1 before the link, of every call.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector packedNote(const PackedCutoffs<Lanes>& p,
+                                                                                       int j)
+    {
+        return Lanes::add(Lanes::add(Lanes::mul(Lanes::gather(p.fm1At[j]), p.fm1Depth[j]), p.cutoff[j]),
+                          Lanes::mul(Lanes::gather(p.fm2At[j]), p.fm2Depth[j]));
+    }
+
+    // PackedCutoffs' filter inputs of this sample: movingInput's lane 1 of every call.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
+    packedInputs(const PackedCutoffs<Lanes>& p)
+    {
+        return Lanes::add(Lanes::gather(p.inputAt[0]), Lanes::gather(p.inputAt[1]));
+    }
+
     // groupLoop's state for the samples of one chunk.
     template <class Lanes>
     struct GroupChunk {
@@ -3284,6 +3457,10 @@ private:
         typename Lanes::Vector& coefficients;
         float* const* buses;
         unsigned tapsRead;
+        // The packed cutoff notes and inputs (packedCutoffsOf), or none.
+        const PackedCutoffs<Lanes>* cutoffs;
+        // The blockers of the pairs of calls (joinBlockers).
+        PairBlocker* blockers;
         // This chunk's quad (quadOf), or none.
         const OscillatorQuad* quad;
     };
@@ -3396,6 +3573,13 @@ private:
         const int n = g.n;
         Loop* l = g.l;
         const int oversampling = LoopSteps<kSteps>::kOs != 0 ? LoopSteps<kSteps>::kOs : r[0]->os;
+        // The calls' records of the cutoff come from the loop's last
+        // sample, formed call by call (or, where the last chunk's cutoffs
+        // stand, from its first: then the whole chunk).
+        const PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
+        const bool lastChunk = cutoffs != nullptr && u == r[0]->c.n - 1;
+        if (lastChunk && g.standing.chunkStands)
+            cutoffs = nullptr;
         for (int base = 0; base < 16; ++base) {
             __m128 white[Lanes::kVoices];
             for (int i = 0; i < n; ++i)
@@ -3409,14 +3593,15 @@ private:
                         r[i]->template loopSourcesBy<kSteps>(l[i]);
                 }
                 if constexpr (kLadder) {
-                    const typename Lanes::Vector input = groupLadderInput<Lanes>(
-                        r, n, g.steady, g.packedCoefficients, g.standing, g.constants, g.coefficients);
+                    const bool lastSample = lastChunk && base == 15 && o == oversampling - 1;
+                    const typename Lanes::Vector input =
+                        groupLadderInput<Lanes>(r, n, g.steady, g.packedCoefficients, g.standing, g.constants,
+                                                g.coefficients, lastSample ? nullptr : cutoffs);
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(g.ladders, input, whites, g.constants, taps, g.bandTap);
                     storeGroupTaps<Lanes>(g.buses, n, taps, g.bandTapMask, g.tapsRead);
                 }
-                for (int i = 0; i < n; ++i)
-                    r[i]->loopOutput(l[i]);
+                groupOutputs(r, n, l, g.blockers);
             }
         }
     }
@@ -3428,7 +3613,7 @@ private:
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
     groupLadderInput(SampleRender* const* r, int n, bool steady, bool packedCoefficients,
                      StandingTerms<Lanes>& standing, typename Lanes::Constants& constants,
-                     typename Lanes::Vector& coefficients)
+                     typename Lanes::Vector& coefficients, const PackedCutoffs<Lanes>* cutoffs)
     {
         constexpr int m = Lanes::kVoices;
         __m128 input[m];
@@ -3440,7 +3625,7 @@ private:
             return packLanes<Lanes>(input, n);
         }
         if (standing.standing)
-            return standingLadderInput<Lanes>(r, n, packedCoefficients, standing, constants, coefficients);
+            return standingLadderInput<Lanes>(r, n, packedCoefficients, standing, constants, coefficients, cutoffs);
         __m128 g[m];
         __m128 resonance[m];
         __m128 gain[m];
@@ -3500,12 +3685,22 @@ private:
     }
 
     // groupLadderInput for standing terms: each call's cutoff, coefficient
-    // and input as movingLadderInput forms them, but not its resonance.
+    // and input as movingLadderInput forms them, but not its resonance;
+    // with `cutoffs`, the notes and inputs of all calls at once.
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
     standingLadderInput(SampleRender* const* r, int n, bool packedCoefficients, StandingTerms<Lanes>& standing,
-                        typename Lanes::Constants& constants, typename Lanes::Vector& coefficients)
+                        typename Lanes::Constants& constants, typename Lanes::Vector& coefficients,
+                        const PackedCutoffs<Lanes>* cutoffs)
     {
+        if (cutoffs != nullptr) {
+            if (!standing.formed) {
+                coefficients = packedCoefficientOf<Lanes>(*r[0], packedNotes(*cutoffs));
+                Lanes::coefficientConstants(coefficients, standing.terms, constants);
+                standing.formed = standing.chunkStands;
+            }
+            return packedInputs(*cutoffs);
+        }
         constexpr int m = Lanes::kVoices;
         __m128 input[m];
         if (standing.formed) {

@@ -28,6 +28,8 @@ struct PairCase {
     int hostBlock;
     bool pairs;          // the filter is heard: the oscillator takes pairs
     bool unfiltered = false;  // no filter is heard, and the oscillator takes pairs without a ladder
+    int filterLink = -1;      // the preset's (-1), else 0 Cutoff, 1 Offset, 2 Spread
+    float secondCutoff = -1.0f;  // the second filter's cutoff note, or the preset's (-1)
 };
 
 const FactoryPreset* findPreset(const std::vector<FactoryPreset>& presets, const char* name)
@@ -84,6 +86,10 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
         return result;
     }
     osc->getParams()->quality = pc.quality;
+    if (pc.filterLink >= 0)
+        osc->getParams()->filterLink = pc.filterLink;
+    if (pc.secondCutoff >= 0.0f)
+        osc->getParams()->cutoff[1] = pc.secondCutoff;
     AM_countStorageWrite(player.engine().storageWrites);  // written past the parameter manager
     player.voices->setVoicePairing(grouping != Grouping::Single);
     player.voices->setVoiceQuads(grouping == Grouping::Quads || grouping == Grouping::Wide);
@@ -139,6 +145,11 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         // a pair's shapes are formed once a chunk, from both voices' sources.
         {"Kick Distorted", 1, 48000.0f, 128, true},
         {"Kick Distorted", 0, 44100.0f, 37, true},
+        // Its cutoffs move while the other filter terms stand: a group
+        // forms all voices' linked cutoffs in one vector, each voice's
+        // first cutoff linked to its second as the link says.
+        {"Kick Distorted", 0, 48000.0f, 128, true, false, 1, 60.0f},
+        {"Kick Distorted", 0, 48000.0f, 61, true, false, 2, 60.0f},
         // No filter heard: the plain pass (at 4x only), the loop without a
         // ladder for oscillators that sources modulate.
         {nullptr, 1, 48000.0f, 128, false, true},
