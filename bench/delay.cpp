@@ -74,9 +74,9 @@ struct DelayBench {
     }
 };
 
-void BM_Delay(benchmark::State& state)
+// One process call of four chunks after another.
+void runDelayCalls(benchmark::State& state, DelayBench& bench)
 {
-    DelayBench bench;
     int first = 0;
     int count = 4;
     for (auto _ : state) {
@@ -84,6 +84,12 @@ void BM_Delay(benchmark::State& state)
         benchmark::DoNotOptimize(bench.channels[2 * EngineData::kSamplesPerBuffer]);
     }
     reportRealTime(state);
+}
+
+void BM_Delay(benchmark::State& state)
+{
+    DelayBench bench;
+    runDelayCalls(state, bench);
 }
 BENCHMARK(BM_Delay);
 
@@ -96,13 +102,7 @@ void BM_DelayPatchSettings(benchmark::State& state)
     values[Lumo_Delay::kFeedback] = 35.0f;
     values[Lumo_Delay::kHighPass] = 25.0f;
     values[Lumo_Delay::kLowPass] = 75.0f;
-    int first = 0;
-    int count = 4;
-    for (auto _ : state) {
-        bench.entry.routine(&first, &count, &bench.entry, &bench.engine);
-        benchmark::DoNotOptimize(bench.channels[2 * EngineData::kSamplesPerBuffer]);
-    }
-    reportRealTime(state);
+    runDelayCalls(state, bench);
 }
 BENCHMARK(BM_DelayPatchSettings);
 
