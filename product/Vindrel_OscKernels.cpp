@@ -9,6 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+// Every routine here runs on the audio thread, whose stack a host may make
+// small: in an optimised build, a frame above 16 KB fails the build (the
+// steady loops keep their large arrays in the caller's cache for that
+// reason). Unoptimised and address-sanitised frames are larger, and not
+// what a host runs.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+#pragma GCC diagnostic error "-Wstack-usage=16384"
+#endif
 
 // Scalar references of the vector kernels: the same operations in the same
 // order, one lane at a time.
@@ -766,7 +776,7 @@ struct ResidualQueue {
     static constexpr int kPadding = kStage;  // the stage entry of a flush's padding
     // The stage from the start of a cache line: a pass's eight terms of a
     // kind are written whole, and a vector across two lines costs two accesses.
-    int count = 0;
+    int count;
     alignas(64) double time[kStage + 4];
     alignas(64) const double* row[kStage + 4];    // the table segment holding the item's time
     alignas(64) float height[kStage + 8];
@@ -1308,13 +1318,48 @@ struct SteadyPassTerms {
 template <int kSamples>
 struct NearPasses {
     static constexpr int kBlockPasses = ResidualQueue::kSlots / (4 * kSamples);
-    int count = 0;
+    int count;
     int local[kBlockPasses];
     __m256 wave[kBlockPasses];
     __m256 q[kBlockPasses];
     __m256 w1[kBlockPasses];
     __m256 second[kBlockPasses];
 };
+
+// The working memory of a steady call, its residual queue and its block's
+// near passes (about 28 KB): kept in the voice's cache
+// (StepResidualCache::scratch) rather than in the call's stack frame, so
+// that a host's small audio-thread stack holds the call. Nothing in it
+// outlives the call: each call sets the counts it starts from. Its fields
+// have no initialisers, so the cache's zeroed bytes are one already.
+struct SteadyScratch {
+    ResidualQueue queue;
+    union {
+        NearPasses<2> pairs;
+        NearPasses<4> quads;
+    };
+    template <int kSamples>
+    NearPasses<kSamples>& near() noexcept
+    {
+        if constexpr (kSamples == 2)
+            return pairs;
+        else
+            return quads;
+    }
+};
+constexpr std::size_t kScratchAlign = alignof(SteadyScratch);
+static_assert(kScratchAlign == 64 && alignof(Vindrel_OscKernels::StepResidualCache) >= 16 &&
+                  sizeof(SteadyScratch) + kScratchAlign - 16 <= Vindrel_OscKernels::StepResidualCache::kScratchBytes,
+              "the cache holds a call's scratch from its first cache line");
+
+// The call's scratch in `cache`, from the first cache line of its bytes
+// (the voice state is laid out to 16 bytes only).
+SteadyScratch& steadyScratch(Vindrel_OscKernels::StepResidualCache& cache) noexcept
+{
+    const std::uintptr_t at =
+        (reinterpret_cast<std::uintptr_t>(cache.scratch) + (kScratchAlign - 1)) & ~std::uintptr_t{kScratchAlign - 1};
+    return *std::launder(reinterpret_cast<SteadyScratch*>(at));
+}
 
 // How steadyLoop takes its phases and volumes and leaves its raw waves
 // (kSamples 4 only for the last two).
@@ -1620,9 +1665,12 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
     constexpr int kBlockPasses = NearPasses<kSamples>::kBlockPasses;
-    ResidualQueue queue;
+    SteadyScratch& scratch = steadyScratch(cache);
+    ResidualQueue& queue = scratch.queue;
+    queue.count = 0;
     static_assert(kSamples * kBlockPasses <= 64, "a bit per sample of a block");
-    NearPasses<kSamples> nearPasses;
+    NearPasses<kSamples>& nearPasses = scratch.near<kSamples>();
+    nearPasses.count = 0;
     int blockStart = 0;
     SteadyNearTest near;
     if constexpr (kEveryNear) {

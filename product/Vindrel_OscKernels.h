@@ -282,6 +282,12 @@ struct Vindrel_OscKernels {
         uint32_t keptLayout;
         uint32_t keptUnused;
         alignas(16) unsigned char kept[kKeptBytes];
+        // The working memory of a steady call (its queue of residuals and the
+        // passes of a block near a step), here rather than on the audio
+        // thread's stack; nothing in it is kept from one call to the next.
+        // Its form is the kernels' own, from its first 64-byte line.
+        static constexpr int kScratchBytes = 28672;
+        alignas(16) unsigned char scratch[kScratchBytes];
         // [audio, main] Forgets every table (a voice restarts).
         void clear() noexcept
         {
