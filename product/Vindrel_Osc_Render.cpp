@@ -5044,6 +5044,13 @@ Call makeCall(CircuitChainEntry* entry, EngineData* engine)
                 *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows(engine));
 }
 
+// Whether the CV outputs of a call of several chunks ramp over the call,
+// where its chunks one call each ramp over each chunk: a CV source set.
+bool rampsOverChunks(const Vindrel_OscParams& p) noexcept
+{
+    return p.cvSource1 != kBusNone || p.cvSource2 != kBusNone;
+}
+
 // Whether the rows a call reads once (the keys and the vibrato at its first
 // entry, the velocity at its first chunk's last, Random, Alternate and Stack
 // at its last) read the same in each of its chunks, and no CV output ramps
@@ -5052,7 +5059,7 @@ Call makeCall(CircuitChainEntry* entry, EngineData* engine)
 bool standsOverChunks(const Call& c) noexcept
 {
     const Vindrel_OscParams& p = c.p;
-    if (p.cvSource1 != kBusNone || p.cvSource2 != kBusNone)
+    if (rampsOverChunks(p))
         return false;
     const float* starts[3] = {c.rows.row(p.keySource), c.rows.row(p.keySource + 1),
                               c.rows.row(p.vibratoDepth != 0.0f ? p.vibratoSource : -1)};
@@ -5089,6 +5096,10 @@ bool Vindrel_Osc::takesRunNow(const CircuitChainEntry& call, const EngineData& e
     (void)chunks;
     const auto* p = static_cast<const Vindrel_OscParams*>(call.globalData);
     if (p == nullptr || call.voiceData == nullptr || engine.controlBus == nullptr)
+        return false;
+    // A run whose CV outputs would ramp over it goes chunk by chunk
+    // (standsOverChunks): the circuit's calls of one chunk in groups cost less.
+    if (rampsOverChunks(*p))
         return false;
     const int rows = std::max(0, engine.signalSlotCount);
     const auto stand = [&](std::initializer_list<int32_t> list) {

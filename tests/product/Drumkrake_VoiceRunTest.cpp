@@ -485,3 +485,36 @@ TEST(VoiceRuns, EnvelopesThatSequencerLanesTriggerTakeRunsBetweenTheSteps)
         EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
     }
 }
+
+// The oscillator module's CV outputs ramp over each chunk from the value
+// the chunk before left, which a call of several chunks would ramp over all
+// of them. Loop Four To The Floor held, runs on: its CV source a sequencer
+// lane, then the envelope, whose decays move within the chunks; and the
+// envelope read by VCA1's pan, where CV rows ramped over a run's chunks
+// would pan differently.
+TEST(VoiceRuns, OscillatorCvOutputsSoundAsTheirChunksOneCallEach)
+{
+    const std::vector<FactoryPreset> presets = factoryPresets();
+    const FactoryPreset* preset = presetNamed(presets, "Loop Four To The Floor");
+    ASSERT_NE(preset, nullptr);
+    using Setting = RunCase::Setting;
+    struct Case {
+        const char* name;
+        std::vector<Setting> settings;
+    };
+    const Case cases[] = {
+        {"the preset's lane", {}},
+        {"the envelope", {{"PhsIV", "CVSrc1", 32.0f}}},
+        {"the envelope, read by the pan", {{"PhsIV", "CVSrc1", 32.0f}, {"VCA1", "PanSrc", 20.0f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunCase rc{"", nullptr, {noteAt(0, preset->key, 100), noteAt(40000, preset->key, 0)}, 48000, 64, -1.0f,
+                   -1.0f};
+        rc.settings = c.settings;
+        const Played singly = play(rc, preset, false);
+        const Played runs = play(rc, preset, true);
+        EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
+        EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
+    }
+}
