@@ -487,11 +487,11 @@ TEST(VoiceRuns, EnvelopesThatSequencerLanesTriggerTakeRunsBetweenTheSteps)
 }
 
 // The oscillator module's CV outputs ramp over each chunk from the value
-// the chunk before left, which a call of several chunks would ramp over all
-// of them. Loop Four To The Floor held, runs on: its CV source a sequencer
-// lane, then the envelope, whose decays move within the chunks; and the
-// envelope read by VCA1's pan, where CV rows ramped over a run's chunks
-// would pan differently.
+// the chunk before left: a run takes them in one call only while no
+// destination reads them (then only their last values move). Loop Four To
+// The Floor held: its CV source a sequencer lane, then the envelope, whose
+// decays move within the runs; and the envelope read by VCA1's pan, where a
+// run that ramped the CV rows over all its chunks would pan differently.
 TEST(VoiceRuns, OscillatorCvOutputsSoundAsTheirChunksOneCallEach)
 {
     const std::vector<FactoryPreset> presets = factoryPresets();
@@ -501,11 +501,12 @@ TEST(VoiceRuns, OscillatorCvOutputsSoundAsTheirChunksOneCallEach)
     struct Case {
         const char* name;
         std::vector<Setting> settings;
+        bool heard;
     };
     const Case cases[] = {
-        {"the preset's lane", {}},
-        {"the envelope", {{"PhsIV", "CVSrc1", 32.0f}}},
-        {"the envelope, read by the pan", {{"PhsIV", "CVSrc1", 32.0f}, {"VCA1", "PanSrc", 20.0f}}},
+        {"the preset's lane", {}, false},
+        {"the envelope", {{"PhsIV", "CVSrc1", 32.0f}}, false},
+        {"the envelope, read by the pan", {{"PhsIV", "CVSrc1", 32.0f}, {"VCA1", "PanSrc", 20.0f}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -514,6 +515,9 @@ TEST(VoiceRuns, OscillatorCvOutputsSoundAsTheirChunksOneCallEach)
         rc.settings = c.settings;
         const Played singly = play(rc, preset, false);
         const Played runs = play(rc, preset, true);
+        if (!c.heard) {
+            EXPECT_GT(runs.oscillatorRuns + runs.voiceRuns, 0u) << "the oscillator took no run";
+        }
         EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
         EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
     }
