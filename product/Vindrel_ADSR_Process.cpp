@@ -423,13 +423,9 @@ int32_t Vindrel_ADSR::stageAfterEdge(const Vindrel_ADSRVoiceRecord& record) cons
 
 bool Vindrel_ADSR::triggerStands(int voice, int chunks, const EngineData& engine) const
 {
-    // The oscillator module sends its lanes' gates as its chunks render. Its
-    // CV outputs have it take a run of several chunks chunk by chunk and out
-    // of its voice groups, dearer than the chunks one call each: the
-    // envelope keeps to chunks there.
+    // The oscillator module sends its lanes' gates as its chunks render.
     Vindrel_Osc* osc = laneOscillator.load(std::memory_order_acquire);
-    const Vindrel_OscParams* p = osc != nullptr ? osc->getParams() : nullptr;
-    if (p == nullptr || p->cvSource1 != 0 || p->cvSource2 != 0)
+    if (osc == nullptr || osc->getParams() == nullptr)
         return false;
     // No gate may come within the run: even one that a key up keeps from
     // moving the stage sets the velocity the later chunks take.

@@ -5044,6 +5044,22 @@ Call makeCall(CircuitChainEntry* entry, EngineData* engine)
                 *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows(engine));
 }
 
+// Whether some destination reads a modulation output of the module: only
+// then do its calls write the CV rows (else only the CV outputs' last values
+// move, the same after one call of several chunks as after its chunks).
+bool controlVoltagesHeard(const Vindrel_Osc& osc, const EngineData& engine) noexcept
+{
+    return (osc.getModOutputMask() & engine.usedSourceMask()) != 0;
+}
+
+// Whether the CV outputs of a call of several chunks would ramp over the
+// call where its chunks one call each ramp over each chunk: a CV source set
+// and the outputs heard.
+bool rampsOverChunks(const Vindrel_OscParams& p, const Vindrel_Osc& osc, const EngineData& engine) noexcept
+{
+    return (p.cvSource1 != kBusNone || p.cvSource2 != kBusNone) && controlVoltagesHeard(osc, engine);
+}
+
 // Whether the rows a call reads once (the keys and the vibrato at its first
 // entry, the velocity at its first chunk's last, Random, Alternate and Stack
 // at its last) read the same in each of its chunks, and no CV output ramps
@@ -5052,7 +5068,7 @@ Call makeCall(CircuitChainEntry* entry, EngineData* engine)
 bool standsOverChunks(const Call& c) noexcept
 {
     const Vindrel_OscParams& p = c.p;
-    if (p.cvSource1 != kBusNone || p.cvSource2 != kBusNone)
+    if (rampsOverChunks(p, c.osc, c.engine))
         return false;
     const float* starts[3] = {c.rows.row(p.keySource), c.rows.row(p.keySource + 1),
                               c.rows.row(p.vibratoDepth != 0.0f ? p.vibratoSource : -1)};
@@ -5089,6 +5105,10 @@ bool Vindrel_Osc::takesRunNow(const CircuitChainEntry& call, const EngineData& e
     (void)chunks;
     const auto* p = static_cast<const Vindrel_OscParams*>(call.globalData);
     if (p == nullptr || call.voiceData == nullptr || engine.controlBus == nullptr)
+        return false;
+    // A run whose CV outputs would ramp over it goes chunk by chunk
+    // (standsOverChunks): the circuit's calls of one chunk in groups cost less.
+    if (rampsOverChunks(*p, *this, engine))
         return false;
     const int rows = std::max(0, engine.signalSlotCount);
     const auto stand = [&](std::initializer_list<int32_t> list) {
@@ -5162,7 +5182,7 @@ template <bool kDirect>
 [[gnu::noinline]] Begun beginSilentFocus(Call& c, const EngineData& engine)
 {
     const bool phases = silentPhasesRead(c);
-    const bool cvHeard = (c.osc.getModOutputMask() & engine.usedSourceMask()) != 0;
+    const bool cvHeard = controlVoltagesHeard(c.osc, engine);
     const SilentPlan plan = planSilentCall(c, phases, cvHeard);
     if (!plan.fits)
         return Begun::kRender;
@@ -5299,7 +5319,7 @@ void decimateTwo(Call& ca, const CircuitChainEntry* a, EngineData* engineA, Call
 void finishDecimated(Call& c, EngineData* engine)
 {
     OscVoiceState& st = c.st;
-    writeControlVoltages(c, (c.osc.getModOutputMask() & engine->usedSourceMask()) != 0);
+    writeControlVoltages(c, controlVoltagesHeard(c.osc, *engine));
     writeSharedStartPhases(st, c.osc.getSharedStartPhases());
     if (c.voice == engine->displayVoice)
         updateDisplay(c);

@@ -485,3 +485,40 @@ TEST(VoiceRuns, EnvelopesThatSequencerLanesTriggerTakeRunsBetweenTheSteps)
         EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
     }
 }
+
+// The oscillator module's CV outputs ramp over each chunk from the value
+// the chunk before left: a run takes them in one call only while no
+// destination reads them (then only their last values move). Loop Four To
+// The Floor held: its CV source a sequencer lane, then the envelope, whose
+// decays move within the runs; and the envelope read by VCA1's pan, where a
+// run that ramped the CV rows over all its chunks would pan differently.
+TEST(VoiceRuns, OscillatorCvOutputsSoundAsTheirChunksOneCallEach)
+{
+    const std::vector<FactoryPreset> presets = factoryPresets();
+    const FactoryPreset* preset = presetNamed(presets, "Loop Four To The Floor");
+    ASSERT_NE(preset, nullptr);
+    using Setting = RunCase::Setting;
+    struct Case {
+        const char* name;
+        std::vector<Setting> settings;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"the preset's lane", {}, false},
+        {"the envelope", {{"PhsIV", "CVSrc1", 32.0f}}, false},
+        {"the envelope, read by the pan", {{"PhsIV", "CVSrc1", 32.0f}, {"VCA1", "PanSrc", 20.0f}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunCase rc{"", nullptr, {noteAt(0, preset->key, 100), noteAt(40000, preset->key, 0)}, 48000, 64, -1.0f,
+                   -1.0f};
+        rc.settings = c.settings;
+        const Played singly = play(rc, preset, false);
+        const Played runs = play(rc, preset, true);
+        if (!c.heard) {
+            EXPECT_GT(runs.oscillatorRuns + runs.voiceRuns, 0u) << "the oscillator took no run";
+        }
+        EXPECT_EQ(firstDifference(singly.left, runs.left), -1) << "left";
+        EXPECT_EQ(firstDifference(singly.right, runs.right), -1) << "right";
+    }
+}
