@@ -1472,58 +1472,6 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
     }
 }
 
-// Whether the steady loops read their table points by AVX2 gathers (the
-// "avx2" path); defined with the paths, below.
-bool gatherPoints() noexcept;
-
-// Whether the eight lanes' table points can be gathered from the first
-// lane's table: on the "avx2" path, with every table near enough to it that
-// a lane's index from there fits an index of 32 bits (`apart`, in points,
-// for the four lanes of each half of a pass; with kSamples 4 the lanes'
-// tables are the first two again).
-template <int kSamples>
-[[gnu::target("avx")]] inline bool gatheredTablePoints(const float* const* tables, __m128i& apart) noexcept
-{
-    // Formed in registers: four scalar stores read back as one vector would
-    // wait on the stores (no forwarding from more than one).
-    int32_t from[4] = {};
-    if (!gatherPoints())
-        return false;
-    for (int k = 1; k < (kSamples == 2 ? 4 : 2); ++k) {
-        const auto distance = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(tables[k]) -
-                                                         reinterpret_cast<std::uintptr_t>(tables[0]));
-        if (distance % static_cast<std::intptr_t>(sizeof(float)) != 0 || distance < -(std::intptr_t{1} << 30) ||
-            distance > (std::intptr_t{1} << 30))
-            return false;
-        from[k] = static_cast<int32_t>(distance / static_cast<std::intptr_t>(sizeof(float)));
-    }
-    if constexpr (kSamples == 4) {
-        from[2] = 0;
-        from[3] = from[1];
-    }
-    apart = _mm_setr_epi32(from[0], from[1], from[2], from[3]);
-    return true;
-}
-
-// Four lanes' pairs of neighbouring points, 8 bytes from tables[0] +
-// index[k] each, by one AVX2 gather (written as the instruction: these
-// loops are compiled for AVX, and run it only where gatherPoints(); volatile,
-// so that the compiler never moves it out of that test, as it may an
-// instruction it takes for a pure expression).
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 gatherPairs(const float* const* tables, __m128i index) noexcept
-{
-    using Table = const float[static_cast<int>(Vindrel_OscKernels::kTablePoints) + 4];   // each table's points
-    __m256 points;
-    __m256 mask;
-    asm volatile("vpcmpeqd %1, %1, %1\n\t"
-                 "vpgatherdq %1, (%2,%3,4), %0"
-                 : "=&x"(points), "=&x"(mask)
-                 : "r"(tables[0]), "x"(index), "m"(*reinterpret_cast<Table*>(tables[0])),
-                   "m"(*reinterpret_cast<Table*>(tables[1])), "m"(*reinterpret_cast<Table*>(tables[2])),
-                   "m"(*reinterpret_cast<Table*>(tables[3])));
-    return points;
-}
-
 // A run of a steady loop's passes, their values up to the table reads.
 constexpr int kAheadPasses = 8;
 template <bool kSecondWave, bool kPlainWindows>
@@ -1600,38 +1548,24 @@ template <bool kSecondWave, bool kPlainWindows, bool kEveryNear, int kSamples>
     }
 }
 
-// Pass `k` of a run: its table points read and its wave formed.
+// Pass `k` of a run: its table points read and its wave formed. The points
+// are read lane by lane on every path: AVX2 gathers of them cost more time
+// here than the scalar loads they replace (the same points, so the same bits).
 template <int kSamples, bool kSecondWave, bool kPlainWindows>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 aheadWave(const PassesAhead<kSecondWave, kPlainWindows>& ahead,
-                                                                      int k, const float* const* tables, __m128i apart,
-                                                                      bool gathered) noexcept
+                                                                      int k, const float* const* tables) noexcept
 {
     const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256i whole = ahead.whole[k];
-    __m256 t0;
-    __m256 t1;
-    if (gathered) {
-        // Lanes 1, 2, 5 and 6's pairs, then lanes 3, 4, 7 and 8's (t0 t1
-        // of each), so that splitting the pairs keeps each half of the
-        // vectors in its place: no exchange of halves after the gathers.
-        const __m128i lowIndex = _mm_add_epi32(_mm256_castsi256_si128(whole), apart);
-        const __m128i highIndex = _mm_add_epi32(_mm256_extractf128_si256(whole, 1), apart);
-        const __m256 low = gatherPairs(tables, _mm_unpacklo_epi64(lowIndex, highIndex));
-        const __m256 high = gatherPairs(tables, _mm_unpackhi_epi64(lowIndex, highIndex));
-        t0 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
-        t1 = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
-    } else {
-        alignas(32) uint32_t at[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at), whole);
-        __m128 t0Low;
-        __m128 t1Low;
-        __m128 t0High;
-        __m128 t1High;
-        Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
-        Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
-        t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
-        t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
-    }
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), ahead.whole[k]);
+    __m128 t0Low;
+    __m128 t1Low;
+    __m128 t0High;
+    __m128 t1High;
+    Vindrel_OscKernelsDetail::tablePoints4(tables, at, t0Low, t1Low);
+    Vindrel_OscKernelsDetail::tablePoints4(tables, at + 4, t0High, t1High);
+    const __m256 t0 = _mm256_insertf128_ps(_mm256_castps128_ps256(t0Low), t0High, 1);
+    const __m256 t1 = _mm256_insertf128_ps(_mm256_castps128_ps256(t1Low), t1High, 1);
     const __m256 v = _mm256_add_ps(t0, _mm256_mul_ps(_mm256_sub_ps(t1, t0), ahead.fraction[k]));
     return kPlainWindows ? _mm256_sub_ps(_mm256_add_ps(v, one), one)
                          : _mm256_sub_ps(_mm256_mul_ps(ahead.windows[k], _mm256_add_ps(v, one)), one);
@@ -1659,8 +1593,6 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
     const __m256 offset = both<kSamples>(setup.phaseOffset);
     const float* const tables[4] = {setup.table[0], setup.table[1], setup.table[kSamples == 2 ? 2 : 0],
                                     setup.table[kSamples == 2 ? 3 : 1]};
-    __m128i apart;
-    const bool gathered = gatheredTablePoints<kSamples>(tables, apart);
     const __m128 increment = _mm_load_ps(setup.increment.lane);
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
@@ -1719,13 +1651,13 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
         // residual is the same in any block).
         if (!residuals || (!kEveryNear && ahead.anyNear == 0 && nearPasses.count == 0)) {
             for (int k = 0; k < runPasses; ++k)
-                store(aheadWave<kSamples>(ahead, k, tables, apart, gathered), run + k);
+                store(aheadWave<kSamples>(ahead, k, tables), run + k);
             blockStart = run + runPasses;
             continue;
         }
         for (int k = 0; k < runPasses; ++k) {
             const int j = run + k;
-            const __m256 wave = aheadWave<kSamples>(ahead, k, tables, apart, gathered);
+            const __m256 wave = aheadWave<kSamples>(ahead, k, tables);
             // A pass near a step is stored with its residuals, once they are summed.
             if (kEveryNear || __builtin_expect(ahead.nearLanes[k] != 0, 0)) {
                 const int n = nearPasses.count++;
@@ -1803,15 +1735,6 @@ const CpuPath kCpuPath = [] {
 }();
 const bool kPairedOscillators = kCpuPath != CpuPath::kSse2;
 const bool kFusedLadder = kCpuPath == CpuPath::kAvx2Fma;
-
-namespace {
-
-bool gatherPoints() noexcept
-{
-    return kCpuPath == CpuPath::kAvx2Fma;
-}
-
-} // namespace
 
 bool Vindrel_OscKernels::fusedLadder() noexcept
 {

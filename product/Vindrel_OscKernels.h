@@ -46,8 +46,7 @@
 //   eight-lane AVX pass (selected at run time; no fused multiply-add is
 //   enabled, so every lane does the four-lane kernel's operations), and
 //   steadyHeardOscillators four samples of the two lanes a selector can
-//   hear; on the "avx2" path their table points come from gathers (the same
-//   points, so the same bits). Tests
+//   hear. Tests
 //   compare each with the per-sample kernel bit for bit, but for the steady
 //   pairs' residuals: those come from per-width tables (StepResidualTable)
 //   kept in the voice's StepResidualCache across calls, and differ from the
