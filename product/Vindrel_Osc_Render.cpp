@@ -1967,7 +1967,7 @@ public:
     static void chunkOutputs(const float* const* fromArray, int count, __m128 coefficient, __m128& in, __m128& y,
                              __m128 previous, float* out)
     {
-        chunkOutputLoop<kMoving>(fromArray, count, coefficient, in, y, previous, out);
+        chunkOutputLoop<kMoving, false>(fromArray, count, coefficient, in, y, previous, out);
     }
     // The same loop in the three-operand encoding, where the processor has
     // AVX (the same operations in the same order: the same bits, fewer
@@ -1976,7 +1976,7 @@ public:
     [[gnu::target("avx")]] static void chunkOutputsAvx(const float* const* fromArray, int count, __m128 coefficient,
                                                        __m128& in, __m128& y, __m128 previous, float* out)
     {
-        chunkOutputLoop<kMoving>(fromArray, count, coefficient, in, y, previous, out);
+        chunkOutputLoop<kMoving, true>(fromArray, count, coefficient, in, y, previous, out);
     }
     // The flushed sums of samples i and i + 1 (output 1's and output 2's
     // of sample i in lanes 1 and 2, of sample i + 1 in lanes 3 and 4).
@@ -2008,7 +2008,33 @@ public:
         using namespace Vindrel_OscKernelsDetail;
         return _mm_cmpge_ps(_mm_and_ps(x, absMask()), splat(Kernels::kStateFloor));
     }
-    template <int kMoving>
+    // Lanes whose bits a flush would clear, ORed over the `floats` values
+    // at `values` (a multiple of 8): all zero where Kernels::flush4 keeps
+    // every value as it is. In four lanes, and in eight for the AVX loop
+    // (a call of its own: the loops that inline it are not AVX functions
+    // until they are inlined).
+    [[gnu::always_inline]] static __m128 flushedBits(const float* values, int floats)
+    {
+        __m128 any = _mm_setzero_ps();
+        for (int i = 0; i < floats; i += 4) {
+            const __m128 v = _mm_loadu_ps(values + i);
+            any = _mm_or_ps(any, _mm_andnot_ps(keptLanes(v), v));
+        }
+        return any;
+    }
+    [[gnu::target("avx")]] static __m128 flushedBitsAvx(const float* values, int floats)
+    {
+        const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+        const __m256 floor = _mm256_set1_ps(Kernels::kStateFloor);
+        __m256 any = _mm256_setzero_ps();
+        for (int i = 0; i < floats; i += 8) {
+            const __m256 v = _mm256_loadu_ps(values + i);
+            const __m256 kept = _mm256_cmp_ps(_mm256_and_ps(v, magnitude), floor, _CMP_GE_OS);
+            any = _mm256_or_ps(any, _mm256_andnot_ps(kept, v));
+        }
+        return _mm_or_ps(_mm256_castps256_ps128(any), _mm256_extractf128_ps(any, 1));
+    }
+    template <int kMoving, bool kAvx>
     [[gnu::always_inline]] static void chunkOutputLoop(const float* const* fromArray, int count, __m128 coefficient,
                                                        __m128& in, __m128& y, __m128 previous, float* out)
     {
@@ -2018,7 +2044,7 @@ public:
         for (int k = 0; k < 4; ++k)
             standing[k] = _mm_set1_ps(*from[k]);
         if (quietBlocker(in, y, previous, coefficient)) {
-            quietChunkLoop<kMoving>(from, standing, count, coefficient, in, y, out);
+            quietChunkLoop<kMoving, kAvx>(from, standing, count, coefficient, in, y, out);
             return;
         }
         // The blocker's step (Kernels::dcBlock4 between the flushes) on the
@@ -2064,12 +2090,12 @@ public:
     // bits a flush would clear (a lane at +0 keeps its bits either way); if
     // one has, the run with the masks stores every output again from the
     // state the call started from.
-    template <int kMoving>
+    template <int kMoving, bool kAvx>
     [[gnu::always_inline]] static void quietChunkLoop(const float* const* from, const __m128* standing, int count,
                                                       __m128 coefficient, __m128& in, __m128& y, float* out)
     {
-        if (!quietChunkRun<kMoving, true>(from, standing, count, coefficient, in, y, out))
-            quietChunkRun<kMoving, false>(from, standing, count, coefficient, in, y, out);
+        if (!quietChunkRun<kMoving, kAvx, true>(from, standing, count, coefficient, in, y, out))
+            quietChunkRun<kMoving, kAvx, false>(from, standing, count, coefficient, in, y, out);
     }
     // Whether all bits of x are zero.
     [[gnu::always_inline]] static bool allZero(__m128 x)
@@ -2077,8 +2103,11 @@ public:
         return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(x), _mm_setzero_si128())) == 0xffff;
     }
     // quietChunkLoop's run; false, with the state untouched, where the run
-    // without the masks met an output a flush clears.
-    template <int kMoving, bool kUnflushed>
+    // without the masks met an output a flush clears. That run looks for
+    // such an output once, over the outputs it stored (lanes 1 and 2 of
+    // each sample's; lanes 3 and 4 stay +0, which no flush clears), not at
+    // every sample.
+    template <int kMoving, bool kAvx, bool kUnflushed>
     [[gnu::always_inline]] static bool quietChunkRun(const float* const* from, const __m128* standing, int count,
                                                      __m128 coefficient, __m128& in, __m128& y, float* out)
     {
@@ -2086,13 +2115,11 @@ public:
         __m128 xLast = in;
         __m128 raw = y;
         __m128 kept = _mm_castsi128_ps(_mm_set1_epi32(-1));
-        __m128 cleared = zero;
         const auto blocked = [&](__m128 x, int i) {
             const __m128 product = _mm_mul_ps(coefficient, raw);
             raw = _mm_add_ps(_mm_sub_ps(x, xLast), kUnflushed ? product : _mm_and_ps(product, kept));
-            kept = keptLanes(raw);
-            if constexpr (kUnflushed)
-                cleared = _mm_or_ps(cleared, _mm_andnot_ps(kept, raw));
+            if constexpr (!kUnflushed)
+                kept = keptLanes(raw);
             _mm_storel_pi(reinterpret_cast<__m64*>(out + 2 * i), kUnflushed ? raw : _mm_and_ps(raw, kept));
             xLast = x;
         };
@@ -2101,8 +2128,17 @@ public:
             blocked(_mm_movelh_ps(sums, zero), i);
             blocked(_mm_movehl_ps(zero, sums), i + 1);
         }
-        if (kUnflushed && !allZero(cleared))
-            return false;
+        if constexpr (kUnflushed) {
+            // 2 * count = 32 * os values: whole vectors of eight.
+            __m128 cleared;
+            if constexpr (kAvx)
+                cleared = flushedBitsAvx(out, 2 * count);
+            else
+                cleared = flushedBits(out, 2 * count);
+            if (!allZero(cleared))
+                return false;
+            kept = keptLanes(raw);
+        }
         in = xLast;
         y = _mm_and_ps(raw, kept);
         return true;
