@@ -358,8 +358,7 @@ AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& member, cons
     // gain. Voices whose filter is not heard share only the plain pass,
     // whose gain outweighs the voice circuit's cost of pairing them only at
     // 4x oversampling (at 2x eight voices cost 4 % more paired).
-    if (member.member != this || !Vindrel_OscKernels::pairedOscillators() ||
-        (getModOutputMask() & engine.usedSourceMask()) != 0)
+    if (member.member != this || !Vindrel_OscKernels::pairedOscillators() || controlVoltagesHeard(engine))
         return nullptr;
     if (!filterHeardByLastCall()) {
         const Vindrel_OscParams* p = getParams();

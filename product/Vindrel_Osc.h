@@ -55,6 +55,7 @@
 //   editor, the host and a saved state see what plays.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "AudioModulesFrame/AM_StorageWrites.h"
 #include "product/AM_HalfBandResampler.h"
@@ -748,6 +749,13 @@ public:
                                      EngineData* const* engines);
     static void renderVoiceQuadDirect(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* voices,
                                       EngineData* const* engines);
+
+    // [audio] Whether some destination reads a modulation output of the
+    // module (the CV outputs are heard).
+    bool controlVoltagesHeard(const EngineData& engine) const noexcept
+    {
+        return (getModOutputMask() & engine.usedSourceMask()) != 0;
+    }
 
 private:
     char wireSequence[kTextBytes] = {};

@@ -5049,7 +5049,7 @@ Call makeCall(CircuitChainEntry* entry, EngineData* engine)
 // move, the same after one call of several chunks as after its chunks).
 bool controlVoltagesHeard(const Vindrel_Osc& osc, const EngineData& engine) noexcept
 {
-    return (osc.getModOutputMask() & engine.usedSourceMask()) != 0;
+    return osc.controlVoltagesHeard(engine);
 }
 
 // Whether the CV outputs of a call of several chunks would ramp over the
