@@ -611,6 +611,27 @@ inline float satSquare(float x) noexcept
     return square < limit ? square : limit;
 }
 
+// Eight lanes (AVX; the steady passes and the voice groups' oscillators):
+// mask ? a : b, for a mask whose lanes are all ones or all zeros (a
+// compare's): one blend, which reads each lane's sign bit. Written as the
+// instruction itself: the compiler turns the blend intrinsic, without AVX2's
+// integer compares, into a branch per lane.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
+{
+    __m256 chosen;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(chosen) : "x"(b), "x"(a), "x"(mask));
+    return chosen;
+}
+
+// Kernels::frac4 on eight lanes, bit for bit: the rounding's floor is exact
+// for every value and passes large values, infinities and NaN unchanged, as
+// floor4 does; the +0 added turns its floor of -0, -0, into floor4's +0.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 frac8(__m256 x) noexcept
+{
+    const __m256 whole = _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm256_sub_ps(x, _mm256_add_ps(whole, _mm256_setzero_ps()));
+}
+
 } // namespace Vindrel_OscKernelsDetail
 
 inline float Vindrel_OscKernels::sinh3(float x) noexcept
