@@ -179,7 +179,8 @@ void storeRelaxed(float& target, float value) noexcept
 
 } // namespace
 
-Vindrel_Osc::Vindrel_Osc(AM_AudioOwner* moduleOwner, const char* name) : AM_AudioObject(moduleOwner, name)
+Vindrel_Osc::Vindrel_Osc(AM_AudioOwner* moduleOwner, const char* name)
+    : AM_AudioObject(moduleOwner, name), steadyScratch(std::make_unique<Vindrel_OscKernels::SteadyScratchMemory>())
 {
     setParameterCount(kParameters);
     setChannelCount(2);
@@ -357,8 +358,7 @@ AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& member, cons
     // gain. Voices whose filter is not heard share only the plain pass,
     // whose gain outweighs the voice circuit's cost of pairing them only at
     // 4x oversampling (at 2x eight voices cost 4 % more paired).
-    if (member.member != this || !Vindrel_OscKernels::pairedOscillators() ||
-        (getModOutputMask() & engine.usedSourceMask()) != 0)
+    if (member.member != this || !Vindrel_OscKernels::pairedOscillators() || controlVoltagesHeard(engine))
         return nullptr;
     if (!filterHeardByLastCall()) {
         const Vindrel_OscParams* p = getParams();
@@ -563,6 +563,7 @@ void Vindrel_Osc::clearRunningState()
         std::memset(static_cast<void*>(state), 0, sizeof(OscVoiceState));
         state->resetFlag = 1;
     }
+    linkSteadyScratch();
     noiseWord = 0;
     runCalls = 1;
     runRank = 0;
@@ -593,6 +594,18 @@ void Vindrel_Osc::initData(EngineData*)
     countOwnWrite();
     for (int v = 0; v < getVoiceStateCount(); ++v)
         getVoiceState(v)->resetFlag = 1;
+    linkSteadyScratch();
+}
+
+void Vindrel_Osc::voiceDataReplicated()
+{
+    linkSteadyScratch();
+}
+
+void Vindrel_Osc::linkSteadyScratch() noexcept
+{
+    for (int v = 0; v < getVoiceStateCount(); ++v)
+        getVoiceState(v)->stepResiduals.scratch = steadyScratch.get();
 }
 
 void Vindrel_Osc::countOwnWrite() noexcept

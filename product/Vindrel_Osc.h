@@ -37,6 +37,16 @@
 //   a note starts). The capture values and the calibration are read and
 //   written whole through atomic references, because FiltPr is applied on the
 //   main thread while the render routine records on the audio thread.
+// - Steady scratch: every voice's steady oscillator calls work in one block
+//   of the instance (steadyScratch, made with the instance), which each
+//   voice state points to. The instance's voices are rendered only inside
+//   its audio manager's block routine (one block at a time, on the host's
+//   audio thread), and the voice circuit runs them one after another there
+//   (a pair or a group in one call on the same thread, one voice's steady
+//   call after the other's), so no two calls ever use the block at once.
+//   The pointer is set wherever the voice states are laid out or cleared
+//   (initData, voiceDataReplicated, clearRunningState); nothing in the block
+//   outlives a call.
 // - Source selectors: the render routine reads the block's selector words
 //   whole (the parameter manager writes them on either thread) and never
 //   writes them. A word naming a source this product does not offer plays as
@@ -45,6 +55,7 @@
 //   editor, the host and a saved state see what plays.
 
 #include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_EngineData.h"
 #include "AudioModulesFrame/AM_SharedTables.h"
 #include "AudioModulesFrame/AM_StorageWrites.h"
 #include "product/AM_HalfBandResampler.h"
@@ -53,6 +64,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // The parameter block of the voice oscillator module (its global data). One
 // value per lane ("[4]") where the clients have instances; lane i belongs to
@@ -294,8 +306,9 @@ struct alignas(16) OscVoiceState {
 
     // The band-limiting residual tables of the steady calls, per step width,
     // kept from call to call (formed on the audio thread into this memory;
-    // cleared where the voice restarts).
-    Vindrel_OscKernels::StepResidualCache stepResiduals;
+    // cleared where the voice restarts), and the working memory of the
+    // instance that the calls share (Vindrel_Osc::linkSteadyScratch).
+    Vindrel_OscKernels::VoiceStepResiduals stepResiduals;
 
     // What a full call's oscillator, multiple and lag settings were computed
     // from (compared byte for byte, padding cleared): a later call with the
@@ -483,6 +496,8 @@ public:
     // routine again (message 16).
     void resetState() override;
     void clearRunningState() override;
+    // [main] Points every voice state at the instance's steady scratch.
+    void voiceDataReplicated() override;
     // [main] "CV1", "CV2" with the kind word 3.
     void describeModSource(int index, AM_ModOutputInfo* info) override;
     // [main] Writes the control rows into the block and marks voice 0 for reset
@@ -735,6 +750,13 @@ public:
     static void renderVoiceQuadDirect(int* startChunk, int* chunkCount, int count, CircuitChainEntry* const* voices,
                                       EngineData* const* engines);
 
+    // [audio] Whether some destination reads a modulation output of the
+    // module (the CV outputs are heard).
+    bool controlVoltagesHeard(const EngineData& engine) const noexcept
+    {
+        return (getModOutputMask() & engine.usedSourceMask()) != 0;
+    }
+
 private:
     char wireSequence[kTextBytes] = {};
     const float* const* tapMap1 = nullptr;
@@ -743,6 +765,10 @@ private:
     float sharedStartPhases[kLanes] = {};
     Vindrel_SequencerStore sequencer{};
     char wireColorMap[kTextBytes] = {};
+    // The working memory of the voices' steady calls (see the design note).
+    std::unique_ptr<Vindrel_OscKernels::SteadyScratchMemory> steadyScratch;
+    // [main, audio] Points every voice state at steadyScratch (no allocation).
+    void linkSteadyScratch() noexcept;
 
     TuningPoint calibration[kTuningPoints] = {};
     float lastNote = 0.0f;

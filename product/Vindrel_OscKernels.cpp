@@ -463,25 +463,8 @@ template <int kSamples>
     }
 }
 
-// mask ? a : b, for a mask whose lanes are all ones or all zeros (a
-// compare's): one blend, which reads each lane's sign bit. Written as the
-// instruction itself: the compiler turns the blend intrinsic, without AVX2's
-// integer compares, into a branch per lane.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
-{
-    __m256 chosen;
-    asm("vblendvps %3, %2, %1, %0" : "=x"(chosen) : "x"(b), "x"(a), "x"(mask));
-    return chosen;
-}
-
-// Kernels::frac4 on eight lanes, bit for bit: the rounding's floor is exact
-// for every value and passes large values, infinities and NaN unchanged, as
-// floor4 does; the +0 added turns its floor of -0, -0, into floor4's +0.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 frac8(__m256 x) noexcept
-{
-    const __m256 whole = _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-    return _mm256_sub_ps(x, _mm256_add_ps(whole, _mm256_setzero_ps()));
-}
+using Vindrel_OscKernelsDetail::frac8;
+using Vindrel_OscKernelsDetail::select8;
 
 // The band-limiting steps of a steady call: with the shape, the PD amount
 // and the increment standing still, everything stepResidual derives from a
@@ -622,7 +605,7 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
 }
 
 [[gnu::target("avx")]] void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
-                                               SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache) noexcept
+                                               SteadySteps& steps, Vindrel_OscKernels::StepResidualTables& cache) noexcept
 {
     const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     steps.formed = true;
@@ -967,7 +950,7 @@ struct KeptKey {
 // The kept pass terms follow the key; they are read where they lie.
 constexpr std::size_t kKeptPassAt = sizeof(KeptKey);
 static_assert(kKeptPassAt % alignof(SteadySteps::PassStep) == 0 &&
-                  kKeptPassAt + 2 * sizeof(SteadySteps::PassStep[4]) <= Vindrel_OscKernels::StepResidualCache::kKeptBytes,
+                  kKeptPassAt + 2 * sizeof(SteadySteps::PassStep[4]) <= Vindrel_OscKernels::StepResidualTables::kKeptBytes,
               "the cache holds a call's kept step terms");
 
 KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
@@ -1021,7 +1004,7 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
 // A step's eight rows repeat its sample's first (8 / kSamples): they are
 // written four at a time.
 template <int kSamples>
-[[gnu::target("avx")]] void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualCache& cache,
+[[gnu::target("avx")]] void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualTables& cache,
                                       bool twoWaves) noexcept
 {
     static_assert(sizeof(const double*) == sizeof(long long), "a row pointer is one lane of 64 bits");
@@ -1051,7 +1034,7 @@ template <int kSamples>
 // way.
 template <int kSamples>
 [[gnu::target("avx")]] void formPassSteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
-                                          SteadySteps& steps, Vindrel_OscKernels::StepResidualCache& cache) noexcept
+                                          SteadySteps& steps, Vindrel_OscKernels::StepResidualTables& cache) noexcept
 {
     const bool twoWaves = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     steps.pass = reinterpret_cast<SteadySteps::PassStep(*)[4]>(cache.kept + kKeptPassAt);
@@ -1085,7 +1068,7 @@ static_assert(kKeptNearAt % alignof(KeptNearTest) == 0 && sizeof(KeptNearTest) <
 // forms them: keepNearTest).
 template <int kSamples, bool kSecondWave>
 [[gnu::target("avx")]] void callNearTest(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 dq,
-                                         const Vindrel_OscKernels::StepResidualCache& cache, SteadyNearTest& t) noexcept
+                                         const Vindrel_OscKernels::StepResidualTables& cache, SteadyNearTest& t) noexcept
 {
     if (!kSecondWave && cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup)) {
         const KeptNearTest& kept = *reinterpret_cast<const KeptNearTest*>(cache.kept + kKeptNearAt);
@@ -1101,7 +1084,7 @@ template <int kSamples, bool kSecondWave>
 }
 
 // Keeps a one-wave call's near test with the step terms it formed.
-[[gnu::target("avx")]] void keepNearTest(const SteadyNearTest& t, Vindrel_OscKernels::StepResidualCache& cache) noexcept
+[[gnu::target("avx")]] void keepNearTest(const SteadyNearTest& t, Vindrel_OscKernels::StepResidualTables& cache) noexcept
 {
     KeptNearTest& kept = *reinterpret_cast<KeptNearTest*>(cache.kept + kKeptNearAt);
     kept.lowEnd = t.lowEnd[0];
@@ -1327,11 +1310,11 @@ struct NearPasses {
 };
 
 // The working memory of a steady call, its residual queue and its block's
-// near passes (about 28 KB): kept in the voice's cache
-// (StepResidualCache::scratch) rather than in the call's stack frame, so
-// that a host's small audio-thread stack holds the call. Nothing in it
-// outlives the call: each call sets the counts it starts from. Its fields
-// have no initialisers, so the cache's zeroed bytes are one already.
+// near passes (about 28 KB): in the caller's SteadyScratchMemory rather than
+// in the call's stack frame, so that a host's small audio-thread stack holds
+// the call. Nothing in it outlives the call: each call sets the counts it
+// starts from. Its fields have no initialisers, so zeroed bytes are one
+// already.
 struct SteadyScratch {
     ResidualQueue queue;
     union {
@@ -1347,18 +1330,14 @@ struct SteadyScratch {
             return quads;
     }
 };
-constexpr std::size_t kScratchAlign = alignof(SteadyScratch);
-static_assert(kScratchAlign == 64 && alignof(Vindrel_OscKernels::StepResidualCache) >= 16 &&
-                  sizeof(SteadyScratch) + kScratchAlign - 16 <= Vindrel_OscKernels::StepResidualCache::kScratchBytes,
-              "the cache holds a call's scratch from its first cache line");
+static_assert(alignof(SteadyScratch) <= alignof(Vindrel_OscKernels::SteadyScratchMemory) &&
+                  sizeof(SteadyScratch) <= Vindrel_OscKernels::SteadyScratchMemory::kBytes,
+              "the working memory holds a call's scratch");
 
-// The call's scratch in `cache`, from the first cache line of its bytes
-// (the voice state is laid out to 16 bytes only).
-SteadyScratch& steadyScratch(Vindrel_OscKernels::StepResidualCache& cache) noexcept
+// The call's scratch in the caller's working memory.
+SteadyScratch& steadyScratch(Vindrel_OscKernels::SteadyScratchMemory& memory) noexcept
 {
-    const std::uintptr_t at =
-        (reinterpret_cast<std::uintptr_t>(cache.scratch) + (kScratchAlign - 1)) & ~std::uintptr_t{kScratchAlign - 1};
-    return *std::launder(reinterpret_cast<SteadyScratch*>(at));
+    return *std::launder(reinterpret_cast<SteadyScratch*>(memory.bytes));
 }
 
 // How steadyLoop takes its phases and volumes and leaves its raw waves
@@ -1441,7 +1420,7 @@ struct PassStore {
 // Apart from the main loop, so that its values stay in registers.
 template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
 [[gnu::target("avx")]] void addBlockResiduals(const Vindrel_OscKernels::OscillatorSetup& setup,
-                                              Vindrel_OscKernels::StepResidualCache& cache, SteadySteps& steps,
+                                              Vindrel_OscKernels::StepResidualTables& cache, SteadySteps& steps,
                                               ResidualQueue& queue, const NearPasses<kSamples>& near, int blockStart,
                                               const PassStore<kSamples, kForm> store) noexcept
 {
@@ -1582,9 +1561,10 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
 // test out and takes the formed one (formedTest).
 template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kEveryNear = false>
 [[gnu::target("avx")]] void steadyLoop(const Vindrel_OscKernels::OscillatorSetup& setup,
-                                       Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
-                                       const __m128* volume, int passes, __m128* raw, __m128* output,
-                                       __m128* running = nullptr, const SteadyNearTest* formedTest = nullptr) noexcept
+                                       Vindrel_OscKernels::StepResidualTables& cache, SteadyScratch& scratch,
+                                       const __m128* phases, const __m128* volume, int passes, __m128* raw,
+                                       __m128* output, __m128* running = nullptr,
+                                       const SteadyNearTest* formedTest = nullptr) noexcept
 {
     const PassStore<kSamples, kForm> store(volume, raw, output, passes);
     __m128 runningPhase = kForm != kFromArrays ? *running : _mm_setzero_ps();
@@ -1597,7 +1577,6 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
     const __m128 advance = _mm_add_ps(increment, increment);
     SteadySteps steps;
     constexpr int kBlockPasses = NearPasses<kSamples>::kBlockPasses;
-    SteadyScratch& scratch = steadyScratch(cache);
     ResidualQueue& queue = scratch.queue;
     queue.count = 0;
     static_assert(kSamples * kBlockPasses <= 64, "a bit per sample of a block");
@@ -1611,8 +1590,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
         callNearTest<kSamples, kSecondWave>(setup, advance, cache, near);
         if constexpr (!kSecondWave && kPlainWindows) {
             if (near.every) {
-                steadyLoop<kSamples, false, true, kForm, true>(setup, cache, phases, volume, passes, raw, output, running,
-                                                               &near);
+                steadyLoop<kSamples, false, true, kForm, true>(setup, cache, scratch, phases, volume, passes, raw,
+                                                               output, running, &near);
                 return;
             }
         }
@@ -1690,19 +1669,21 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm, bool kE
 // steadyLoop for the call's waves and windows.
 template <int kSamples, int kForm = kFromArrays>
 [[gnu::target("avx")]] void steadyPasses(const Vindrel_OscKernels::OscillatorSetup& setup,
-                                         Vindrel_OscKernels::StepResidualCache& cache, const __m128* phases,
+                                         Vindrel_OscKernels::SteadyMemory memory, const __m128* phases,
                                          const __m128* volume, int passes, __m128* raw, __m128* output,
                                          __m128* running = nullptr) noexcept
 {
+    Vindrel_OscKernels::StepResidualTables& cache = memory.tables;
+    SteadyScratch& scratch = steadyScratch(memory.scratch);
     const bool secondWave = (setup.features & Vindrel_OscKernels::kUsesSecondWave) != 0;
     if (secondWave && setup.plainWindows)
-        steadyLoop<kSamples, true, true, kForm>(setup, cache, phases, volume, passes, raw, output, running);
+        steadyLoop<kSamples, true, true, kForm>(setup, cache, scratch, phases, volume, passes, raw, output, running);
     else if (secondWave)
-        steadyLoop<kSamples, true, false, kForm>(setup, cache, phases, volume, passes, raw, output, running);
+        steadyLoop<kSamples, true, false, kForm>(setup, cache, scratch, phases, volume, passes, raw, output, running);
     else if (setup.plainWindows)
-        steadyLoop<kSamples, false, true, kForm>(setup, cache, phases, volume, passes, raw, output, running);
+        steadyLoop<kSamples, false, true, kForm>(setup, cache, scratch, phases, volume, passes, raw, output, running);
     else
-        steadyLoop<kSamples, false, false, kForm>(setup, cache, phases, volume, passes, raw, output, running);
+        steadyLoop<kSamples, false, false, kForm>(setup, cache, scratch, phases, volume, passes, raw, output, running);
 }
 
 } // namespace
@@ -1746,31 +1727,31 @@ bool Vindrel_OscKernels::pairedOscillators() noexcept
     return kPairedOscillators;
 }
 
-void Vindrel_OscKernels::steadyOscillatorPairs(const OscillatorSetup& setup, StepResidualCache& cache,
+void Vindrel_OscKernels::steadyOscillatorPairs(const OscillatorSetup& setup, SteadyMemory memory,
                                                const __m128* phases, const __m128* volume, int pairs, __m128* raw,
                                                __m128* output) noexcept
 {
     assert(pairedOscillators() && setup.steadyShape);
-    steadyPasses<2>(setup, cache, phases, volume, pairs, raw, output);
+    steadyPasses<2>(setup, memory, phases, volume, pairs, raw, output);
 }
 
-void Vindrel_OscKernels::steadyHeardOscillators(const OscillatorSetup& setup, StepResidualCache& cache,
+void Vindrel_OscKernels::steadyHeardOscillators(const OscillatorSetup& setup, SteadyMemory memory,
                                                 const __m128* phases, const __m128* volume, int quads, __m128* raw,
                                                 __m128* output) noexcept
 {
     assert(pairedOscillators() && setup.steadyShape);
-    steadyPasses<4>(setup, cache, phases, volume, quads, raw, output);
+    steadyPasses<4>(setup, memory, phases, volume, quads, raw, output);
 }
 
-void Vindrel_OscKernels::steadyHeardStanding(const OscillatorSetup& setup, StepResidualCache& cache, __m128& phase,
+void Vindrel_OscKernels::steadyHeardStanding(const OscillatorSetup& setup, SteadyMemory memory, __m128& phase,
                                              __m128 volume, int quads, bool lastRawOnly, __m128* raw,
                                              __m128* output) noexcept
 {
     assert(pairedOscillators() && setup.steadyShape);
     if (lastRawOnly)
-        steadyPasses<4, kLastRawOnly>(setup, cache, nullptr, &volume, quads, raw, output, &phase);
+        steadyPasses<4, kLastRawOnly>(setup, memory, nullptr, &volume, quads, raw, output, &phase);
     else
-        steadyPasses<4, kStandingVolume>(setup, cache, nullptr, &volume, quads, raw, output, &phase);
+        steadyPasses<4, kStandingVolume>(setup, memory, nullptr, &volume, quads, raw, output, &phase);
 }
 
 void Vindrel_OscKernels::prepareSteadyShape(OscillatorSetup& setup, __m128 pdAmount) noexcept

@@ -49,15 +49,17 @@
 //   hear. Tests
 //   compare each with the per-sample kernel bit for bit, but for the steady
 //   pairs' residuals: those come from per-width tables (StepResidualTable)
-//   kept in the voice's StepResidualCache across calls, and differ from the
+//   kept in the voice's StepResidualTables across calls, and differ from the
 //   direct form by rounding only (every processor running the AVX kernels
 //   gets the same bits: exact divisions, no estimates, no library calls).
 //   The step terms a steady call forms are kept in the cache with the
 //   inputs they come from, and the next call with the same inputs takes
 //   them (the same values).
 // - Threads: pure functions of their arguments ([any], audio-safe): no
-//   state but the caller's residual cache, no allocation, no library calls
-//   on the vector paths.
+//   state but the caller's residual tables, no allocation, no library calls
+//   on the vector paths. A steady call works in the caller's
+//   SteadyScratchMemory, which no other call may use while it runs (the
+//   voice oscillator keeps one per instance, see Vindrel_Osc.h).
 
 #include "AudioModulesFrame/AM_SharedTables.h"
 
@@ -67,7 +69,7 @@
 #include <cstdint>
 
 struct Vindrel_OscKernels {
-    struct StepResidualCache;   // below, with the residual
+    struct SteadyMemory;        // below, with the residual
     // The saturator's argument limit, where the exact function is within
     // 3e-7 of 1 and both forms of the saturator give exactly 1 (and past it:
     // their numerator grows with the argument there).
@@ -185,17 +187,17 @@ struct Vindrel_OscKernels {
     // one eight-lane AVX pass: phases[i] is sample i's phase after its
     // advance, volume[i] its running volume; raw[i] and output[i] are what
     // oscillator4 answers for it: the same operations per lane for the wave,
-    // bit for bit, and the band-limiting residuals by the tables of `cache`
+    // bit for bit, and the band-limiting residuals by the tables of `memory`
     // (formed here where a width is new), equal to stepResidual's within the
     // rounding of the two forms. Only where pairedOscillators() holds.
-    static void steadyOscillatorPairs(const OscillatorSetup& setup, StepResidualCache& cache, const __m128* phases,
+    static void steadyOscillatorPairs(const OscillatorSetup& setup, SteadyMemory memory, const __m128* phases,
                                       const __m128* volume, int pairs, __m128* raw, __m128* output) noexcept;
     // [audio] steadyOscillatorPairs for the two oscillators that can be heard
     // (lanes 1 and 2: the source list offers no other oscillator), four
     // samples in each eight-lane pass, for 4 * `quads` samples: lanes 1 and
     // 2 of raw[i] and output[i] are the bits steadyOscillatorPairs answers,
     // lanes 3 and 4 are 0. Only where pairedOscillators() holds.
-    static void steadyHeardOscillators(const OscillatorSetup& setup, StepResidualCache& cache, const __m128* phases,
+    static void steadyHeardOscillators(const OscillatorSetup& setup, SteadyMemory memory, const __m128* phases,
                                        const __m128* volume, int quads, __m128* raw, __m128* output) noexcept;
     // [audio] steadyHeardOscillators for samples whose volume stands at
     // `volume`: the phases advance from `phase` by setup.increment, one
@@ -203,7 +205,7 @@ struct Vindrel_OscKernels {
     // `lastRawOnly`, raw[i] is written only for the last sample (the caller
     // reads no other). The same bits as steadyHeardOscillators given the
     // arrays of those phases and volumes.
-    static void steadyHeardStanding(const OscillatorSetup& setup, StepResidualCache& cache, __m128& phase,
+    static void steadyHeardStanding(const OscillatorSetup& setup, SteadyMemory memory, __m128& phase,
                                     __m128 volume, int quads, bool lastRawOnly, __m128* raw, __m128* output) noexcept;
     // [any] Whether the processor runs steadyOscillatorPairs (AVX), and the
     // environment's AM_CPU_PATH, read once at load, does not ask for "sse2".
@@ -271,7 +273,7 @@ struct Vindrel_OscKernels {
     // width stands still (it changes with the pitch, the PD amount and the
     // shape): per wave (1, 2), step (rise, fall) and lane. Lives in the voice
     // state; zeroed memory is a cache with nothing formed.
-    struct StepResidualCache {
+    struct StepResidualTables {
         StepResidualTable table[2][2][4];
         // The step terms of the last steady call that formed them, with the
         // inputs they come from, in the layout of its passes (keptLayout: its
@@ -281,12 +283,6 @@ struct Vindrel_OscKernels {
         uint32_t keptLayout;
         uint32_t keptUnused;
         alignas(16) unsigned char kept[kKeptBytes];
-        // The working memory of a steady call (its queue of residuals and the
-        // passes of a block near a step), here rather than on the audio
-        // thread's stack; nothing in it is kept from one call to the next.
-        // Its form is the kernels' own, from its first 64-byte line.
-        static constexpr int kScratchBytes = 28672;
-        alignas(16) unsigned char scratch[kScratchBytes];
         // [audio, main] Forgets every table (a voice restarts).
         void clear() noexcept
         {
@@ -296,6 +292,40 @@ struct Vindrel_OscKernels {
                         lane.formed = 0;
             keptLayout = 0;
         }
+    };
+    // The working memory of a steady call (its queue of residuals and the
+    // passes of a block near a step), kept off the audio thread's stack
+    // (a host's may be small); nothing in it is kept from one call to the
+    // next, so one block serves every call that cannot run at the same time
+    // as another on it. Its form is the kernels' own.
+    struct SteadyScratchMemory {
+        static constexpr int kBytes = 28160;
+        alignas(64) unsigned char bytes[kBytes];
+    };
+    // Tables with working memory of their own, for a caller that renders an
+    // oscillator by itself (a test, a benchmark); zeroed, nothing is formed.
+    struct StepResidualCache {
+        StepResidualTables tables;
+        SteadyScratchMemory scratch;
+        // [any] Forgets every table.
+        void clear() noexcept { tables.clear(); }
+    };
+    // A voice's tables and the working memory of its module instance, which
+    // the instance sets up off the audio thread and all its voices' steady
+    // calls share (the instance renders them one at a time).
+    struct VoiceStepResiduals {
+        StepResidualTables tables;
+        SteadyScratchMemory* scratch;
+        // [audio, main] Forgets every table; the memory stays.
+        void clear() noexcept { tables.clear(); }
+    };
+    // What a steady call works in: the caller's tables, kept from call to
+    // call, and working memory for the call alone (taken from either cache).
+    struct SteadyMemory {
+        StepResidualTables& tables;
+        SteadyScratchMemory& scratch;
+        SteadyMemory(StepResidualCache& cache) noexcept : tables(cache.tables), scratch(cache.scratch) {}
+        SteadyMemory(VoiceStepResiduals& cache) noexcept : tables(cache.tables), scratch(*cache.scratch) {}
     };
     // [any] Forms the table of `width` (>= 0, below kStepFadeEnd).
     static void formStepResidualTable(double width, StepResidualTable& table) noexcept;
@@ -578,6 +608,27 @@ inline float satSquare(float x) noexcept
     const float square = x * x;
     const float limit = Vindrel_OscKernels::kSatLimit * Vindrel_OscKernels::kSatLimit;
     return square < limit ? square : limit;
+}
+
+// Eight lanes (AVX; the steady passes and the voice groups' oscillators):
+// mask ? a : b, for a mask whose lanes are all ones or all zeros (a
+// compare's): one blend, which reads each lane's sign bit. Written as the
+// instruction itself: the compiler turns the blend intrinsic, without AVX2's
+// integer compares, into a branch per lane.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
+{
+    __m256 chosen;
+    asm("vblendvps %3, %2, %1, %0" : "=x"(chosen) : "x"(b), "x"(a), "x"(mask));
+    return chosen;
+}
+
+// Kernels::frac4 on eight lanes, bit for bit: the rounding's floor is exact
+// for every value and passes large values, infinities and NaN unchanged, as
+// floor4 does; the +0 added turns its floor of -0, -0, into floor4's +0.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 frac8(__m256 x) noexcept
+{
+    const __m256 whole = _mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm256_sub_ps(x, _mm256_add_ps(whole, _mm256_setzero_ps()));
 }
 
 } // namespace Vindrel_OscKernelsDetail

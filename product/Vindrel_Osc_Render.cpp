@@ -1589,10 +1589,8 @@ struct OscillatorQuad {
     return _mm256_set1_ps(v);
 }
 
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 select8(__m256 mask, __m256 a, __m256 b) noexcept
-{
-    return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
-}
+using Vindrel_OscKernelsDetail::frac8;
+using Vindrel_OscKernelsDetail::select8;
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 clampFinite8(__m256 x, float low, float high) noexcept
 {
@@ -1602,15 +1600,6 @@ struct OscillatorQuad {
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 absOf8(__m256 x) noexcept
 {
     return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff)));
-}
-
-// Kernels::frac4 on eight lanes (floor4's steps).
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 frac8(__m256 x) noexcept
-{
-    const __m256 small = _mm256_cmp_ps(absOf8(x), splat8(8388608.0f), _CMP_LT_OS);
-    __m256 t = _mm256_cvtepi32_ps(_mm256_cvttps_epi32(x));
-    t = _mm256_sub_ps(t, _mm256_and_ps(_mm256_cmp_ps(t, x, _CMP_GT_OS), splat8(1.0f)));
-    return _mm256_sub_ps(x, select8(small, t, x));
 }
 
 // fastExp2x4 on eight lanes.
@@ -5085,7 +5074,7 @@ Call makeCall(CircuitChainEntry* entry, EngineData* engine)
 // move, the same after one call of several chunks as after its chunks).
 bool controlVoltagesHeard(const Vindrel_Osc& osc, const EngineData& engine) noexcept
 {
-    return (osc.getModOutputMask() & engine.usedSourceMask()) != 0;
+    return osc.controlVoltagesHeard(engine);
 }
 
 // Whether the CV outputs of a call of several chunks would ramp over the

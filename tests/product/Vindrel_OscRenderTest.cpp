@@ -2094,12 +2094,11 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
             // The kept rows point into each play's own control bus.
             std::memset(xs.data() + offsetof(OscVoiceState, rows), 0, sizeof(OscVoiceState::KeptRows));
             std::memset(ys.data() + offsetof(OscVoiceState, rows), 0, sizeof(OscVoiceState::KeptRows));
-            // The steady calls' scratch keeps nothing from call to call (and
-            // holds addresses in each play's own voice state).
+            // The steady calls' working memory is each play's own instance's.
             constexpr std::size_t kScratch =
-                offsetof(OscVoiceState, stepResiduals) + offsetof(Vindrel_OscKernels::StepResidualCache, scratch);
-            std::memset(xs.data() + kScratch, 0, Vindrel_OscKernels::StepResidualCache::kScratchBytes);
-            std::memset(ys.data() + kScratch, 0, Vindrel_OscKernels::StepResidualCache::kScratchBytes);
+                offsetof(OscVoiceState, stepResiduals) + offsetof(Vindrel_OscKernels::VoiceStepResiduals, scratch);
+            std::memset(xs.data() + kScratch, 0, sizeof(Vindrel_OscKernels::SteadyScratchMemory*));
+            std::memset(ys.data() + kScratch, 0, sizeof(Vindrel_OscKernels::SteadyScratchMemory*));
             const unsigned char* x = xs.data();
             const unsigned char* y = ys.data();
             constexpr std::size_t kTuning = offsetof(OscVoiceState, tuning);
