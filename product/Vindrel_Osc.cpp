@@ -355,9 +355,12 @@ AM_ProcessRoutine Vindrel_Osc::getProcessRoutine(EngineData* engine)
 AM_PairRoutine Vindrel_Osc::getPairRoutine(const CircuitChainEntry& member, const EngineData& engine)
 {
     // Without AVX the pair routine renders one voice after the other: no
-    // gain. Voices whose filter is not heard share only the plain pass,
-    // whose gain outweighs the voice circuit's cost of pairing them only at
-    // 4x oversampling (at 2x eight voices cost 4 % more paired).
+    // gain. Voices whose filter is not heard share only the plain pass (each
+    // voice's oscillators still run alone in it; the pair shares the chunk
+    // outputs and the decimator), whose gain outweighs the voice circuit's
+    // cost of pairing them only at 4x oversampling. At 2x, a drum pattern's
+    // few, short-lived voices take about 5 % more instructions paired and
+    // gain no time, though eight held voices do.
     if (member.member != this || !Vindrel_OscKernels::pairedOscillators() || controlVoltagesHeard(engine))
         return nullptr;
     if (!filterHeardByLastCall()) {
