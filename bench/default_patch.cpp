@@ -25,10 +25,11 @@
 // (bench/alternate prints the instructions per frame of two builds).
 // BM_AmenPatternPaced plays the same loop as a real-time host runs it: before
 // each 1024-frame block the host's cycle gap (host_cycle.h: "none", the
-// other data and code that a DAW runs between two cycles, or the idle rest
-// of the cycle), then the block timed alone by the thread's CPU time. Its
-// time is manual ("/manual_time", what bench/alternate compares) and
-// "s/block" is the mean time of a block.
+// other data and code that a DAW runs between two cycles, the idle rest of
+// the cycle, or our own code or data flushed from the caches), then the
+// block timed alone by the thread's CPU time. Its time is manual
+// ("/manual_time", what bench/alternate compares) and "s/block" is the mean
+// time of a block.
 // The instance runs in a temporary home folder, so no user file is touched.
 
 #include "bench_home.h"
@@ -343,18 +344,24 @@ void BM_AmenPatternPaced(benchmark::State& state)
         state.counters["frames-per-call"] = LargeBlockHost::kBlock;
     }
     _mm_setcsr(savedCsr);
-    constexpr const char* kLabels[3] = {"back to back", "other data and code between blocks",
-                                        "idle rest of the cycle between blocks"};
+    constexpr const char* kLabels[5] = {"back to back", "other data and code between blocks",
+                                        "idle rest of the cycle between blocks", "its code flushed between blocks",
+                                        "its data flushed between blocks"};
     state.SetLabel(std::string("default patch break in 1024-frame blocks, ") + kLabels[state.range(0)]);
 }
 // gap: 0 none, 1 other data (other-MB of it) and code, 2 the idle rest of the
-// cycle (a pass then takes ~8 s). 8 MB stay within this machine's last-level
-// cache and cost a block next to nothing; 64 MB do not.
+// cycle (a pass then takes ~8 s), 3 our code flushed, 4 our data flushed.
+// 8 MB stay within this machine's last-level cache and cost a block next to
+// nothing; 64 MB do not. A block waits longer for its code than for its
+// data (the data's streams prefetch well): fewer code lines run in a block
+// is what gap 3, and a DAW's cold block, reward.
 BENCHMARK(BM_AmenPatternPaced)
     ->Args({0, 0})
     ->Args({1, 8})
     ->Args({1, 64})
     ->Args({2, 0})
+    ->Args({3, 0})
+    ->Args({4, 0})
     ->ArgNames({"gap", "other-MB"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

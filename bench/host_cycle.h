@@ -10,12 +10,20 @@
 //     indirect call sites are all new to the predictors);
 //   HostCycleGap::sleep: idle for the rest of a 1024-frame cycle at 48 kHz,
 //     as a real-time thread does, so that whatever else the machine runs
-//     takes the core meanwhile.
+//     takes the core meanwhile;
+//   HostCycleGap::flushCode, flushData: our own code (every executable
+//     mapping of the process) or our own data (every other writable one but
+//     the stack) flushed from every cache level, the rest left warm: which
+//     of the two a cold block waits for.
+
+#include <immintrin.h>
 
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <time.h>
 #include <utility>
@@ -50,7 +58,32 @@ constexpr std::array<OtherCodeFunction, sizeof...(I)> otherCodeTable(std::index_
 inline constexpr std::array<OtherCodeFunction, kOtherFunctions> kOtherCode =
     otherCodeTable(std::make_index_sequence<kOtherFunctions>{});
 
-enum class HostCycleGap { none, evict, sleep };
+enum class HostCycleGap { none, evict, sleep, flushCode, flushData };
+
+// Flushes every cache line of the process's readable mappings that are
+// executable (`code`) or writable and not executable (data), but the stack
+// and the kernel's pages.
+inline void flushMappings(bool code)
+{
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return;
+    char line[512];
+    while (std::fgets(line, sizeof line, maps) != nullptr) {
+        unsigned long begin = 0, end = 0;
+        char mode[8] = {};
+        if (std::sscanf(line, "%lx-%lx %7s", &begin, &end, mode) != 3 || mode[0] != 'r' ||
+            std::strstr(line, "[stack]") != nullptr || std::strstr(line, "[v") != nullptr)
+            continue;
+        const bool executable = mode[2] == 'x';
+        if (code ? executable : (mode[1] == 'w' && !executable)) {
+            for (unsigned long at = begin; at < end; at += 64)
+                _mm_clflush(reinterpret_cast<const void*>(at));
+        }
+    }
+    std::fclose(maps);
+    _mm_mfence();
+}
 
 class HostCycle {
 public:
@@ -65,6 +98,10 @@ public:
     // What happens between two cycles; its result only keeps the work alive.
     unsigned between()
     {
+        if (gap == HostCycleGap::flushCode || gap == HostCycleGap::flushData) {
+            flushMappings(gap == HostCycleGap::flushCode);
+            return 0;
+        }
         if (gap == HostCycleGap::sleep) {
             std::this_thread::sleep_for(kIdle);
             return 0;
