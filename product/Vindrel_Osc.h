@@ -751,7 +751,9 @@ public:
                                       EngineData* const* engines);
 
     // [audio] Whether some destination reads a modulation output of the
-    // module (the CV outputs are heard).
+    // module (the CV outputs are heard): only then do its calls write the CV
+    // rows (else only the CV outputs' last values move, the same after one
+    // call of several chunks as after its chunks).
     bool controlVoltagesHeard(const EngineData& engine) const noexcept
     {
         return (getModOutputMask() & engine.usedSourceMask()) != 0;

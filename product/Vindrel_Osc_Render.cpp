@@ -5069,20 +5069,12 @@ Call makeCall(CircuitChainEntry* entry, EngineData* engine)
                 *static_cast<Vindrel_Osc*>(entry->member), *engine, ControlRows(engine));
 }
 
-// Whether some destination reads a modulation output of the module: only
-// then do its calls write the CV rows (else only the CV outputs' last values
-// move, the same after one call of several chunks as after its chunks).
-bool controlVoltagesHeard(const Vindrel_Osc& osc, const EngineData& engine) noexcept
-{
-    return osc.controlVoltagesHeard(engine);
-}
-
 // Whether the CV outputs of a call of several chunks would ramp over the
 // call where its chunks one call each ramp over each chunk: a CV source set
 // and the outputs heard.
 bool rampsOverChunks(const Vindrel_OscParams& p, const Vindrel_Osc& osc, const EngineData& engine) noexcept
 {
-    return (p.cvSource1 != kBusNone || p.cvSource2 != kBusNone) && controlVoltagesHeard(osc, engine);
+    return (p.cvSource1 != kBusNone || p.cvSource2 != kBusNone) && osc.controlVoltagesHeard(engine);
 }
 
 // Whether the rows a call reads once (the keys and the vibrato at its first
@@ -5207,7 +5199,7 @@ template <bool kDirect>
 [[gnu::noinline]] Begun beginSilentFocus(Call& c, const EngineData& engine)
 {
     const bool phases = silentPhasesRead(c);
-    const bool cvHeard = controlVoltagesHeard(c.osc, engine);
+    const bool cvHeard = c.osc.controlVoltagesHeard(engine);
     const SilentPlan plan = planSilentCall(c, phases, cvHeard);
     if (!plan.fits)
         return Begun::kRender;
@@ -5344,7 +5336,7 @@ void decimateTwo(Call& ca, const CircuitChainEntry* a, EngineData* engineA, Call
 void finishDecimated(Call& c, EngineData* engine)
 {
     OscVoiceState& st = c.st;
-    writeControlVoltages(c, controlVoltagesHeard(c.osc, *engine));
+    writeControlVoltages(c, c.osc.controlVoltagesHeard(*engine));
     writeSharedStartPhases(st, c.osc.getSharedStartPhases());
     if (c.voice == engine->displayVoice)
         updateDisplay(c);
