@@ -525,6 +525,12 @@ inline __m128 absMask() noexcept
     return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
 }
 
+// Whether any lane of a ladder's resonance is not 0 (or is NaN).
+inline bool resonant(__m128 r) noexcept
+{
+    return _mm_movemask_ps(_mm_cmpneq_ps(r, _mm_setzero_ps())) != 0;
+}
+
 // mask ? a : b
 inline __m128 select(__m128 mask, __m128 a, __m128 b) noexcept
 {
@@ -964,14 +970,20 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
     __m128& s6 = st[9];
 
     const __m128 input = _mm_add_ps(_mm_mul_ps(splat(0.0001f), white), _mm_mul_ps(k.inputScale, x));
-    __m128 estimate = _mm_add_ps(_mm_mul_ps(sat4(input), g), s1);
-    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s2);
-    estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s3);
-    const __m128 pFeedback =
-        _mm_add_ps(_mm_sub_ps(_mm_mul_ps(estimate, k.estimateScale), _mm_mul_ps(s5, k.feedbackScale)),
-                   _mm_add_ps(_mm_mul_ps(s4, k.s4Scale), _mm_mul_ps(s6, k.s6Scale)));
-    // The corrected input s - 4r sat(p), taken as a quarter for the first stage.
-    const __m128 quarter = _mm_sub_ps(_mm_mul_ps(input, splat(0.25f)), _mm_mul_ps(k.resonance, sat4(pFeedback)));
+    // The corrected input s - 4r sat(p), taken as a quarter for the first
+    // stage. Without resonance in any lane it is s / 4 itself: the feedback
+    // is not formed, so this sample's stages wait only on their own states,
+    // not on the last sample's output through five saturations.
+    __m128 quarter = _mm_mul_ps(input, splat(0.25f));
+    if (resonant(k.resonance)) {
+        __m128 estimate = _mm_add_ps(_mm_mul_ps(sat4(input), g), s1);
+        estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s2);
+        estimate = _mm_add_ps(_mm_mul_ps(estimate, gr), s3);
+        const __m128 pFeedback =
+            _mm_add_ps(_mm_sub_ps(_mm_mul_ps(estimate, k.estimateScale), _mm_mul_ps(s5, k.feedbackScale)),
+                       _mm_add_ps(_mm_mul_ps(s4, k.s4Scale), _mm_mul_ps(s6, k.s6Scale)));
+        quarter = _mm_sub_ps(quarter, _mm_mul_ps(k.resonance, sat4(pFeedback)));
+    }
     const __m128 s = _mm_mul_ps(quarter, splat(4.0f));
 
     const __m128 satU = sat4(quarter);
@@ -1040,12 +1052,15 @@ inline float Vindrel_OscKernels::satFused(float x) noexcept
     __m128& s6 = st[9];
 
     const __m128 input = _mm_fmadd_ps(splat(0.0001f), white, _mm_mul_ps(k.inputScale, x));
-    __m128 estimate = _mm_fmadd_ps(satFused4(input), k.g, s1);
-    estimate = _mm_fmadd_ps(estimate, gr, s2);
-    estimate = _mm_fmadd_ps(estimate, gr, s3);
-    const __m128 pFeedback = _mm_add_ps(_mm_fmsub_ps(estimate, k.estimateScale, _mm_mul_ps(s5, k.feedbackScale)),
-                                        _mm_fmadd_ps(s4, k.s4Scale, _mm_mul_ps(s6, k.s6Scale)));
-    const __m128 quarter = _mm_fnmadd_ps(k.resonance, satFused4(pFeedback), _mm_mul_ps(input, splat(0.25f)));
+    __m128 quarter = _mm_mul_ps(input, splat(0.25f));
+    if (resonant(k.resonance)) {
+        __m128 estimate = _mm_fmadd_ps(satFused4(input), k.g, s1);
+        estimate = _mm_fmadd_ps(estimate, gr, s2);
+        estimate = _mm_fmadd_ps(estimate, gr, s3);
+        const __m128 pFeedback = _mm_add_ps(_mm_fmsub_ps(estimate, k.estimateScale, _mm_mul_ps(s5, k.feedbackScale)),
+                                            _mm_fmadd_ps(s4, k.s4Scale, _mm_mul_ps(s6, k.s6Scale)));
+        quarter = _mm_fnmadd_ps(k.resonance, satFused4(pFeedback), quarter);
+    }
     const __m128 s = _mm_mul_ps(quarter, splat(4.0f));
 
     const __m128 satU = satFused4(quarter);

@@ -97,6 +97,12 @@ struct Vindrel_OscPairKernels {
         return _mm256_min_ps(_mm256_max_ps(r, _mm256_set1_ps(-1.0f)), _mm256_set1_ps(1.0f));
     }
 
+    // Whether any lane of a ladder's resonance is not 0 (or is NaN).
+    [[gnu::target("avx"), gnu::always_inline]] static inline bool resonant8(__m256 r) noexcept
+    {
+        return _mm256_movemask_ps(_mm256_cmp_ps(r, _mm256_setzero_ps(), _CMP_NEQ_UQ)) != 0;
+    }
+
     // Kernels::sat4 on eight lanes.
     [[gnu::target("avx"), gnu::always_inline]] static inline __m256 sat8(__m256 x) noexcept
     {
@@ -124,12 +130,16 @@ struct Vindrel_OscPairKernels {
         __m256& s5 = st[8];
         __m256& s6 = st[9];
         const __m256 input = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.0001f), white), _mm256_mul_ps(k.inputScale, x));
-        __m256 estimate = _mm256_add_ps(_mm256_mul_ps(sat8(input), k.g), s1);
-        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, gr), s2);
-        estimate = _mm256_add_ps(_mm256_mul_ps(estimate, gr), s3);
-        const __m256 pFeedback = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(estimate, k.estimateScale), _mm256_mul_ps(s5, k.feedbackScale)),
-                                     _mm256_add_ps(_mm256_mul_ps(s4, k.s4Scale), _mm256_mul_ps(s6, k.s6Scale)));
-        const __m256 quarter = _mm256_sub_ps(_mm256_mul_ps(input, _mm256_set1_ps(0.25f)), _mm256_mul_ps(k.resonance, sat8(pFeedback)));
+        // Without resonance in any lane, no feedback (Kernels::ladderSteady4).
+        __m256 quarter = _mm256_mul_ps(input, _mm256_set1_ps(0.25f));
+        if (resonant8(k.resonance)) {
+            __m256 estimate = _mm256_add_ps(_mm256_mul_ps(sat8(input), k.g), s1);
+            estimate = _mm256_add_ps(_mm256_mul_ps(estimate, gr), s2);
+            estimate = _mm256_add_ps(_mm256_mul_ps(estimate, gr), s3);
+            const __m256 pFeedback = _mm256_add_ps(_mm256_sub_ps(_mm256_mul_ps(estimate, k.estimateScale), _mm256_mul_ps(s5, k.feedbackScale)),
+                                         _mm256_add_ps(_mm256_mul_ps(s4, k.s4Scale), _mm256_mul_ps(s6, k.s6Scale)));
+            quarter = _mm256_sub_ps(quarter, _mm256_mul_ps(k.resonance, sat8(pFeedback)));
+        }
         const __m256 s = _mm256_mul_ps(quarter, _mm256_set1_ps(4.0f));
         const __m256 satU = sat8(quarter);
         const __m256 u = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(k.g4, satU), s1), rr);
@@ -196,14 +206,16 @@ struct Vindrel_OscPairKernels {
         __m256& s5 = st[8];
         __m256& s6 = st[9];
         const __m256 input = _mm256_fmadd_ps(_mm256_set1_ps(0.0001f), white, _mm256_mul_ps(k.inputScale, x));
-        __m256 estimate = _mm256_fmadd_ps(satFused8(input), k.g, s1);
-        estimate = _mm256_fmadd_ps(estimate, gr, s2);
-        estimate = _mm256_fmadd_ps(estimate, gr, s3);
-        const __m256 pFeedback =
-            _mm256_add_ps(_mm256_fmsub_ps(estimate, k.estimateScale, _mm256_mul_ps(s5, k.feedbackScale)),
-                          _mm256_fmadd_ps(s4, k.s4Scale, _mm256_mul_ps(s6, k.s6Scale)));
-        const __m256 quarter =
-            _mm256_fnmadd_ps(k.resonance, satFused8(pFeedback), _mm256_mul_ps(input, _mm256_set1_ps(0.25f)));
+        __m256 quarter = _mm256_mul_ps(input, _mm256_set1_ps(0.25f));
+        if (resonant8(k.resonance)) {
+            __m256 estimate = _mm256_fmadd_ps(satFused8(input), k.g, s1);
+            estimate = _mm256_fmadd_ps(estimate, gr, s2);
+            estimate = _mm256_fmadd_ps(estimate, gr, s3);
+            const __m256 pFeedback =
+                _mm256_add_ps(_mm256_fmsub_ps(estimate, k.estimateScale, _mm256_mul_ps(s5, k.feedbackScale)),
+                              _mm256_fmadd_ps(s4, k.s4Scale, _mm256_mul_ps(s6, k.s6Scale)));
+            quarter = _mm256_fnmadd_ps(k.resonance, satFused8(pFeedback), quarter);
+        }
         const __m256 s = _mm256_mul_ps(quarter, _mm256_set1_ps(4.0f));
         const __m256 satU = satFused8(quarter);
         const __m256 u = _mm256_mul_ps(_mm256_fmadd_ps(k.g4, satU, s1), rr);

@@ -996,13 +996,14 @@ const LadderForm kLadderForms[] = {
 TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
 {
     // The states evolve over many samples, so any difference in an operation's
-    // order would grow and show.
+    // order would grow and show. The last rounds leave out the resonance of
+    // every lane (the kernels then form no feedback) or of two (they must).
     for (const LadderForm& form : kLadderForms) {
         if (form.needsFma && !hasFma())
             continue;
         SCOPED_TRACE(form.name);
         Random random;
-        for (int round = 0; round < 20; ++round) {
+        for (int round = 0; round < 24; ++round) {
             K::LadderState vectorState{};
             K::LadderState scalarState{};
             const AM_Float4 gain = random.vector(0.1f, 16.0f);
@@ -1010,6 +1011,10 @@ TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
                 K::LadderInput in{};
                 in.input = random.vector(-(round + 1.0f), round + 1.0f);
                 in.resonance = random.vector(0.0f, round < 10 ? 2.0f : 40.0f);
+                if (round >= 20)
+                    in.resonance.lane[0] = in.resonance.lane[2] = 0.0f;
+                if (round >= 22)
+                    in.resonance.lane[1] = in.resonance.lane[3] = 0.0f;
                 in.gain = gain;
                 in.coefficient = random.vector(0.001f, 0.42f);
                 in.white = random.uniform(-1.0f, 1.0f);
@@ -1034,6 +1039,84 @@ TEST(VindrelOscKernelsReference, LaddersMatchTheScalarReference)
             }
     }
 }
+}
+
+// The eight-lane ladders of the pair and group loops against two four-lane
+// ones, each half the four-lane kernel's bits, where one half, the other,
+// both or a single lane have no resonance.
+struct EightLaneLadders {
+    __m128 low[10];
+    __m128 high[10];
+    __m256 both[10];
+    __m128 lowTaps[6];
+    __m128 highTaps[6];
+    __m256 taps[6];
+};
+
+[[gnu::target("avx")]] void eightLanePlain(EightLaneLadders& l, __m128 xLow, __m128 xHigh, __m128 white,
+                                           const K::LadderConstants& a, const K::LadderConstants& b)
+{
+    using Pair = Vindrel_OscPairKernels;
+    K::ladderSteady4(l.low, xLow, white, a, l.lowTaps);
+    K::ladderSteady4(l.high, xHigh, white, b, l.highTaps);
+    Pair::ladderSteady8(l.both, Pair::join(xLow, xHigh), Pair::join(white, white), Pair::joinConstants(a, b), l.taps);
+}
+
+[[gnu::target("avx2,fma")]] void eightLaneFused(EightLaneLadders& l, __m128 xLow, __m128 xHigh, __m128 white,
+                                                const K::LadderConstants& a, const K::LadderConstants& b)
+{
+    using Pair = Vindrel_OscPairKernels;
+    K::ladderSteadyFused4(l.low, xLow, white, a, l.lowTaps);
+    K::ladderSteadyFused4(l.high, xHigh, white, b, l.highTaps);
+    Pair::ladderSteadyFused8(l.both, Pair::join(xLow, xHigh), Pair::join(white, white), Pair::joinConstants(a, b),
+                             l.taps);
+}
+
+// Whether an eight-lane vector holds `low` then `high`, bit for bit.
+bool sameHalves(const __m256& both, const __m128& low, const __m128& high)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&both);
+    return std::memcmp(bytes, &low, sizeof(__m128)) == 0 && std::memcmp(bytes + sizeof(__m128), &high, sizeof(__m128)) == 0;
+}
+
+TEST(VindrelOscKernelsReference, EightLaneLaddersAreTwoFourLaneLadders)
+{
+    if (!K::pairedOscillators())
+        GTEST_SKIP() << "no AVX";
+    const bool fused = hasFma() && __builtin_cpu_supports("avx2");
+    // Lanes 0-3 the low half, 4-7 the high one; a set bit: no resonance.
+    for (const unsigned unresonant : {0x00u, 0xffu, 0x0fu, 0xf0u, 0x20u}) {
+        for (const bool fusedForm : {false, true}) {
+            if (fusedForm && !fused)
+                continue;
+            SCOPED_TRACE(::testing::Message() << (fusedForm ? "fused" : "plain") << ", no resonance in lanes "
+                                              << std::hex << unresonant);
+            Random random;
+            AM_Float4 resonance[2] = {random.vector(0.2f, 3.0f), random.vector(0.2f, 3.0f)};
+            for (int k = 0; k < 8; ++k)
+                if ((unresonant >> k) & 1u)
+                    resonance[k / 4].lane[k % 4] = 0.0f;
+            K::LadderConstants constants[2];
+            for (int h = 0; h < 2; ++h)
+                constants[h] = K::ladderConstants(_mm_loadu_ps(random.vector(0.01f, 0.4f).lane),
+                                                  _mm_loadu_ps(resonance[h].lane),
+                                                  _mm_loadu_ps(random.vector(0.5f, 8.0f).lane), _mm_set1_ps(0.9967f));
+            EightLaneLadders l{};
+            for (int sample = 0; sample < 1500; ++sample) {
+                const __m128 xLow = _mm_loadu_ps(random.vector(-2.0f, 2.0f).lane);
+                const __m128 xHigh = _mm_loadu_ps(random.vector(-2.0f, 2.0f).lane);
+                const __m128 white = _mm_set1_ps(random.uniform(-1.0f, 1.0f));
+                if (fusedForm)
+                    eightLaneFused(l, xLow, xHigh, white, constants[0], constants[1]);
+                else
+                    eightLanePlain(l, xLow, xHigh, white, constants[0], constants[1]);
+                for (int j = 0; j < 10; ++j)
+                    ASSERT_TRUE(sameHalves(l.both[j], l.low[j], l.high[j])) << "state " << j << ", sample " << sample;
+                for (int j = 0; j < 6; ++j)
+                    ASSERT_TRUE(sameHalves(l.taps[j], l.lowTaps[j], l.highTaps[j])) << "tap " << j << ", sample " << sample;
+            }
+        }
+    }
 }
 
 // The ladder as its stages are written, one after the other, in double
