@@ -4,3 +4,4 @@ am_benchmark(default_patch
   LIBS am_product
 )
 target_include_directories(bench_default_patch PRIVATE ${PROJECT_SOURCE_DIR}/tests/product)
+target_compile_definitions(bench_default_patch PRIVATE AM_FACTORY_FOLDER="${PROJECT_SOURCE_DIR}/presets/factory")

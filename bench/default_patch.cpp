@@ -19,7 +19,9 @@
 // 1024-frame host blocks; mostly quiet decaying tails. One iteration is one
 // pass of the loop (375 blocks) after a first untimed one; "s/block" is the
 // CPU time of a host block and "frames-per-call" tells bench/alternate the
-// frames of each renderTimedBlock call.
+// frames of each renderTimedBlock call. BM_AmenPattern/<preset> plays the
+// same break on a factory preset (the heaviest ones), as a DAW project
+// with the preset on a drum track does.
 // Under callgrind only renderTimedBlock matters, one host block per call:
 //   valgrind --tool=callgrind --toggle-collect='*renderTimedBlock*' bench_default_patch ...
 // (bench/alternate prints the instructions per frame of two builds).
@@ -35,6 +37,7 @@
 #include "bench_home.h"
 #include "host_cycle.h"
 #include "Drumkrake_TestPlayer.h"
+#include "Drumkrake_FactorySounds.h"
 
 #include "product/Vindrel_Osc.h"
 
@@ -260,15 +263,16 @@ void playLoop(DrumkrakeTest::Player& player, LargeBlockHost& host, const std::ve
     }
 }
 
-// The default patch set up to play the break: one pass of it played
-// untimed, so the timed passes start from a warm, ringing state.
+// The default patch (or a preset's text) set up to play the break: one pass
+// of it played untimed, so the timed passes start from a warm, ringing state.
 struct BreakRig {
     static constexpr double kFramesPerBeat = kSampleRate * 60.0 / 120.0;
     // Whole blocks: 16 beats at 120 BPM are 375 of them.
     static constexpr long kLoopFrames = static_cast<long>(16 * kFramesPerBeat);
 
-    BreakRig()
+    explicit BreakRig(const std::string* preset = nullptr)
     {
+        loaded = preset == nullptr || DrumkrakeTest::loadPreset(player, *preset);
         player.render(4096, false);
         playLoop(player, host, loop, kLoopFrames, false);
     }
@@ -276,16 +280,23 @@ struct BreakRig {
     const std::vector<LoopEvent> loop = amenLoop(kFramesPerBeat);
     DrumkrakeTest::Player player{kSampleRate};
     LargeBlockHost host{player};
+    bool loaded = true;
 };
 
-void BM_AmenPattern(benchmark::State& state)
+// `preset` nullptr: the default patch.
+void BM_AmenPattern(benchmark::State& state, const DrumkrakeTest::FactoryPreset* preset)
 {
     static BenchTemporaryHome home;
     const unsigned savedCsr = _mm_getcsr();
     _mm_setcsr(savedCsr | 0x8040u);
     {
-        BreakRig rig;
-        auto& [loop, player, host] = rig;
+        BreakRig rig(preset != nullptr ? &preset->text : nullptr);
+        if (!rig.loaded) {
+            state.SkipWithError("the preset does not load");
+            _mm_setcsr(savedCsr);
+            return;
+        }
+        auto& [loop, player, host, loaded] = rig;
         const uint64_t pairsBefore = player.voices != nullptr ? player.voices->getPairedVoiceCalls() : 0;
         for (auto _ : state)
             playLoop(player, host, loop, BreakRig::kLoopFrames, true);
@@ -300,9 +311,23 @@ void BM_AmenPattern(benchmark::State& state)
                 static_cast<double>(player.voices->getPairedVoiceCalls() - pairsBefore) / blocks;
     }
     _mm_setcsr(savedCsr);
-    state.SetLabel("default patch, 16-beat break in 1024-frame blocks");
+    state.SetLabel((preset != nullptr ? preset->name : std::string("default patch")) +
+                   ", 16-beat break in 1024-frame blocks");
 }
-BENCHMARK(BM_AmenPattern)->Unit(benchmark::kMillisecond);
+
+const bool amenRegistered = [] {
+    benchmark::RegisterBenchmark("BM_AmenPattern", BM_AmenPattern, nullptr)->Unit(benchmark::kMillisecond);
+    static const std::vector<DrumkrakeTest::FactoryPreset> all = DrumkrakeTest::loadFactoryPresets(AM_FACTORY_FOLDER);
+    for (const char* name : {"Hi-Hat Open", "Kick Distorted", "Loop Four To The Floor", "FX Impact Boom",
+                             "Cymbal Crash", "Cymbal Ride Bell"}) {
+        const auto found = std::find_if(all.begin(), all.end(),
+                                        [&](const DrumkrakeTest::FactoryPreset& p) { return p.name == name; });
+        if (found != all.end())
+            benchmark::RegisterBenchmark(("BM_AmenPattern/" + found->name).c_str(), BM_AmenPattern, &*found)
+                ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 // One pass of the loop as a real-time host runs it: `cycle`'s gap before each
 // block; returns the thread CPU time of the blocks alone.
@@ -331,7 +356,7 @@ void BM_AmenPatternPaced(benchmark::State& state)
     _mm_setcsr(savedCsr | 0x8040u);
     {
         BreakRig rig;
-        auto& [loop, player, host] = rig;
+        auto& [loop, player, host, loaded] = rig;
         hostcycle::HostCycle cycle(gap, static_cast<std::size_t>(state.range(1)) << 20);
         double seconds = 0.0;
         for (auto _ : state) {
