@@ -473,6 +473,15 @@ struct Vindrel_OscKernels {
     [[gnu::target("fma")]] static void ladderSteadyFused4(__m128* state, __m128 input, __m128 white,
                                                           const LadderConstants& k, __m128* taps,
                                                           bool bandTap = true) noexcept;
+    // [audio] ladderSteadyFused4 calling between(0) to between(3) in turn
+    // between its saturations (the first after the feedback's): a caller's
+    // work that does not wait on the ladder then runs while each saturation
+    // waits on the one before. The ladder's own steps and bits are
+    // ladderSteadyFused4's.
+    template <class Between>
+    [[gnu::target("fma")]] static void ladderSteadyFused4With(__m128* state, __m128 input, __m128 white,
+                                                              const LadderConstants& k, __m128* taps, bool bandTap,
+                                                              Between&& between) noexcept;
     // [any] ladderSteadyFused4 on the record form (with ladderConstants), and
     // its scalar reference (std::fma, exactly rounded, on any processor).
     static void ladderSampleFused4(LadderState& state, const LadderInput& in, LadderTaps& out) noexcept;
@@ -1039,6 +1048,14 @@ inline float Vindrel_OscKernels::satFused(float x) noexcept
                                                                           const LadderConstants& k,
                                                                           __m128* taps, bool bandTap) noexcept
 {
+    ladderSteadyFused4With(st, x, white, k, taps, bandTap, [](int) {});
+}
+
+template <class Between>
+[[gnu::target("fma"), gnu::always_inline]] inline void
+Vindrel_OscKernels::ladderSteadyFused4With(__m128* st, __m128 x, __m128 white, const LadderConstants& k, __m128* taps,
+                                           bool bandTap, Between&& between) noexcept
+{
     using namespace Vindrel_OscKernelsDetail;
     // ladderSteady4's steps, each a * b + c fused.
     const __m128 two = splat(2.0f);
@@ -1061,14 +1078,18 @@ inline float Vindrel_OscKernels::satFused(float x) noexcept
                                             _mm_fmadd_ps(s4, k.s4Scale, _mm_mul_ps(s6, k.s6Scale)));
         quarter = _mm_fnmadd_ps(k.resonance, satFused4(pFeedback), quarter);
     }
+    between(0);
     const __m128 s = _mm_mul_ps(quarter, splat(4.0f));
 
     const __m128 satU = satFused4(quarter);
     const __m128 u = _mm_mul_ps(_mm_fmadd_ps(k.g4, satU, s1), rr);
+    between(1);
     const __m128 satV = satFused4(_mm_fmadd_ps(k.uThirdScale, satU, _mm_mul_ps(s1, k.rrThird)));
     const __m128 v = _mm_mul_ps(_mm_fmadd_ps(k.g3, satV, s2), rr);
+    between(2);
     const __m128 satW = satFused4(_mm_fmadd_ps(k.vHalfScale, satV, _mm_mul_ps(s2, k.rrHalf)));
     const __m128 w = _mm_fmadd_ps(k.wScale, satW, _mm_mul_ps(s3, rr));
+    between(3);
     const __m128 xo = _mm_fmadd_ps(gr, satFused4(w), _mm_mul_ps(s4, rr));
     s1 = _mm_fmsub_ps(two, u, s1);
     s2 = _mm_fmsub_ps(two, v, s2);

@@ -196,6 +196,15 @@ struct Vindrel_OscPairKernels {
                                                                       const LadderConstants8& k,
                                                                       __m256* taps, bool bandTap = true) noexcept
     {
+        ladderSteadyFused8With(st, x, white, k, taps, bandTap, [](int) {});
+    }
+    // ladderSteadyFused8 with a caller's work between its saturations:
+    // Kernels::ladderSteadyFused4With on eight lanes.
+    template <class Between>
+    [[gnu::target("avx2,fma"), gnu::always_inline]] static inline void
+    ladderSteadyFused8With(__m256* st, __m256 x, __m256 white, const LadderConstants8& k, __m256* taps, bool bandTap,
+                           Between&& between) noexcept
+    {
         const __m256 two = _mm256_set1_ps(2.0f);
         const __m256 rr = k.rr;
         const __m256 gr = k.gr;
@@ -216,13 +225,17 @@ struct Vindrel_OscPairKernels {
                               _mm256_fmadd_ps(s4, k.s4Scale, _mm256_mul_ps(s6, k.s6Scale)));
             quarter = _mm256_fnmadd_ps(k.resonance, satFused8(pFeedback), quarter);
         }
+        between(0);
         const __m256 s = _mm256_mul_ps(quarter, _mm256_set1_ps(4.0f));
         const __m256 satU = satFused8(quarter);
         const __m256 u = _mm256_mul_ps(_mm256_fmadd_ps(k.g4, satU, s1), rr);
+        between(1);
         const __m256 satV = satFused8(_mm256_fmadd_ps(k.uThirdScale, satU, _mm256_mul_ps(s1, k.rrThird)));
         const __m256 v = _mm256_mul_ps(_mm256_fmadd_ps(k.g3, satV, s2), rr);
+        between(2);
         const __m256 satW = satFused8(_mm256_fmadd_ps(k.vHalfScale, satV, _mm256_mul_ps(s2, k.rrHalf)));
         const __m256 w = _mm256_fmadd_ps(k.wScale, satW, _mm256_mul_ps(s3, rr));
+        between(3);
         const __m256 xo = _mm256_fmadd_ps(gr, satFused8(w), _mm256_mul_ps(s4, rr));
         s1 = _mm256_fmsub_ps(two, u, s1);
         s2 = _mm256_fmsub_ps(two, v, s2);

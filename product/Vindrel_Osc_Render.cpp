@@ -2645,20 +2645,7 @@ private:
     }
 
     // One oversampled sample's steps before the filter.
-    [[gnu::always_inline]] void loopSources(Loop& l)
-    {
-        if (l.sourcesAtRest) {
-            // advanceSources and runModifiers would do nothing.
-            storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
-            return;
-        }
-        advanceLoopSources();
-        if (oscillatorsAhead)
-            takeOscillators(l.chunkFrame++);
-        else
-            runOscillators();
-        runLoopModifiers();
-    }
+    [[gnu::always_inline]] void loopSources(Loop& l) { loopSourcesBy<kAnySteps>(l); }
 
     // runFilter's steps before the ladder for a heard filter: its input and,
     // when it moves, the ladder's constant terms of this sample (the terms
@@ -2854,7 +2841,12 @@ private:
         joinBlockers(l, n, blockers);
         GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
                             bandTapMask, standing, constants, coefficients, buses, tapsRead,
-                            cutoffsPacked ? &cutoffs : nullptr, blockers, nullptr};
+                            cutoffsPacked ? &cutoffs : nullptr, blockers, nullptr,
+                            false, false};
+        if constexpr (kFused && kLadder) {
+            g.ahead = sourcesRunAhead(r, n);
+            g.modifiersAhead = g.ahead && modifiersRunAhead(r, n);
+        }
         OscillatorQuad quad;
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
@@ -2901,16 +2893,37 @@ private:
     [[gnu::always_inline]] static void groupSources(SampleRender* const* r, int n,
                                                     const OscillatorPair* pairSetups)
     {
-        for (int i = 0; i < n; ++i)
-            r[i]->template advanceLoopSourcesBy<kSteps>();
-        // The pair by pointer: an index into the setups is a multiply per pair.
-        const OscillatorPair* pair = pairSetups;
-        for (int i = 0; i + 1 < n; i += 2, ++pair)
-            pairOscillators(*r[i], *r[i + 1], *pair);
-        if (n % 2 != 0)
-            r[n - 1]->runOscillators();
-        for (int i = 0; i < n; ++i)
-            r[i]->template runLoopModifiersBy<kSteps>();
+        groupSourcesStep<kSteps, 0>(r, n, nullptr, pairSetups);
+        groupSourcesStep<kSteps, 1>(r, n, nullptr, pairSetups);
+        groupSourcesStep<kSteps, 2>(r, n, nullptr, pairSetups);
+    }
+
+    // groupSources (quad: nullptr) or groupQuadSources in its three steps,
+    // for a loop that takes them apart: 0, each call's sources advance; 1,
+    // the oscillators; 2, each call's modifiers.
+    template <int kSteps, int kStep>
+    [[gnu::always_inline]] static void groupSourcesStep(SampleRender* const* r, int n, const OscillatorQuad* quad,
+                                                        const OscillatorPair* pairSetups)
+    {
+        if constexpr (kStep == 0) {
+            for (int i = 0; i < n; ++i)
+                r[i]->template advanceLoopSourcesBy<kSteps>();
+        } else if constexpr (kStep == 1) {
+            int first = 0;
+            if (quad != nullptr) {
+                quadOscillators(r, n, *quad);
+                first = 4;
+            }
+            // The pair by pointer: an index into the setups is a multiply per pair.
+            const OscillatorPair* pair = pairSetups + first / 2;
+            for (int i = first; i + 1 < n; i += 2, ++pair)
+                pairOscillators(*r[i], *r[i + 1], *pair);
+            if (n > first && n % 2 != 0)
+                r[n - 1]->runOscillators();
+        } else {
+            for (int i = 0; i < n; ++i)
+                r[i]->template runLoopModifiersBy<kSteps>();
+        }
     }
 
     // Whether calls a and b can run their oscillators in one vector: both
@@ -3282,15 +3295,9 @@ private:
     [[gnu::always_inline]] static void groupQuadSources(SampleRender* const* r, int n, const OscillatorQuad& q,
                                                         const OscillatorPair* pairSetups)
     {
-        for (int i = 0; i < n; ++i)
-            r[i]->template advanceLoopSourcesBy<kSteps>();
-        quadOscillators(r, n, q);
-        for (int i = 4; i + 1 < n; i += 2)
-            pairOscillators(*r[i], *r[i + 1], pairSetups[i / 2]);
-        if (n > 4 && n % 2 != 0)
-            r[n - 1]->runOscillators();
-        for (int i = 0; i < n; ++i)
-            r[i]->template runLoopModifiersBy<kSteps>();
+        groupSourcesStep<kSteps, 0>(r, n, &q, pairSetups);
+        groupSourcesStep<kSteps, 1>(r, n, &q, pairSetups);
+        groupSourcesStep<kSteps, 2>(r, n, &q, pairSetups);
     }
 
     // fetchOscillatorSources of two calls with the same features, a's heard
@@ -3488,6 +3495,11 @@ private:
         PairBlocker* blockers;
         // This chunk's quad (quadOf), or none.
         const OscillatorQuad* quad;
+        // The sources may run a sample ahead of the taps and outputs
+        // (sourcesRunAhead; fused ladders only), and with them the
+        // modifiers (modifiersRunAhead).
+        bool ahead;
+        bool modifiersAhead;
     };
 
     // pairLoopWide's state for the samples of one chunk.
@@ -3594,6 +3606,12 @@ private:
     template <bool kFused, class Lanes, bool kLadder, int kSteps>
     [[gnu::target("avx"), gnu::always_inline]] static void groupChunk(GroupChunk<Lanes>& g, int u)
     {
+        if constexpr (kFused && kLadder) {
+            if (g.ahead) {
+                groupChunkAhead<Lanes, kSteps>(g, u);
+                return;
+            }
+        }
         SampleRender* const* r = g.r;
         const int n = g.n;
         Loop* l = g.l;
@@ -3627,6 +3645,178 @@ private:
                     storeGroupTaps<Lanes>(g.buses, n, taps, g.bandTapMask, g.tapsRead);
                 }
                 groupOutputs(r, n, l, g.blockers);
+            }
+        }
+    }
+
+    // Whether bus entry `entry` is a filter's or an output's.
+    static constexpr bool filterOrOutput(int32_t entry) noexcept
+    {
+        return (entry >= kBusFilter1 && entry < kBusMultiple) || (entry >= kBusBandpass && entry < kBusLfo1Tri) ||
+               entry >= kBusOutputs;
+    }
+
+    // Whether a group's sources may take their steps of a sample while the
+    // ladder still forms the sample before (groupChunkAhead): in every call
+    // the oscillators and the lag (the steps that then run before the
+    // taps and outputs of the sample before) read no tap and no output (bus
+    // entries 76 to 79), and the outputs read only the taps, the modifiers,
+    // "none" or "zero", entries that those steps and the base samples'
+    // noise and rows never write.
+    static bool sourcesRunAhead(SampleRender* const* r, int n) noexcept
+    {
+        const auto outputReads = [](int32_t entry) {
+            return entry == kBusNone || entry == kBusZero || entry == kBusFilter1 || entry == kBusFilter1 + 1 ||
+                   entry == kBusBandpass || entry == kBusBandpass + 2 || entry == kBusLp12 || entry == kBusLp12 + 2 ||
+                   (entry >= kBusMultiple && entry < kBusLag);
+        };
+        for (int i = 0; i < n; ++i) {
+            const SampleRender& call = *r[i];
+            for (int word : {kWordOut1, kWordOut1B, kWordOut2, kWordOut2B}) {
+                if (!outputReads(call.sel[word]))
+                    return false;
+            }
+            for (int j = 0; j < 2; ++j) {
+                for (int word : {kWordPm, kWordFm, kWordPd, kWordVolume}) {
+                    if (filterOrOutput(call.sel[word + j]))
+                        return false;
+                }
+                if (filterOrOutput(call.c.fractalSelector()[j]) || filterOrOutput(call.c.lagSelector()[j]))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // Whether, where the sources run ahead (sourcesRunAhead), the modifiers
+    // may run with them: in every call they read no tap and no output, and
+    // the outputs read none of theirs.
+    static bool modifiersRunAhead(SampleRender* const* r, int n) noexcept
+    {
+        constexpr int kModifierWords[] = {kWordInverter1, kWordInverter2, kWordRectifier1, kWordRectifier2,
+                                          kWordQuantiser, kWordSampleHold, kWordTrigger};
+        for (int i = 0; i < n; ++i) {
+            const SampleRender& call = *r[i];
+            for (int word : {kWordOut1, kWordOut1B, kWordOut2, kWordOut2B}) {
+                if (call.sel[word] >= kBusMultiple && call.sel[word] < kBusLag)
+                    return false;
+            }
+            for (int word = kWordIn1A; word < kWordIn2B + 4; ++word) {
+                if (filterOrOutput(call.sel[word]))
+                    return false;
+            }
+            for (int word : kModifierWords) {
+                if (filterOrOutput(call.sel[word]))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // groupChunkAhead's steps of a sample before its filter: parts 0 to 3,
+    // in the ladder's four waits, its steps before the modifiers (with
+    // modifiersAhead, and the modifiers); with the oscillators in pairs
+    // groupSources' steps, else the calls in four runs. kModifiersAfter:
+    // else the modifiers, after the taps and outputs of the sample before.
+    static constexpr int kModifiersAfter = 4;
+    template <class Lanes, int kSteps>
+    [[gnu::target("avx2,fma"), gnu::always_inline]] static void aheadSteps(const GroupChunk<Lanes>& g, bool pairs,
+                                                                          int part)
+    {
+        SampleRender* const* r = g.r;
+        const int n = g.n;
+        const OscillatorQuad* quad = pairs ? g.quad : nullptr;
+        const bool modifiersAhead = g.modifiersAhead;
+        if (part == kModifiersAfter) {
+            if (modifiersAhead)
+                return;
+            if (pairs) {
+                groupSourcesStep<kSteps, 2>(r, n, quad, g.pairSetups);
+                return;
+            }
+            for (int i = 0; i < n; ++i)
+                r[i]->template loopSourcesStepBy<kSteps, 1>(g.l[i]);
+            return;
+        }
+        if (pairs) {
+            if (part == 0)
+                groupSourcesStep<kSteps, 0>(r, n, quad, g.pairSetups);
+            else if (part == 1)
+                groupSourcesStep<kSteps, 1>(r, n, quad, g.pairSetups);
+            else if (part == 2 && modifiersAhead)
+                groupSourcesStep<kSteps, 2>(r, n, quad, g.pairSetups);
+            return;
+        }
+        for (int i = part * n / 4; i < (part + 1) * n / 4; ++i) {
+            r[i]->template loopSourcesStepBy<kSteps, 0>(g.l[i]);
+            if (modifiersAhead)
+                r[i]->template loopSourcesStepBy<kSteps, 1>(g.l[i]);
+        }
+    }
+
+    // groupChunk for a group whose sources run ahead (sourcesRunAhead): the
+    // same steps of each call in another order. A sample's sources and
+    // oscillators run inside the ladder of the sample before, between its
+    // saturations (ladderSteadyFused4With); then come that sample's taps and
+    // outputs, then the modifiers and filter inputs of the next. Each
+    // saturation waits on the one before; the calls' steps wait on none of
+    // them, so they fill those waits. What the moved steps write the taps
+    // and outputs do not read, and they read nothing the taps and outputs
+    // write, so each call renders the bits it renders in groupChunk.
+    template <class Lanes, int kSteps>
+    [[gnu::target("avx2,fma")]] static void groupChunkAhead(GroupChunk<Lanes>& g, int u)
+    {
+        using S = LoopSteps<kSteps>;
+        SampleRender* const* r = g.r;
+        const int n = g.n;
+        Loop* l = g.l;
+        const int oversampling = S::kOs != 0 ? S::kOs : r[0]->os;
+        const PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
+        const bool lastChunk = cutoffs != nullptr && u == r[0]->c.n - 1;
+        if (lastChunk && g.standing.chunkStands)
+            cutoffs = nullptr;
+        const bool pairs = S::kPairs || (kSteps == kAnySteps && g.oscillatorPairs);
+        const auto inputOf = [&](int sample) __attribute__((target("avx2,fma"))) {
+            const bool lastSample = lastChunk && sample == 16 * oversampling - 1;
+            return groupLadderInput<Lanes>(r, n, g.steady, g.packedCoefficients, g.standing, g.constants,
+                                           g.coefficients, lastSample ? nullptr : cutoffs);
+        };
+        __m128 white[Lanes::kVoices];
+        for (int i = 0; i < n; ++i)
+            white[i] = r[i]->loopBaseSample(u, 0);
+        typename Lanes::Vector whites = packLanes<Lanes>(white, n);
+        for (int part = 0; part <= kModifiersAfter; ++part)
+            aheadSteps<Lanes, kSteps>(g, pairs, part);
+        typename Lanes::Vector input = inputOf(0);
+        int sample = 0;
+        for (int base = 0; base < 16; ++base) {
+            for (int o = 0; o < oversampling; ++o, ++sample) {
+                const bool more = sample + 1 < 16 * oversampling;
+                // The next base sample's noise and rows, for the next
+                // sample's steps; this sample's ladder keeps its noise.
+                typename Lanes::Vector nextWhites = whites;
+                if (more && o == oversampling - 1) {
+                    for (int i = 0; i < n; ++i)
+                        white[i] = r[i]->loopBaseSample(u, base + 1);
+                    nextWhites = packLanes<Lanes>(white, n);
+                }
+                typename Lanes::Vector taps[6];
+                const auto between = [&](int part) __attribute__((target("avx2,fma"))) {
+                    if (more)
+                        aheadSteps<Lanes, kSteps>(g, pairs, part);
+                };
+                if constexpr (Lanes::kVoices == 4)
+                    Kernels::ladderSteadyFused4With(g.ladders, input, whites, g.constants, taps, g.bandTap, between);
+                else
+                    Vindrel_OscPairKernels::ladderSteadyFused8With(g.ladders, input, whites, g.constants, taps,
+                                                                   g.bandTap, between);
+                storeGroupTaps<Lanes>(g.buses, n, taps, g.bandTapMask, g.tapsRead);
+                groupOutputs(r, n, l, g.blockers);
+                if (more) {
+                    aheadSteps<Lanes, kSteps>(g, pairs, kModifiersAfter);
+                    input = inputOf(sample + 1);
+                }
+                whites = nextWhites;
             }
         }
     }
@@ -4604,12 +4794,32 @@ private:
     template <int kSteps>
     [[gnu::always_inline]] void loopSourcesBy(Loop& l)
     {
+        loopSourcesStepBy<kSteps, 0>(l);
+        loopSourcesStepBy<kSteps, 1>(l);
+    }
+    // loopSourcesBy in two steps: 0, the sources and oscillators; 1, the modifiers.
+    template <int kSteps, int kStep>
+    [[gnu::always_inline]] void loopSourcesStepBy(Loop& l)
+    {
         using S = LoopSteps<kSteps>;
         if constexpr (S::kAny) {
-            loopSources(l);
+            if (l.sourcesAtRest) {
+                // advanceSources and runModifiers would do nothing.
+                if constexpr (kStep == 0)
+                    storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
+            } else if constexpr (kStep == 0) {
+                advanceLoopSources();
+                if (oscillatorsAhead)
+                    takeOscillators(l.chunkFrame++);
+                else
+                    runOscillators();
+            } else {
+                runLoopModifiers();
+            }
         } else if constexpr (S::kRest) {
-            storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
-        } else {
+            if constexpr (kStep == 0)
+                storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
+        } else if constexpr (kStep == 0) {
             advanceLoopSourcesBy<kSteps>();
             if constexpr (S::kRawUnread)
                 storeBus(bus + kBusOsc, chunkOutput[l.chunkFrame++]);
@@ -4617,6 +4827,7 @@ private:
                 takeOscillators(l.chunkFrame++);
             else
                 runOscillators();
+        } else {
             runLoopModifiersBy<kSteps>();
         }
     }
