@@ -4782,8 +4782,8 @@ private:
         // Oscillators ahead, a lag with inputs, the first inverter and one multiple lane.
         stepsKey(2, true, 1, 1, false, kLoopInverter1 + 1, false, false, true),
         // Oscillators in pairs, lags at rest, multiples.
-        stepsKey(2, false, 0, 1, false, 4, false, true),
-        stepsKey(2, false, 0, 1, false, 3, false, true),
+        stepsKey(2, false, 0, 1, false, 4, false, true, false),
+        stepsKey(2, false, 0, 1, false, 3, false, true, false),
         // Oscillators ahead, lags at rest, multiples.
         stepsKey(2, true, 0, 1, false, 2, false, false, true),
         stepsKey(2, true, 0, 1, false, 3, false, false, true),
