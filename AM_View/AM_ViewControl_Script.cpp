@@ -203,7 +203,7 @@ void AM_ViewControl::readLayoutProperty(const char* key, int32_t id, const char*
         return;
     }
     // Only a line that is refused needs its position in text.
-    const auto where = [this] { return AM_PropertyLines::positionPrefix(scriptPosition); };
+    const auto where = [] { return AM_PropertyLines::positionPrefix(scriptPosition); };
     const bool none = std::strcmp(value, "none") == 0;
     if (std::strcmp(key, "colours") == 0) {
         if (id < 0 || id >= getNumColourSlots()) {

@@ -363,12 +363,12 @@ const char* PresetDoubleNameFolder::getIconName()
 
 std::int32_t PresetDoubleNameFolder::getPresetCount()
 {
-    return countQueryRows(*this, [this](ModulePresetList* list) { return buildQuery(list->getDisplayRootPath(), false); });
+    return countQueryRows(*this, [](ModulePresetList* list) { return buildQuery(list->getDisplayRootPath(), false); });
 }
 
 std::vector<PresetListItem> PresetDoubleNameFolder::getPresetList()
 {
-    return listRows(*this, [this](ModulePresetList* list) { return buildQuery(list->getDisplayRootPath(), true); });
+    return listRows(*this, [](ModulePresetList* list) { return buildQuery(list->getDisplayRootPath(), true); });
 }
 
 void PresetDoubleNameFolder::refresh()

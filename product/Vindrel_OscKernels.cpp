@@ -239,19 +239,6 @@ constexpr double kCosineSeries[9] = {0.5,
     return s < 1 ? 1 : s > Table::kSegments ? Table::kSegments : s;
 }
 
-// residualSegment with the processor's rounding instructions (AVX path).
-[[gnu::target("avx")]] [[gnu::always_inline]] inline int residualSegmentAvx(double time, double width) noexcept
-{
-    const __m128d t = _mm_set_sd(time);
-    const double afterStart = _mm_cvtsd_f64(_mm_round_sd(t, t, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC)) + 2.0;
-    const __m128d late = _mm_set_sd(time - width);
-    const double pastEnd = _mm_cvtsd_f64(_mm_round_sd(late, late, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)) + 3.0;
-    const int n = static_cast<int>(afterStart < 0.0 ? 0.0 : afterStart > 5.0 ? 5.0 : afterStart);
-    const int m = static_cast<int>(pastEnd < 0.0 ? 0.0 : pastEnd > 5.0 ? 5.0 : pastEnd);
-    const int s = n + m;
-    return s < 1 ? 1 : s > Table::kSegments ? Table::kSegments : s;
-}
-
 // One segment's terms: n points after the start, m past the end.
 void formSegment(const StepIntegralTerms& t, int n, int m, double* out) noexcept
 {
@@ -510,9 +497,10 @@ struct SteadySteps {
     // The same terms in the lane layout of the call's passes (see spreadSteps):
     // the floats for the eight lanes, the doubles for each four of them.
     // They are read where the voice's cache keeps them, whose vectors are
-    // laid out to 16 bytes.
-    using Doubles = double __attribute__((vector_size(32), aligned(16)));
-    using Floats = float __attribute__((vector_size(32), aligned(16)));
+    // laid out to 16 bytes: typedefs, since clang lowers a vector type's
+    // alignment only there (an alias keeps 32, and its loads would fault).
+    typedef double Doubles __attribute__((vector_size(32), aligned(16)));
+    typedef float Floats __attribute__((vector_size(32), aligned(16)));
     struct PassStep {
         Doubles shift, start, perAdvance, reachEnd, width;
         // The step's height is w1 * window * sign * weight; sign is 2 or
@@ -1094,9 +1082,10 @@ template <int kSamples, bool kSecondWave>
     kept.every = t.every ? 1 : 0;
 }
 
-// residualSegmentAvx on four lanes, as the address of each lane's segment
-// row: its table's middle row (segment 5 of 1-9, where pointRows points; in
-// `rows` as kRowBias | address) moved by the segment's offset in bytes.
+// residualSegment on four lanes, by the processor's rounding instructions,
+// as the address of each lane's segment row: its table's middle row
+// (segment 5 of 1-9, where pointRows points; in `rows` as kRowBias |
+// address) moved by the segment's offset in bytes.
 // Only lanes within reach are read: time above -kStepReach, so
 // ceil(time) is at least -1 and the segment count n + m, with n =
 // min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
