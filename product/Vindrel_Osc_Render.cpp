@@ -2354,6 +2354,14 @@ private:
         int chunkFrame;
         bool sourcesAtRest;   // this chunk: only the oscillators, rendered ahead, move before the filter
         OutputRoute route;
+        // Where a group's sources run ahead (groupChunkAhead): the outputs'
+        // operands (output 1, 1B, 2, 2B), each a tap's entry or a value kept
+        // from the bus at the start of its sample (keptCount of them, read
+        // from keptFrom), before the next sample's steps overwrite it.
+        const float* operands[4];
+        const float* keptFrom[4];
+        float kept[4];
+        int keptCount;
     };
 
 public:
@@ -2722,18 +2730,15 @@ private:
     struct PairBlocker {
         __m256 dcIn, dcOut, entries, dcR;
     };
-    // loopOutput of calls a and b (la, lb) on their joined blocker:
-    // writeOutput's steps, each half the four-lane operations
-    // (Pair::flush8, Pair::dcBlock8), so each call keeps its bits.
-    [[gnu::target("avx"), gnu::always_inline]] static void pairOutput(Loop& la, Loop& lb, PairBlocker& k)
+    // loopOutput of calls a and b (la, lb) on their joined blocker, from
+    // their sums (outputSums): writeOutput's steps, each half the four-lane
+    // operations (Pair::flush8, Pair::dcBlock8), so each call keeps its bits.
+    [[gnu::target("avx"), gnu::always_inline]] static void pairOutput(Loop& la, Loop& lb, PairBlocker& k,
+                                                                     __m128 sumsA, __m128 sumsB)
     {
         using Pair = Vindrel_OscPairKernels;
         const OutputRoute& a = la.route;
         const OutputRoute& b = lb.route;
-        const __m128 sumsA = _mm_unpacklo_ps(_mm_set_ss(a.bus[a.out1] + a.bus[a.out1B]),
-                                             _mm_set_ss(a.bus[a.out2] + a.bus[a.out2B]));
-        const __m128 sumsB = _mm_unpacklo_ps(_mm_set_ss(b.bus[b.out1] + b.bus[b.out1B]),
-                                             _mm_set_ss(b.bus[b.out2] + b.bus[b.out2B]));
         const __m256 x = Pair::flush8(_mm256_blend_ps(k.entries, Pair::join(sumsA, sumsB), 0x33));
         k.dcOut = Pair::flush8(Pair::dcBlock8(x, k.dcIn, k.dcOut, k.dcR));
         k.entries = k.dcOut;
@@ -2772,14 +2777,58 @@ private:
         }
     }
     // loopOutput of each call of a group: the pairs' on their joined
-    // blockers, an odd last call's alone.
-    [[gnu::target("avx"), gnu::always_inline]] static void groupOutputs(SampleRender* const* r, int n, Loop* l,
-                                                                       PairBlocker* k)
+    // blockers, an odd last call's alone. kKept: the operands are the
+    // loops' (Loop::operands), else the routes' bus entries.
+    template <bool kKept = false>
+    [[gnu::target("avx"), gnu::always_inline]] static void groupOutputs(int n, Loop* l, PairBlocker* k)
     {
         for (int i = 0; i + 1 < n; i += 2)
-            pairOutput(l[i], l[i + 1], k[i / 2]);
-        if (n % 2 != 0)
-            r[n - 1]->loopOutput(l[n - 1]);
+            pairOutput(l[i], l[i + 1], k[i / 2], sumsOf<kKept>(l[i]), sumsOf<kKept>(l[i + 1]));
+        if (n % 2 != 0) {
+            Loop& last = l[n - 1];
+            writeOutputSums(last.route, sumsOf<kKept>(last), last.out, last.dcIn, last.dcOut, last.entries);
+            last.out += 2;
+        }
+    }
+
+    // The sums of output 1 and 2 (lanes 1 and 2): with kKept from the
+    // loop's operands (Loop::operands), else from the route's entries;
+    // outputSums' additions either way.
+    template <bool kKept>
+    [[gnu::always_inline]] static __m128 sumsOf(const Loop& l)
+    {
+        if constexpr (!kKept)
+            return outputSums(l.route);
+        const float* const* from = l.operands;
+        return _mm_unpacklo_ps(_mm_set_ss(*from[0] + *from[1]), _mm_set_ss(*from[2] + *from[3]));
+    }
+
+    // Where a group's sources run ahead: the outputs' operands of the call,
+    // the taps' entries (which the ladder's sample writes before the
+    // outputs read them) and "none" and "zero" (never written) from the
+    // bus, the others kept at the start of each sample (keepOperands).
+    void keepOutputOperands(Loop& l) const
+    {
+        const int32_t words[4] = {l.route.out1, l.route.out1B, l.route.out2, l.route.out2B};
+        l.keptCount = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int32_t entry = words[k];
+            const bool fromBus = entry == kBusNone || entry == kBusZero || entry == kBusFilter1 ||
+                                 entry == kBusFilter1 + 1 || entry == kBusBandpass || entry == kBusBandpass + 2 ||
+                                 entry == kBusLp12 || entry == kBusLp12 + 2;
+            if (fromBus) {
+                l.operands[k] = bus + entry;
+            } else {
+                l.keptFrom[l.keptCount] = bus + entry;
+                l.operands[k] = &l.kept[l.keptCount];
+                ++l.keptCount;
+            }
+        }
+    }
+    [[gnu::always_inline]] static void keepOperands(Loop& l)
+    {
+        for (int j = 0; j < l.keptCount; ++j)
+            l.kept[j] = *l.keptFrom[j];
     }
 
     [[gnu::always_inline]] void endLoop(Loop& l)
@@ -2842,10 +2891,14 @@ private:
         GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
                             bandTapMask, standing, constants, coefficients, buses, tapsRead,
                             cutoffsPacked ? &cutoffs : nullptr, blockers, nullptr,
-                            false, false};
+                            false, false, false};
         if constexpr (kFused && kLadder) {
             g.ahead = sourcesRunAhead(r, n);
             g.modifiersAhead = g.ahead && modifiersRunAhead(r, n);
+            for (int i = 0; g.ahead && i < n; ++i) {
+                r[i]->keepOutputOperands(l[i]);
+                g.keeps = g.keeps || l[i].keptCount > 0;
+            }
         }
         OscillatorQuad quad;
         for (int u = 0; u < r[0]->c.n; ++u) {
@@ -3500,6 +3553,9 @@ private:
         // modifiers (modifiersRunAhead).
         bool ahead;
         bool modifiersAhead;
+        // Where they run ahead, some output reads an entry they overwrite
+        // (keepOutputOperands).
+        bool keeps;
     };
 
     // pairLoopWide's state for the samples of one chunk.
@@ -3644,7 +3700,7 @@ private:
                     Lanes::template ladder<kFused>(g.ladders, input, whites, g.constants, taps, g.bandTap);
                     storeGroupTaps<Lanes>(g.buses, n, taps, g.bandTapMask, g.tapsRead);
                 }
-                groupOutputs(r, n, l, g.blockers);
+                groupOutputs(n, l, g.blockers);
             }
         }
     }
@@ -3660,22 +3716,12 @@ private:
     // ladder still forms the sample before (groupChunkAhead): in every call
     // the oscillators and the lag (the steps that then run before the
     // taps and outputs of the sample before) read no tap and no output (bus
-    // entries 76 to 79), and the outputs read only the taps, the modifiers,
-    // "none" or "zero", entries that those steps and the base samples'
-    // noise and rows never write.
+    // entries 76 to 79). The outputs read what those steps overwrite as
+    // it was at the start of their sample (keepOutputOperands).
     static bool sourcesRunAhead(SampleRender* const* r, int n) noexcept
     {
-        const auto outputReads = [](int32_t entry) {
-            return entry == kBusNone || entry == kBusZero || entry == kBusFilter1 || entry == kBusFilter1 + 1 ||
-                   entry == kBusBandpass || entry == kBusBandpass + 2 || entry == kBusLp12 || entry == kBusLp12 + 2 ||
-                   (entry >= kBusMultiple && entry < kBusLag);
-        };
         for (int i = 0; i < n; ++i) {
             const SampleRender& call = *r[i];
-            for (int word : {kWordOut1, kWordOut1B, kWordOut2, kWordOut2B}) {
-                if (!outputReads(call.sel[word]))
-                    return false;
-            }
             for (int j = 0; j < 2; ++j) {
                 for (int word : {kWordPm, kWordFm, kWordPd, kWordVolume}) {
                     if (filterOrOutput(call.sel[word + j]))
@@ -3689,18 +3735,13 @@ private:
     }
 
     // Whether, where the sources run ahead (sourcesRunAhead), the modifiers
-    // may run with them: in every call they read no tap and no output, and
-    // the outputs read none of theirs.
+    // may run with them: in every call they read no tap and no output.
     static bool modifiersRunAhead(SampleRender* const* r, int n) noexcept
     {
         constexpr int kModifierWords[] = {kWordInverter1, kWordInverter2, kWordRectifier1, kWordRectifier2,
                                           kWordQuantiser, kWordSampleHold, kWordTrigger};
         for (int i = 0; i < n; ++i) {
             const SampleRender& call = *r[i];
-            for (int word : {kWordOut1, kWordOut1B, kWordOut2, kWordOut2B}) {
-                if (call.sel[word] >= kBusMultiple && call.sel[word] < kBusLag)
-                    return false;
-            }
             for (int word = kWordIn1A; word < kWordIn2B + 4; ++word) {
                 if (filterOrOutput(call.sel[word]))
                     return false;
@@ -3761,8 +3802,10 @@ private:
     // outputs, then the modifiers and filter inputs of the next. Each
     // saturation waits on the one before; the calls' steps wait on none of
     // them, so they fill those waits. What the moved steps write the taps
-    // and outputs do not read, and they read nothing the taps and outputs
-    // write, so each call renders the bits it renders in groupChunk.
+    // do not read, and the outputs read it as it stood at the start of
+    // their sample (keepOperands); the moved steps read nothing the taps
+    // and outputs write, so each call renders the bits it renders in
+    // groupChunk.
     template <class Lanes, int kSteps>
     [[gnu::target("avx2,fma")]] static void groupChunkAhead(GroupChunk<Lanes>& g, int u)
     {
@@ -3791,6 +3834,8 @@ private:
         int sample = 0;
         for (int base = 0; base < 16; ++base) {
             for (int o = 0; o < oversampling; ++o, ++sample) {
+                for (int i = 0; g.keeps && i < n; ++i)
+                    keepOperands(l[i]);
                 const bool more = sample + 1 < 16 * oversampling;
                 // The next base sample's noise and rows, for the next
                 // sample's steps; this sample's ladder keeps its noise.
@@ -3811,7 +3856,10 @@ private:
                     Vindrel_OscPairKernels::ladderSteadyFused8With(g.ladders, input, whites, g.constants, taps,
                                                                    g.bandTap, between);
                 storeGroupTaps<Lanes>(g.buses, n, taps, g.bandTapMask, g.tapsRead);
-                groupOutputs(r, n, l, g.blockers);
+                if (g.keeps)
+                    groupOutputs<true>(n, l, g.blockers);
+                else
+                    groupOutputs(n, l, g.blockers);
                 if (more) {
                     aheadSteps<Lanes, kSteps>(g, pairs, kModifiersAfter);
                     input = inputOf(sample + 1);
@@ -5034,9 +5082,18 @@ private:
     [[gnu::always_inline]] static void writeOutput(const OutputRoute& r, float* out, __m128& dcIn, __m128& dcOut,
                                                    __m128& entries)
     {
-        const __m128 sum1 = _mm_set_ss(r.bus[r.out1] + r.bus[r.out1B]);
-        const __m128 sum2 = _mm_set_ss(r.bus[r.out2] + r.bus[r.out2B]);
-        const __m128 blockerInput = _mm_movelh_ps(_mm_unpacklo_ps(sum1, sum2), _mm_movehl_ps(entries, entries));
+        writeOutputSums(r, outputSums(r), out, dcIn, dcOut, entries);
+    }
+    // The sums of output 1 and 2 (lanes 1 and 2; lanes 3 and 4 are 0).
+    [[gnu::always_inline]] static __m128 outputSums(const OutputRoute& r)
+    {
+        return _mm_unpacklo_ps(_mm_set_ss(r.bus[r.out1] + r.bus[r.out1B]), _mm_set_ss(r.bus[r.out2] + r.bus[r.out2B]));
+    }
+    // writeOutput from the sums (outputSums).
+    [[gnu::always_inline]] static void writeOutputSums(const OutputRoute& r, __m128 sums, float* out, __m128& dcIn,
+                                                       __m128& dcOut, __m128& entries)
+    {
+        const __m128 blockerInput = _mm_movelh_ps(sums, _mm_movehl_ps(entries, entries));
         dcOut = Kernels::flush4(Kernels::dcBlock4(Kernels::flush4(blockerInput), dcIn, dcOut, r.dcR));
         entries = dcOut;
         storeBus(r.bus + kBusOutputs, dcOut);

@@ -31,7 +31,7 @@ struct PairCase {
     int filterLink = -1;      // the preset's (-1), else 0 Cutoff, 1 Offset, 2 Spread
     float secondCutoff = -1.0f;  // the second filter's cutoff note, or the preset's (-1)
     int lagInput = -1;           // the first lag's first input, or the preset's (-1)
-    int outSource2 = -1;         // output 2's source, or the preset's (-1)
+    int outSource1B = -1;        // output 1's second source, or the preset's (-1)
 };
 
 const FactoryPreset* findPreset(const std::vector<FactoryPreset>& presets, const char* name)
@@ -94,8 +94,8 @@ Render renderCase(const PairCase& pc, const FactoryPreset* preset, Grouping grou
         osc->getParams()->cutoff[1] = pc.secondCutoff;
     if (pc.lagInput >= 0)
         osc->getParams()->lagInputs[0][0] = pc.lagInput;
-    if (pc.outSource2 >= 0)
-        osc->getParams()->outSource2 = pc.outSource2;
+    if (pc.outSource1B >= 0)
+        osc->getParams()->outSource1B = pc.outSource1B;
     AM_countStorageWrite(player.engine().storageWrites);  // written past the parameter manager
     player.voices->setVoicePairing(grouping != Grouping::Single);
     player.voices->setVoiceQuads(grouping == Grouping::Quads || grouping == Grouping::Wide);
@@ -145,14 +145,21 @@ TEST(VoicePair, PairedVoicesSoundAsVoicesOneAtATime)
         {"Cymbal Crash", 0, 48000.0f, 128, true},
         {"Cymbal Crash", 1, 96000.0f, 37, true},  // calls that start inside a sub-block
         {"Hi-Hat Open", 1, 44100.0f, 128, true},
-        // At 2x a group's sources and oscillators run inside the ladder of
-        // the sample before, the modifiers after its outputs; not where
-        // they read the filter (its lag reads the filter's output, which
-        // reaches the filter's input through the inverter and a multiple)
-        // or the outputs read what they write (output 2 the oscillators).
+        // At 2x a group's sources, oscillators and modifiers run inside the
+        // ladder of the sample before; not where they read the filter (its
+        // lag reads the filter's output, which reaches the filter's input
+        // through the inverter and a multiple). Outputs that read what they
+        // write read it as their own sample left it: output 1 reading the
+        // oscillators, the noise, the lag, a multiple or an envelope beside
+        // the filter; only the oscillators (the ride).
         {"Hi-Hat Open", 0, 48000.0f, 128, true},
         {"Hi-Hat Open", 0, 48000.0f, 61, true, false, -1, -1.0f, 12},
         {"Hi-Hat Open", 0, 48000.0f, 128, true, false, -1, -1.0f, -1, 8},
+        {"Hi-Hat Open", 0, 48000.0f, 37, true, false, -1, -1.0f, -1, 3},
+        {"Hi-Hat Open", 0, 48000.0f, 128, true, false, -1, -1.0f, -1, 24},
+        {"Hi-Hat Open", 0, 48000.0f, 128, true, false, -1, -1.0f, -1, 16},
+        {"Hi-Hat Open", 0, 44100.0f, 128, true, false, -1, -1.0f, -1, 32},
+        {"Cymbal Ride Bell", 0, 48000.0f, 128, true},
         {"Loop Conga Groove", 0, 48000.0f, 128, true},  // the sequencer's gates reach the envelopes
         {"Kick 808 Deep", 0, 48000.0f, 1, true},
         // Each voice's oscillators read a PD source that stands (its key):
