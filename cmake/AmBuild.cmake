@@ -33,6 +33,53 @@ macro(am_apply_sanitizers)
   endif()
 endmacro()
 
+# A profile-guided build (GCC; scripts/build-release runs both stages):
+# AM_PROFILE "generate" instruments every target to add what it runs to the
+# profile in AM_PROFILE_DIR when it exits; "use" builds with that profile,
+# and code the profile never saw running is optimised as without one. The
+# profile's files are named after each object's path below its build folder,
+# so the instrumented build and the one using it meet from two folders.
+# Optimisation only: no floating-point contraction or reassociation comes
+# with it, so the sound is the same bits.
+macro(am_apply_profile)
+  if(NOT AM_PROFILE STREQUAL "")
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      message(FATAL_ERROR "AM_PROFILE needs GCC")
+    endif()
+    if(AM_PROFILE_DIR STREQUAL "")
+      message(FATAL_ERROR "AM_PROFILE needs AM_PROFILE_DIR, the profile's folder")
+    endif()
+    get_filename_component(am_profile_dir "${AM_PROFILE_DIR}" ABSOLUTE)
+    set(am_profile_paths -fprofile-dir=${am_profile_dir} -fprofile-prefix-path=${CMAKE_BINARY_DIR})
+    if(AM_PROFILE STREQUAL "generate")
+      # Without debug information, which changes no code: the instrumented
+      # build only runs once, to train.
+      set(AM_PROFILE_OPTIONS -fprofile-generate -fprofile-update=prefer-atomic -g0 ${am_profile_paths})
+      add_link_options(-fprofile-generate)
+    elseif(AM_PROFILE STREQUAL "use")
+      if(NOT IS_DIRECTORY "${am_profile_dir}")
+        message(FATAL_ERROR "AM_PROFILE_DIR ${am_profile_dir} is not a folder: run the instrumented build first")
+      endif()
+      set(AM_PROFILE_OPTIONS -fprofile-use -fprofile-partial-training -Wno-missing-profile ${am_profile_paths})
+    else()
+      message(FATAL_ERROR "AM_PROFILE must be empty, 'generate' or 'use'")
+    endif()
+    add_compile_options(${AM_PROFILE_OPTIONS})
+  endif()
+endmacro()
+
+# The tests' and benchmarks' own code takes no profile (called at the top of
+# their folders): it does not ship, and the profile's extra unrolling and
+# inlining would only lengthen its build. What they link is the profiled
+# libraries, so the suite tests the code users run.
+macro(am_without_profile)
+  if(AM_PROFILE_OPTIONS)
+    get_directory_property(am_options COMPILE_OPTIONS)
+    list(REMOVE_ITEM am_options ${AM_PROFILE_OPTIONS})
+    set_directory_properties(PROPERTIES COMPILE_OPTIONS "${am_options}")
+  endif()
+endmacro()
+
 # am_library(<target> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [MODULE_SOURCES ...])
 # One static library from every .cpp/.c file directly inside the calling folder.
 # Link PUBLIC only what the folder's headers need, PRIVATE the rest; the

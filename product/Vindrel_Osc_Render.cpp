@@ -3400,10 +3400,12 @@ private:
     }
 
     // The first lanes of n vectors side by side, the lanes past the last
-    // repeating the first's.
+    // repeating the first's. A group has two calls or more.
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector packLanes(__m128* v, int n)
     {
+        if (n < 2)
+            __builtin_unreachable();
         for (int i = n; i < Lanes::kVoices; ++i)
             v[i] = v[0];
         return Lanes::pack(v);

@@ -173,6 +173,17 @@ void recordKeeperTexts(AM_ViewManBase* viewMan, AM_ViewControl* pressed)
     }
 }
 
+// A text port's buffer holds the text cut to leave its terminating zero, and
+// zeros after it; an empty buffer (no such port) holds nothing.
+void storeText(std::vector<char>& buffer, const char* text)
+{
+    std::fill(buffer.begin(), buffer.end(), '\0');
+    if (buffer.empty()) {
+        return;
+    }
+    std::copy_n(text, strnlen(text, buffer.size() - 1), buffer.begin());
+}
+
 } // namespace
 
 // --- Shared geometry, painter, style and colours --------------------------------
@@ -929,8 +940,7 @@ void AM_View_WireIn::parameterValueChanged(int32_t port, const void* value)
             orphanCheck();
         }
     } else if (port == PORT_SEQUENCE && !sequenceText.empty()) {
-        std::fill(sequenceText.begin(), sequenceText.end(), '\0');
-        std::strncpy(sequenceText.data(), static_cast<const char*>(value), sequenceText.size() - 1);
+        storeText(sequenceText, static_cast<const char*>(value));
         if (s.cableDragInProgress) {
             orphanCheck();
         } else {
@@ -938,13 +948,8 @@ void AM_View_WireIn::parameterValueChanged(int32_t port, const void* value)
         }
     } else if (port == PORT_COLOURS) {
         const char* text = static_cast<const char*>(value);
-        if (!colourText.empty()) {
-            std::fill(colourText.begin(), colourText.end(), '\0');
-        }
+        storeText(colourText, text);
         if (text[0] != '\0') {
-            if (!colourText.empty()) {
-                std::strncpy(colourText.data(), text, colourText.size() - 1);
-            }
             if (colourMap) {
                 colourMap = std::make_unique<StringMap>(COLOUR_MAP_BOUND);
                 for (const std::string& piece : StringMap::splitEntries(colourText.empty() ? text : colourText.data())) {
@@ -1738,9 +1743,7 @@ void AM_View_WireIn::writeColourText()
     if (!colourMap || colourText.empty()) {
         return;
     }
-    const std::string text = colourMap->toString();
-    std::fill(colourText.begin(), colourText.end(), '\0');
-    std::strncpy(colourText.data(), text.c_str(), colourText.size() - 1);
+    storeText(colourText, colourMap->toString().c_str());
     ++ownWrite;
     setPortValue(PORT_COLOURS, colourText.data());
     --ownWrite;
