@@ -7,6 +7,7 @@
 #include "AudioModulesFrame/AM_ParamDef.h"
 #include "AudioModulesFrame/AM_CustomParams.h"
 #include "ObjectLibrary/AM_Logger.h"
+#include "ObjectLibrary/AM_PreferencesText.h"
 #include "ObjectLibrary/AM_StringMap.h"
 #include "graphics/AM_Colour.h"
 #include "graphics/AM_Context.h"
@@ -177,11 +178,7 @@ void recordKeeperTexts(AM_ViewManBase* viewMan, AM_ViewControl* pressed)
 // zeros after it; an empty buffer (no such port) holds nothing.
 void storeText(std::vector<char>& buffer, const char* text)
 {
-    std::fill(buffer.begin(), buffer.end(), '\0');
-    if (buffer.empty()) {
-        return;
-    }
-    std::copy_n(text, strnlen(text, buffer.size() - 1), buffer.begin());
+    copyUtf8Cut(buffer.data(), buffer.size(), std::string_view(text, strnlen(text, buffer.size())));
 }
 
 } // namespace
