@@ -80,6 +80,15 @@ macro(am_without_profile)
   endif()
 endmacro()
 
+# Each test and benchmark executable carries the debug information of every
+# library it links: uncompressed, those copies are most of the test build's
+# disk. Linked compressed, the build takes about half the space, and
+# debuggers and sanitizer reports read it as before (zlib, which every reader
+# here knows). Called at the top of their folders, beside am_without_profile.
+macro(am_compress_debug_info)
+  add_link_options(LINKER:--compress-debug-sections=zlib)
+endmacro()
+
 # am_library(<target> [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [MODULE_SOURCES ...])
 # One static library from every .cpp/.c file directly inside the calling folder.
 # Link PUBLIC only what the folder's headers need, PRIVATE the rest; the
