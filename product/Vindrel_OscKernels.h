@@ -21,9 +21,9 @@
 //   same bits. The saturator's ratio of polynomials takes one exactly
 //   rounded division, and so do the phase distortion's reciprocals and the
 //   ladder's output level k^(-1/4) (with its square roots).
-// - Robustness: the saturator limits its argument's square to kSatLimit^2
-//   and its result to [-1, 1], so overflowing or undefined arguments
-//   saturate instead of turning into NaN; floors are exact for every finite value; table reads
+// - Robustness: the saturator limits its argument to its knee (where it
+//   gives exactly 1), so overflowing or undefined arguments saturate
+//   instead of turning into NaN; floors are exact for every finite value; table reads
 //   are clamped to the table.
 // - Steps: at the rate the lanes run, a phase-distortion segment that turns
 //   the cosine from one extreme to the other within a few samples is a step,
@@ -70,10 +70,14 @@
 
 struct Vindrel_OscKernels {
     struct SteadyMemory;        // below, with the residual
-    // The saturator's argument limit, where the exact function is within
-    // 3e-7 of 1 and both forms of the saturator give exactly 1 (and past it:
-    // their numerator grows with the argument there).
-    static constexpr float kSatLimit = 11.0f;
+    // The saturator's knees, one for each form: the largest argument below
+    // the first at which that form's quotient would pass 1, and one at which
+    // it is exactly 1 (the exact function is within 3e-7 of 1 there). Each
+    // form takes its argument limited to its knee and the argument's square
+    // to the knee's square, so past the knee it gives exactly +-1 and below
+    // it stays within [-1, 1]: the result needs no clamp after the division.
+    static constexpr float kSatKnee = 0x1.4da90cp+3f;        // 10.4268856, the plain form's
+    static constexpr float kSatFusedKnee = 0x1.50bdc2p+3f;   // 10.5231638, the fused form's
     static constexpr float kTablePoints = 2048.0f;
     // Exponents handed to the fast power of two stay inside the range where
     // it is a normal float and a running phase stays finite.
@@ -102,15 +106,16 @@ struct Vindrel_OscKernels {
     static float sinh3(float x) noexcept;
     // [any] The saturator sat(x) = y / sqrt(1 + y^2), y = sinh3(x), as the
     // ratio x P(x^2) / Q(x^2) of two polynomials of degree 6 in x^2, fitted
-    // to it within 4.2e-8 (absolute) on [0, 10.5], x^2 limited to
-    // kSatLimit^2 (NaN -> the limit; the quotient's NaN -> -1, infinities
-    // and overflowing numerators -> +-1 by the result's clamp). P and Q run
-    // side by side in Estrin's order and meet in one exactly rounded
-    // division (20 operations fused, 32 plain): the ladder's
-    // feedback waits on five of these in series, and this chain is about
-    // two thirds of a square root and a division one after the other.
-    // Within 4.8e-7 of the exact function on every float (absolute and
-    // relative); odd bit for bit; the result is clamped to [-1, 1].
+    // to it within 4.2e-8 (absolute) on [0, 10.5], x limited to the form's
+    // knee (kSatKnee, kSatFusedKnee; NaN -> minus the knee, so -1) and x^2
+    // to the knee's square. P and Q run side by side in Estrin's order and
+    // meet in one exactly rounded division (20 operations fused, 32 plain):
+    // the ladder's feedback waits on five of these in series, and this
+    // chain is about two thirds of a square root and a division one after
+    // the other; the limited argument is formed beside the square, so the
+    // chain ends at the division. Within 4.8e-7 of the exact function on
+    // every float (absolute and relative); odd bit for bit; within [-1, 1],
+    // exactly +-1 past the knee.
     static __m128 sat4(__m128 x) noexcept;
     static float sat(float x) noexcept;
     // [any] The tangent series h (1 + h^2 (1/3 + 2/15 h^2)).
@@ -617,12 +622,29 @@ inline float satPolynomialFused(const float* c, float z, float z2, float z4) noe
     return std::fma(std::fma(c[6], z2, pair(4)), z4, std::fma(pair(2), z2, pair(0)));
 }
 
-// x * x limited to kSatLimit^2, NaN -> the limit (as minps).
-inline float satSquare(float x) noexcept
+// x * x limited to knee^2, NaN -> the limit (as minps).
+inline float satSquare(float x, float knee) noexcept
 {
     const float square = x * x;
-    const float limit = Vindrel_OscKernels::kSatLimit * Vindrel_OscKernels::kSatLimit;
+    const float limit = knee * knee;
     return square < limit ? square : limit;
+}
+
+// x limited to [-knee, knee], NaN -> -knee (as maxps, then minps).
+inline float satArgument(float x, float knee) noexcept
+{
+    const float raised = x > -knee ? x : -knee;
+    return raised < knee ? raised : knee;
+}
+
+// The same on four lanes.
+inline __m128 satSquare4(__m128 x, float knee) noexcept
+{
+    return _mm_min_ps(_mm_mul_ps(x, x), splat(knee * knee));
+}
+inline __m128 satArgument4(__m128 x, float knee) noexcept
+{
+    return _mm_min_ps(_mm_max_ps(x, splat(-knee)), splat(knee));
 }
 
 // Eight lanes (AVX; the steady passes and the voice groups' oscillators):
@@ -657,24 +679,23 @@ inline float Vindrel_OscKernels::sinh3(float x) noexcept
 inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    // The argument's square limited (minps answers its second operand for a
-    // NaN lane: NaN -> limit^2); the argument itself is not, as the quotient
-    // is 1 at the limit and grows with the numerator past it.
-    const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
+    // The argument and its square limited at the knee (minps and maxps
+    // answer their second operand for a NaN lane: NaN -> -knee, knee^2).
+    const __m128 z = satSquare4(x, kSatKnee);
     const __m128 z2 = _mm_mul_ps(z, z);
     const __m128 z4 = _mm_mul_ps(z2, z2);
-    const __m128 numerator = _mm_mul_ps(x, satPolynomial4(kSatNumerator, z, z2, z4));
-    return clampFinite(_mm_div_ps(numerator, satPolynomial4(kSatDenominator, z, z2, z4)), -1.0f, 1.0f);
+    const __m128 numerator = _mm_mul_ps(satArgument4(x, kSatKnee), satPolynomial4(kSatNumerator, z, z2, z4));
+    return _mm_div_ps(numerator, satPolynomial4(kSatDenominator, z, z2, z4));
 }
 
 inline float Vindrel_OscKernels::sat(float x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    const float z = satSquare(x);
+    const float z = satSquare(x, kSatKnee);
     const float z2 = z * z;
     const float z4 = z2 * z2;
-    const float numerator = x * satPolynomial(kSatNumerator, z, z2, z4);
-    return clampFinite(numerator / satPolynomial(kSatDenominator, z, z2, z4), -1.0f, 1.0f);
+    const float numerator = satArgument(x, kSatKnee) * satPolynomial(kSatNumerator, z, z2, z4);
+    return numerator / satPolynomial(kSatDenominator, z, z2, z4);
 }
 
 inline __m128 Vindrel_OscKernels::tan34(__m128 h) noexcept
@@ -1027,21 +1048,22 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
 [[gnu::target("fma")]] inline __m128 Vindrel_OscKernels::satFused4(__m128 x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    const __m128 z = _mm_min_ps(_mm_mul_ps(x, x), splat(kSatLimit * kSatLimit));
+    const __m128 z = satSquare4(x, kSatFusedKnee);
     const __m128 z2 = _mm_mul_ps(z, z);
     const __m128 z4 = _mm_mul_ps(z2, z2);
-    const __m128 numerator = _mm_mul_ps(x, satPolynomialFused4(kSatNumerator, z, z2, z4));
-    return clampFinite(_mm_div_ps(numerator, satPolynomialFused4(kSatDenominator, z, z2, z4)), -1.0f, 1.0f);
+    const __m128 numerator =
+        _mm_mul_ps(satArgument4(x, kSatFusedKnee), satPolynomialFused4(kSatNumerator, z, z2, z4));
+    return _mm_div_ps(numerator, satPolynomialFused4(kSatDenominator, z, z2, z4));
 }
 
 inline float Vindrel_OscKernels::satFused(float x) noexcept
 {
     using namespace Vindrel_OscKernelsDetail;
-    const float z = satSquare(x);
+    const float z = satSquare(x, kSatFusedKnee);
     const float z2 = z * z;
     const float z4 = z2 * z2;
-    const float numerator = x * satPolynomialFused(kSatNumerator, z, z2, z4);
-    return clampFinite(numerator / satPolynomialFused(kSatDenominator, z, z2, z4), -1.0f, 1.0f);
+    const float numerator = satArgument(x, kSatFusedKnee) * satPolynomialFused(kSatNumerator, z, z2, z4);
+    return numerator / satPolynomialFused(kSatDenominator, z, z2, z4);
 }
 
 [[gnu::target("fma")]] inline void Vindrel_OscKernels::ladderSteadyFused4(__m128* st, __m128 x, __m128 white,

@@ -92,9 +92,14 @@ struct Vindrel_OscPairKernels {
         return _mm256_add_ps(low, _mm256_mul_ps(high, z4));
     }
 
-    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 clampUnit8(__m256 r) noexcept
+    // The saturator's limited square and argument (satSquare4, satArgument4) on eight lanes.
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 satSquare8(__m256 x, float knee) noexcept
     {
-        return _mm256_min_ps(_mm256_max_ps(r, _mm256_set1_ps(-1.0f)), _mm256_set1_ps(1.0f));
+        return _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(knee * knee));
+    }
+    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 satArgument8(__m256 x, float knee) noexcept
+    {
+        return _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-knee)), _mm256_set1_ps(knee));
     }
 
     // Whether any lane of a ladder's resonance is not 0 (or is NaN).
@@ -107,11 +112,12 @@ struct Vindrel_OscPairKernels {
     [[gnu::target("avx"), gnu::always_inline]] static inline __m256 sat8(__m256 x) noexcept
     {
         using namespace Vindrel_OscKernelsDetail;
-        const __m256 z = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
+        const __m256 z = satSquare8(x, Kernels::kSatKnee);
         const __m256 z2 = _mm256_mul_ps(z, z);
         const __m256 z4 = _mm256_mul_ps(z2, z2);
-        const __m256 numerator = _mm256_mul_ps(x, satPolynomial8(kSatNumerator, z, z2, z4));
-        return clampUnit8(_mm256_div_ps(numerator, satPolynomial8(kSatDenominator, z, z2, z4)));
+        const __m256 numerator =
+            _mm256_mul_ps(satArgument8(x, Kernels::kSatKnee), satPolynomial8(kSatNumerator, z, z2, z4));
+        return _mm256_div_ps(numerator, satPolynomial8(kSatDenominator, z, z2, z4));
     }
 
     // [audio] Kernels::ladderSteady4 for two voices: state holds the 10
@@ -185,11 +191,12 @@ struct Vindrel_OscPairKernels {
     [[gnu::target("avx2,fma")]] static inline __m256 satFused8(__m256 x) noexcept
     {
         using namespace Vindrel_OscKernelsDetail;
-        const __m256 z = _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(Kernels::kSatLimit * Kernels::kSatLimit));
+        const __m256 z = satSquare8(x, Kernels::kSatFusedKnee);
         const __m256 z2 = _mm256_mul_ps(z, z);
         const __m256 z4 = _mm256_mul_ps(z2, z2);
-        const __m256 numerator = _mm256_mul_ps(x, satPolynomialFused8(kSatNumerator, z, z2, z4));
-        return clampUnit8(_mm256_div_ps(numerator, satPolynomialFused8(kSatDenominator, z, z2, z4)));
+        const __m256 numerator =
+            _mm256_mul_ps(satArgument8(x, Kernels::kSatFusedKnee), satPolynomialFused8(kSatNumerator, z, z2, z4));
+        return _mm256_div_ps(numerator, satPolynomialFused8(kSatDenominator, z, z2, z4));
     }
 
     [[gnu::target("avx2,fma")]] static inline void ladderSteadyFused8(__m256* st, __m256 x, __m256 white,

@@ -60,12 +60,13 @@ struct SaturatorForm {
     const char* name;
     float (*scalar)(float);
     float (*vector)(float);   // null where the processor lacks FMA
+    float knee;
 };
 
 std::vector<SaturatorForm> saturatorForms()
 {
-    return {{"plain", K::sat, [](float x) { return lane(K::sat4(_mm_set1_ps(x)), 0); }},
-            {"fused", K::satFused, hasFma() ? saturatedFused : nullptr}};
+    return {{"plain", K::sat, [](float x) { return lane(K::sat4(_mm_set1_ps(x)), 0); }, K::kSatKnee},
+            {"fused", K::satFused, hasFma() ? saturatedFused : nullptr, K::kSatFusedKnee}};
 }
 
 // The kernels' reciprocals, output level and saturator are the exactly rounded
@@ -122,8 +123,12 @@ TEST(VindrelOscKernelsShapers, SaturatorIsBoundedOddAndLinearNearZero)
         EXPECT_TRUE(sameBits(form.scalar(-0.0f), -0.0f));
         EXPECT_EQ(form.scalar(1.0e-20f), 1.0e-20f);
         EXPECT_NEAR(form.scalar(0.01f), 0.01f, 0.01f * 1e-4f);
-        EXPECT_EQ(form.scalar(K::kSatLimit), 1.0f);
+        // Exactly 1 from the knee on; below 1 short of the band where the fit meets it.
+        EXPECT_EQ(form.scalar(form.knee), 1.0f);
+        EXPECT_EQ(form.scalar(std::nextafter(form.knee, 20.0f)), 1.0f);
+        EXPECT_EQ(form.scalar(-11.0f), -1.0f);
         EXPECT_EQ(form.scalar(20.0f), 1.0f);
+        EXPECT_LT(form.scalar(10.0f), 1.0f);
         // Overflowing and undefined arguments saturate instead of becoming NaN.
         EXPECT_EQ(form.scalar(std::numeric_limits<float>::infinity()), 1.0f);
         EXPECT_EQ(form.scalar(-1.0e30f), -1.0f);
@@ -141,15 +146,18 @@ TEST(VindrelOscKernelsShapers, SaturatorIsBoundedOddAndLinearNearZero)
     return _mm256_cvtss_f32(Vindrel_OscPairKernels::satFused8(_mm256_set1_ps(x)));
 }
 
-TEST(VindrelOscKernelsShapers, SaturatorKeepsTheScalarBitsAtItsLimit)
+TEST(VindrelOscKernelsShapers, SaturatorKeepsTheScalarBitsAtItsKnee)
 {
-    // The vector saturators square before they clamp; at and past the clamp's
-    // limit, and for non-finite values, they must still give the scalar bits.
+    // The vector saturators limit the argument and its square apart; at and
+    // past either form's knee, and for non-finite values, they must still
+    // give the scalar bits.
     const float inf = std::numeric_limits<float>::infinity();
-    const float limit = K::kSatLimit;
-    const float cases[] = {std::nextafter(limit, 0.0f), limit, std::nextafter(limit, inf), -std::nextafter(limit, inf),
-                           5000.0f, -1.0e30f, 3.0e38f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
-                           -0.0f, 1.0e-30f};
+    const float plain = K::kSatKnee;
+    const float fused = K::kSatFusedKnee;
+    const float cases[] = {std::nextafter(plain, 0.0f), plain, std::nextafter(plain, inf), -std::nextafter(plain, inf),
+                           std::nextafter(fused, 0.0f), fused, std::nextafter(fused, inf), -std::nextafter(fused, inf),
+                           10.8f, 11.0f, 5000.0f, -1.0e30f, 3.0e38f, inf, -inf,
+                           std::numeric_limits<float>::quiet_NaN(), -0.0f, 1.0e-30f};
     const bool fusedEight = hasFma() && __builtin_cpu_supports("avx2");
     for (const float x : cases) {
         const float expected = K::sat(x);
