@@ -630,21 +630,10 @@ inline float satSquare(float x, float knee) noexcept
     return square < limit ? square : limit;
 }
 
-// x limited to [-knee, knee], NaN -> -knee (as maxps, then minps).
-inline float satArgument(float x, float knee) noexcept
-{
-    const float raised = x > -knee ? x : -knee;
-    return raised < knee ? raised : knee;
-}
-
 // The same on four lanes.
 inline __m128 satSquare4(__m128 x, float knee) noexcept
 {
     return _mm_min_ps(_mm_mul_ps(x, x), splat(knee * knee));
-}
-inline __m128 satArgument4(__m128 x, float knee) noexcept
-{
-    return _mm_min_ps(_mm_max_ps(x, splat(-knee)), splat(knee));
 }
 
 // Eight lanes (AVX; the steady passes and the voice groups' oscillators):
@@ -657,6 +646,12 @@ inline __m128 satArgument4(__m128 x, float knee) noexcept
     __m256 chosen;
     asm("vblendvps %3, %2, %1, %0" : "=x"(chosen) : "x"(b), "x"(a), "x"(mask));
     return chosen;
+}
+
+// clampFinite on eight lanes.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256 clampFinite8(__m256 x, float low, float high) noexcept
+{
+    return _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(low)), _mm256_set1_ps(high));
 }
 
 // Kernels::frac4 on eight lanes, bit for bit: the rounding's floor is exact
@@ -684,7 +679,7 @@ inline __m128 Vindrel_OscKernels::sat4(__m128 x) noexcept
     const __m128 z = satSquare4(x, kSatKnee);
     const __m128 z2 = _mm_mul_ps(z, z);
     const __m128 z4 = _mm_mul_ps(z2, z2);
-    const __m128 numerator = _mm_mul_ps(satArgument4(x, kSatKnee), satPolynomial4(kSatNumerator, z, z2, z4));
+    const __m128 numerator = _mm_mul_ps(clampFinite(x, -kSatKnee, kSatKnee), satPolynomial4(kSatNumerator, z, z2, z4));
     return _mm_div_ps(numerator, satPolynomial4(kSatDenominator, z, z2, z4));
 }
 
@@ -694,7 +689,7 @@ inline float Vindrel_OscKernels::sat(float x) noexcept
     const float z = satSquare(x, kSatKnee);
     const float z2 = z * z;
     const float z4 = z2 * z2;
-    const float numerator = satArgument(x, kSatKnee) * satPolynomial(kSatNumerator, z, z2, z4);
+    const float numerator = clampFinite(x, -kSatKnee, kSatKnee) * satPolynomial(kSatNumerator, z, z2, z4);
     return numerator / satPolynomial(kSatDenominator, z, z2, z4);
 }
 
@@ -1052,7 +1047,7 @@ __attribute__((always_inline)) inline void Vindrel_OscKernels::ladderSteady4(__m
     const __m128 z2 = _mm_mul_ps(z, z);
     const __m128 z4 = _mm_mul_ps(z2, z2);
     const __m128 numerator =
-        _mm_mul_ps(satArgument4(x, kSatFusedKnee), satPolynomialFused4(kSatNumerator, z, z2, z4));
+        _mm_mul_ps(clampFinite(x, -kSatFusedKnee, kSatFusedKnee), satPolynomialFused4(kSatNumerator, z, z2, z4));
     return _mm_div_ps(numerator, satPolynomialFused4(kSatDenominator, z, z2, z4));
 }
 
@@ -1062,7 +1057,8 @@ inline float Vindrel_OscKernels::satFused(float x) noexcept
     const float z = satSquare(x, kSatFusedKnee);
     const float z2 = z * z;
     const float z4 = z2 * z2;
-    const float numerator = satArgument(x, kSatFusedKnee) * satPolynomialFused(kSatNumerator, z, z2, z4);
+    const float numerator =
+        clampFinite(x, -kSatFusedKnee, kSatFusedKnee) * satPolynomialFused(kSatNumerator, z, z2, z4);
     return numerator / satPolynomialFused(kSatDenominator, z, z2, z4);
 }
 

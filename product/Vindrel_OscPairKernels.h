@@ -92,14 +92,10 @@ struct Vindrel_OscPairKernels {
         return _mm256_add_ps(low, _mm256_mul_ps(high, z4));
     }
 
-    // The saturator's limited square and argument (satSquare4, satArgument4) on eight lanes.
+    // The saturator's limited square (satSquare4) on eight lanes.
     [[gnu::target("avx"), gnu::always_inline]] static inline __m256 satSquare8(__m256 x, float knee) noexcept
     {
         return _mm256_min_ps(_mm256_mul_ps(x, x), _mm256_set1_ps(knee * knee));
-    }
-    [[gnu::target("avx"), gnu::always_inline]] static inline __m256 satArgument8(__m256 x, float knee) noexcept
-    {
-        return _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-knee)), _mm256_set1_ps(knee));
     }
 
     // Whether any lane of a ladder's resonance is not 0 (or is NaN).
@@ -116,7 +112,8 @@ struct Vindrel_OscPairKernels {
         const __m256 z2 = _mm256_mul_ps(z, z);
         const __m256 z4 = _mm256_mul_ps(z2, z2);
         const __m256 numerator =
-            _mm256_mul_ps(satArgument8(x, Kernels::kSatKnee), satPolynomial8(kSatNumerator, z, z2, z4));
+            _mm256_mul_ps(clampFinite8(x, -Kernels::kSatKnee, Kernels::kSatKnee),
+                          satPolynomial8(kSatNumerator, z, z2, z4));
         return _mm256_div_ps(numerator, satPolynomial8(kSatDenominator, z, z2, z4));
     }
 
@@ -195,7 +192,8 @@ struct Vindrel_OscPairKernels {
         const __m256 z2 = _mm256_mul_ps(z, z);
         const __m256 z4 = _mm256_mul_ps(z2, z2);
         const __m256 numerator =
-            _mm256_mul_ps(satArgument8(x, Kernels::kSatFusedKnee), satPolynomialFused8(kSatNumerator, z, z2, z4));
+            _mm256_mul_ps(clampFinite8(x, -Kernels::kSatFusedKnee, Kernels::kSatFusedKnee),
+                          satPolynomialFused8(kSatNumerator, z, z2, z4));
         return _mm256_div_ps(numerator, satPolynomialFused8(kSatDenominator, z, z2, z4));
     }
 

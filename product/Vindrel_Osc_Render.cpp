@@ -1589,13 +1589,9 @@ struct OscillatorQuad {
     return _mm256_set1_ps(v);
 }
 
+using Vindrel_OscKernelsDetail::clampFinite8;
 using Vindrel_OscKernelsDetail::frac8;
 using Vindrel_OscKernelsDetail::select8;
-
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256 clampFinite8(__m256 x, float low, float high) noexcept
-{
-    return _mm256_min_ps(_mm256_max_ps(x, splat8(low)), splat8(high));
-}
 
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 absOf8(__m256 x) noexcept
 {
