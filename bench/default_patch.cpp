@@ -27,8 +27,9 @@
 // (bench/alternate prints the instructions per frame of two builds).
 // BM_AmenPatternPaced plays the same loop as a real-time host runs it: before
 // each 1024-frame block the host's cycle gap (host_cycle.h: "none", the
-// other data and code that a DAW runs between two cycles, the idle rest of
-// the cycle, or our own code or data flushed from the caches), then the
+// other data and code that a DAW runs between two cycles, the idle or the
+// busy rest of the cycle, or our own code, data or both flushed from the
+// caches), then the
 // block timed alone by the thread's CPU time. Its time is manual
 // ("/manual_time", what bench/alternate compares) and "s/block" is the mean
 // time of a block.
@@ -369,17 +370,26 @@ void BM_AmenPatternPaced(benchmark::State& state)
         state.counters["frames-per-call"] = LargeBlockHost::kBlock;
     }
     _mm_setcsr(savedCsr);
-    constexpr const char* kLabels[5] = {"back to back", "other data and code between blocks",
-                                        "idle rest of the cycle between blocks", "its code flushed between blocks",
-                                        "its data flushed between blocks"};
+    constexpr const char* kLabels[7] = {"back to back",
+                                        "other data and code between blocks",
+                                        "idle rest of the cycle between blocks",
+                                        "its code flushed between blocks",
+                                        "its data flushed between blocks",
+                                        "busy rest of the cycle between blocks",
+                                        "its code and data flushed between blocks"};
     state.SetLabel(std::string("default patch break in 1024-frame blocks, ") + kLabels[state.range(0)]);
 }
 // gap: 0 none, 1 other data (other-MB of it) and code, 2 the idle rest of the
-// cycle (a pass then takes ~8 s), 3 our code flushed, 4 our data flushed.
+// cycle (a pass then takes ~8 s), 3 our code flushed, 4 our data flushed,
+// 5 the rest of the cycle busy (~8 s too), 6 our code and data flushed.
 // 8 MB stay within this machine's last-level cache and cost a block next to
 // nothing; 64 MB do not. A block waits longer for its code than for its
 // data (the data's streams prefetch well): fewer code lines run in a block
-// is what gap 3, and a DAW's cold block, reward.
+// is what gap 3, and a DAW's cold block, reward. Gap 2 against 5 is what the
+// core's idle costs (not the time passing), and against 6 how much of that
+// the caches explain: the rest is state that no flush reaches (the branch
+// predictors, the address translations), which grows with the code a block
+// runs as well.
 BENCHMARK(BM_AmenPatternPaced)
     ->Args({0, 0})
     ->Args({1, 8})
@@ -387,6 +397,8 @@ BENCHMARK(BM_AmenPatternPaced)
     ->Args({2, 0})
     ->Args({3, 0})
     ->Args({4, 0})
+    ->Args({5, 0})
+    ->Args({6, 0})
     ->ArgNames({"gap", "other-MB"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -14,7 +14,14 @@
 //   HostCycleGap::flushCode, flushData: our own code (every executable
 //     mapping of the process) or our own data (every other writable one but
 //     the stack) flushed from every cache level, the rest left warm: which
-//     of the two a cold block waits for.
+//     of the two a cold block waits for;
+//   HostCycleGap::spin: the rest of the cycle passed busy, with the same
+//     wait as sleep's but the core never idle: beside sleep, what the idle
+//     core itself costs the next block (on this kind of machine an idle core
+//     may drop its caches and predictors, or another guest take it);
+//   HostCycleGap::flushAll: flushCode and flushData together, every cache
+//     level cold at once with no idle: beside sleep, how much of an idle
+//     gap's cost is the caches and how much the state they do not hold.
 
 #include <immintrin.h>
 
@@ -58,7 +65,7 @@ constexpr std::array<OtherCodeFunction, sizeof...(I)> otherCodeTable(std::index_
 inline constexpr std::array<OtherCodeFunction, kOtherFunctions> kOtherCode =
     otherCodeTable(std::make_index_sequence<kOtherFunctions>{});
 
-enum class HostCycleGap { none, evict, sleep, flushCode, flushData };
+enum class HostCycleGap { none, evict, sleep, flushCode, flushData, spin, flushAll };
 
 // Flushes every cache line of the process's readable mappings that are
 // executable (`code`) or writable and not executable (data), but the stack
@@ -102,9 +109,23 @@ public:
             flushMappings(gap == HostCycleGap::flushCode);
             return 0;
         }
+        if (gap == HostCycleGap::flushAll) {
+            flushMappings(true);
+            flushMappings(false);
+            return 0;
+        }
         if (gap == HostCycleGap::sleep) {
             std::this_thread::sleep_for(kIdle);
             return 0;
+        }
+        if (gap == HostCycleGap::spin) {
+            // Only the clock is read meanwhile: a few lines of code and data
+            // that the block does not use.
+            unsigned reads = 0;
+            const auto end = std::chrono::steady_clock::now() + kIdle;
+            while (std::chrono::steady_clock::now() < end)
+                ++reads;
+            return reads;
         }
         if (gap != HostCycleGap::evict)
             return 0;
