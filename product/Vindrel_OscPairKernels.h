@@ -1,15 +1,15 @@
 #pragma once
-// Vindrel_OscPairKernels: the voice oscillator's ladder for two voices at
-// once, one voice's four filters in each 128-bit half of an AVX vector. Each
-// lane takes the operations of Vindrel_OscKernels::ladderSteady4 in the same
-// order (no fused multiply-add), so each half ends on the bits the four-lane
-// kernel gives that voice alone. Only for processors with AVX
+// Vindrel_OscPairKernels: the voice oscillator's ladder in the eight lanes
+// of an AVX vector, two four-lane halves (join, low, high). Each lane takes
+// the operations of Vindrel_OscKernels::ladderSteady4 in the same order (no
+// fused multiply-add), so each lane ends on the bits the four-lane kernel
+// gives it. Only for processors with AVX
 // (Vindrel_OscKernels::pairedOscillators()); the functions carry the AVX
 // target themselves, so the shared object still loads on a plain x86-64.
 // ladderSteadyFused8 is the same for the fused path (AVX2 and FMA).
-// HeardLanes4 and HeardLanes8 pack voices side by side instead: only a
-// filter's first lane can be heard, so the ladder of four voices' first
-// lanes runs in one four-lane vector and that of eight in one AVX vector,
+// HeardLanes4 and HeardLanes8 pack voices side by side: only a filter's
+// first lane can be heard, so the ladder of up to four voices' first lanes
+// runs in one four-lane vector and that of up to eight in one AVX vector,
 // each lane again on the four-lane kernel's operations.
 
 #include "product/Vindrel_OscKernels.h"

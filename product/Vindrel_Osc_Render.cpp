@@ -2137,13 +2137,13 @@ public:
                a.filterSteady == b.filterSteady;
     }
 
-    // Two calls in one loop, sample by sample, their ladders in one AVX
-    // vector (a in the low half). Each call takes the steps of run() in the
-    // same order on its own values and each ladder half the four-lane
-    // kernel's operations, so each renders the bits it renders alone; the
-    // two ladders' chains of dependent steps now share the instructions. a's
-    // state is stored first, as when a renders before b. Only where
-    // sharesLadder holds and the processor has AVX.
+    // Two calls in one loop, sample by sample (groupLoop as a group of two:
+    // the heard first lanes of both ladders in one four-lane vector). Each
+    // call takes the steps of run() in the same order on its own values and
+    // each lane the four-lane kernel's operations, so each renders the bits
+    // it renders alone; the two ladders' chains of dependent steps now share
+    // the instructions. a's state is stored first, as when a renders before
+    // b. Only where sharesLadder holds and the processor has AVX.
     [[gnu::target("avx")]] static void runPairAvx(SampleRender& a, SampleRender& b) { pairLoop<false>(a, b); }
     // runPairAvx with the fused ladder (Kernels::fusedLadder()); flattened,
     // so the fused kernel, which only an AVX2/FMA function may inline, joins
@@ -2180,78 +2180,15 @@ public:
         a.endLoop(la);
     }
 
-    // Two calls in one loop. Moving filters run as a group of two
-    // (groupLoop: the heard lanes of both in one four-lane vector, their
-    // coefficients and ladder terms formed once for both); steady ones,
-    // whose terms are formed once per call, in pairLoopWide.
+    // Two calls in one loop: a group of two (groupLoop), steady filters or
+    // moving ones. Each call's unheard filter lanes are left out, and with
+    // moving filters the coefficients and ladder terms are formed once for
+    // both.
     template <bool kFused>
     [[gnu::target("avx")]] static void pairLoop(SampleRender& a, SampleRender& b)
     {
-        if (a.filterSteady) {
-            pairLoopWide<kFused>(a, b);
-            return;
-        }
         SampleRender* const calls[2] = {&a, &b};
         groupLoop<kFused, HeardLanes4>(calls, 2);
-    }
-
-    // pairLoop for steady filters: each call's four filter lanes in one half
-    // of an eight-lane vector.
-    template <bool kFused>
-    [[gnu::target("avx")]] static void pairLoopWide(SampleRender& a, SampleRender& b)
-    {
-        using Pair = Vindrel_OscPairKernels;
-        Loop loops[2];
-        Loop& la = loops[0];
-        Loop& lb = loops[1];
-        a.beginLoop(la);
-        b.beginLoop(lb);
-        __m256 ladders[10];
-        for (int j = 0; j < 10; ++j)
-            ladders[j] = Pair::join(la.ladder[j], lb.ladder[j]);
-        const bool steady = a.filterSteady;
-        const bool bandTap = a.bandTapHeard || b.bandTapHeard;
-        Pair::LadderConstants8 constants{};
-        if (steady)
-            constants = Pair::joinConstants(a.steadyLadder, b.steadyLadder);
-        SampleRender* const calls[2] = {&a, &b};
-        OscillatorPair pairSetup;
-        const bool oscillatorPair = pairSetupsOf(calls, 2, &pairSetup);
-        // The counts in locals: the bus stores may alias the calls' members.
-        const int chunks = a.c.n;
-        PairWide w{a, b, loops, ladders, constants, bandTap, oscillatorPair, &pairSetup, a.os};
-        for (int u = 0; u < chunks; ++u) {
-            a.beginLoopChunk(la, u);
-            b.beginLoopChunk(lb, u);
-            const int steps = groupSteps(calls, 2, w.l, oscillatorPair);
-            if (steady)
-                pairWideChunkBy<kFused, true>(steps, w, u, std::make_index_sequence<std::size(kOwnSteps)>{});
-            else
-                pairWideChunkBy<kFused, false>(steps, w, u, std::make_index_sequence<std::size(kOwnSteps)>{});
-            a.phase = Kernels::frac4(a.phase);
-            b.phase = Kernels::frac4(b.phase);
-        }
-        for (int j = 0; j < 10; ++j) {
-            la.ladder[j] = Pair::low(ladders[j]);
-            lb.ladder[j] = Pair::high(ladders[j]);
-        }
-        a.endLoop(la);
-        b.endLoop(lb);
-    }
-
-    // A pair's taps: the low halves to `low`, the high halves to `high`.
-    [[gnu::target("avx"), gnu::always_inline]] static void storePairTaps(SampleRender& low, SampleRender& high,
-                                                                        const __m256* taps)
-    {
-        using Pair = Vindrel_OscPairKernels;
-        __m128 tapsLow[6];
-        __m128 tapsHigh[6];
-        for (int t = 0; t < 6; ++t) {
-            tapsLow[t] = Pair::low(taps[t]);
-            tapsHigh[t] = Pair::high(taps[t]);
-        }
-        low.storeFilterTaps(tapsLow);
-        high.storeFilterTaps(tapsHigh);
     }
 
     // Two to eight calls (`count`) in one loop, the ladders of their first
@@ -3555,80 +3492,6 @@ private:
         // (keepOutputOperands).
         bool keeps;
     };
-
-    // pairLoopWide's state for the samples of one chunk.
-    struct PairWide {
-        SampleRender& a;
-        SampleRender& b;
-        Loop* l;
-        __m256* ladders;
-        Vindrel_OscPairKernels::LadderConstants8& constants;
-        bool bandTap;
-        bool oscillatorPair;
-        const OscillatorPair* pairSetup;
-        int oversampling;
-    };
-
-    // pairWideChunk by the chunk's steps: one of kOwnSteps, else kAnySteps.
-    template <bool kFused, bool kSteady, std::size_t... I>
-    [[gnu::target("avx"), gnu::always_inline]] static void pairWideChunkBy(int steps, PairWide& w, int u,
-                                                                          std::index_sequence<I...>)
-    {
-        const bool own = ((steps == kOwnSteps[I] ? (pairWideChunk<kFused, kSteady, kOwnSteps[I]>(w, u), true)
-                                                 : false) ||
-                          ...);
-        if (!own)
-            pairWideChunk<kFused, kSteady, kAnySteps>(w, u);
-    }
-
-    // pairLoopWide's samples of chunk u, each call's source steps those of
-    // kSteps (kAnySteps: as each call's chunk says); kSteady: the calls'
-    // filters are steady (filterSteady).
-    template <bool kFused, bool kSteady, int kSteps>
-    [[gnu::target("avx"), gnu::always_inline]] static void pairWideChunk(PairWide& w, int u)
-    {
-        using Pair = Vindrel_OscPairKernels;
-        SampleRender& a = w.a;
-        SampleRender& b = w.b;
-        Loop& la = w.l[0];
-        Loop& lb = w.l[1];
-        SampleRender* const calls[2] = {&a, &b};
-        const int oversampling = LoopSteps<kSteps>::kOs != 0 ? LoopSteps<kSteps>::kOs : w.oversampling;
-        for (int base = 0; base < 16; ++base) {
-            const __m128 whiteA = a.loopBaseSample(u, base);
-            const __m128 whiteB = b.loopBaseSample(u, base);
-            const __m256 white = Pair::join(whiteA, whiteB);
-            for (int o = 0; o < oversampling; ++o) {
-                if (LoopSteps<kSteps>::kPairs || (kSteps == kAnySteps && w.oscillatorPair)) {
-                    groupSources<kSteps>(calls, 2, w.pairSetup);
-                } else {
-                    a.template loopSourcesBy<kSteps>(la);
-                    b.template loopSourcesBy<kSteps>(lb);
-                }
-                __m128 inputA;
-                __m128 inputB;
-                if constexpr (kSteady) {
-                    inputA = a.steadyLadderInput();
-                    inputB = b.steadyLadderInput();
-                } else {
-                    Kernels::LadderConstants termsA;
-                    Kernels::LadderConstants termsB;
-                    inputA = a.ladderInput(termsA);
-                    inputB = b.ladderInput(termsB);
-                    w.constants = Pair::joinConstants(termsA, termsB);
-                }
-                __m256 taps[6];
-                if constexpr (kFused)
-                    Pair::ladderSteadyFused8(w.ladders, Pair::join(inputA, inputB), white, w.constants, taps,
-                                             w.bandTap);
-                else
-                    Pair::ladderSteady8(w.ladders, Pair::join(inputA, inputB), white, w.constants, taps, w.bandTap);
-                storePairTaps(a, b, taps);
-                a.loopOutput(la);
-                b.loopOutput(lb);
-            }
-        }
-    }
 
     // groupSources, or groupQuadSources where the chunk's calls run as a quad.
     template <bool kFused, class Lanes, int kSteps>
