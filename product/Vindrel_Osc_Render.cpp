@@ -2147,7 +2147,11 @@ public:
     [[gnu::target("avx")]] static void runPairAvx(SampleRender& a, SampleRender& b) { pairLoop<false>(a, b); }
     // runPairAvx with the fused ladder (Kernels::fusedLadder()); flattened,
     // so the fused kernel, which only an AVX2/FMA function may inline, joins
-    // the loop.
+    // the loop. These two are not runGroupAvx and runGroupFused with two
+    // calls, though they run the same loop: flattened on its own, the
+    // four-lane group loop is inlined and laid out for pairs, and through
+    // runGroupFused, which holds the eight-lane loop as well, pairs ran
+    // about a tenth slower.
     [[gnu::target("avx2,fma"), gnu::flatten]] static void runPairFused(SampleRender& a, SampleRender& b)
     {
         pairLoop<true>(a, b);
