@@ -357,6 +357,9 @@ struct alignas(16) OscVoiceState {
         // 1: besides, a call found them all at rest there (no target is
         // infinite or NaN, so each step is +0): cleared with statesOnTargets.
         uint32_t rampsRest;
+        // Whether the call's steps may run ahead of a voice group's shared
+        // filter (bits of the render routine's own), computed with these settings.
+        uint32_t groupAhead;
     };
     PreparedOscillators prepared;
     // What the filter lanes' targets of the last call (in prepared.targets)

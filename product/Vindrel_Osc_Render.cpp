@@ -1319,6 +1319,54 @@ struct StageReads {
 };
 static_assert(sizeof(StageReads) == sizeof(OscVoiceState::PreparedOscillators::stageReads));
 
+// Whether bus entry `entry` is a filter's or an output's.
+constexpr bool filterOrOutput(int32_t entry) noexcept
+{
+    return (entry >= kBusFilter1 && entry < kBusMultiple) || (entry >= kBusBandpass && entry < kBusLfo1Tri) ||
+           entry >= kBusOutputs;
+}
+
+// Whether the call's oscillator sources, fractal and lag (heard lanes 1 and
+// 2) read no filter tap and no output.
+bool sourcesReadNoTap(const Call& c) noexcept
+{
+    for (int j = 0; j < 2; ++j) {
+        for (int word : {kWordPm, kWordFm, kWordPd, kWordVolume}) {
+            if (filterOrOutput(c.sel[word + j]))
+                return false;
+        }
+        if (filterOrOutput(c.fractalSelector()[j]) || filterOrOutput(c.lagSelector()[j]))
+            return false;
+    }
+    return true;
+}
+
+// Whether the call's multiples' inputs and modifiers read no filter tap and no output.
+bool modifiersReadNoTap(const Call& c) noexcept
+{
+    constexpr int kModifierWords[] = {kWordInverter1, kWordInverter2, kWordRectifier1, kWordRectifier2,
+                                      kWordQuantiser, kWordSampleHold, kWordTrigger};
+    for (int word = kWordIn1A; word < kWordIn2B + 4; ++word) {
+        if (filterOrOutput(c.sel[word]))
+            return false;
+    }
+    for (int word : kModifierWords) {
+        if (filterOrOutput(c.sel[word]))
+            return false;
+    }
+    return true;
+}
+
+// What lets a call's steps run ahead of a group's ladder, kept with its
+// settings (OscVoiceState::PreparedOscillators::groupAhead): its sources
+// read no tap and no output, and its multiples and modifiers neither.
+constexpr uint32_t kSourcesAhead = 1;
+constexpr uint32_t kModifiersAhead = 2;
+uint32_t groupAheadOf(const Call& c) noexcept
+{
+    return (sourcesReadNoTap(c) ? kSourcesAhead : 0u) | (modifiersReadNoTap(c) ? kModifiersAhead : 0u);
+}
+
 StageReads stageReadsOf(const Call& c) noexcept
 {
     const uint32_t reads = c.reads;
@@ -1364,6 +1412,7 @@ static_assert(sizeof(OscVoiceState::PreparedOscillators::targets) == sizeof(AM_F
     computeOscillators(c);
     const StageReads reads = stageReadsOf(c);
     std::memcpy(kept.stageReads, &reads, sizeof(reads));
+    kept.groupAhead = groupAheadOf(c);
     kept.inputs = inputs;
     kept.steadyKept = 0;
     kept.statesOnTargets = 0;
@@ -3570,31 +3619,18 @@ private:
         }
     }
 
-    // Whether bus entry `entry` is a filter's or an output's.
-    static constexpr bool filterOrOutput(int32_t entry) noexcept
-    {
-        return (entry >= kBusFilter1 && entry < kBusMultiple) || (entry >= kBusBandpass && entry < kBusLfo1Tri) ||
-               entry >= kBusOutputs;
-    }
-
     // Whether a group's sources may take their steps of a sample while the
     // ladder still forms the sample before (groupChunkAhead): in every call
     // the oscillators and the lag (the steps that then run before the
     // taps and outputs of the sample before) read no tap and no output (bus
     // entries 76 to 79). The outputs read what those steps overwrite as
-    // it was at the start of their sample (keepOutputOperands).
+    // it was at the start of their sample (keepOutputOperands). Each call's
+    // answer is kept with its settings (groupAheadOf).
     static bool sourcesRunAhead(SampleRender* const* r, int n) noexcept
     {
         for (int i = 0; i < n; ++i) {
-            const SampleRender& call = *r[i];
-            for (int j = 0; j < 2; ++j) {
-                for (int word : {kWordPm, kWordFm, kWordPd, kWordVolume}) {
-                    if (filterOrOutput(call.sel[word + j]))
-                        return false;
-                }
-                if (filterOrOutput(call.c.fractalSelector()[j]) || filterOrOutput(call.c.lagSelector()[j]))
-                    return false;
-            }
+            if ((r[i]->st.prepared.groupAhead & kSourcesAhead) == 0)
+                return false;
         }
         return true;
     }
@@ -3603,18 +3639,9 @@ private:
     // may run with them: in every call they read no tap and no output.
     static bool modifiersRunAhead(SampleRender* const* r, int n) noexcept
     {
-        constexpr int kModifierWords[] = {kWordInverter1, kWordInverter2, kWordRectifier1, kWordRectifier2,
-                                          kWordQuantiser, kWordSampleHold, kWordTrigger};
         for (int i = 0; i < n; ++i) {
-            const SampleRender& call = *r[i];
-            for (int word = kWordIn1A; word < kWordIn2B + 4; ++word) {
-                if (filterOrOutput(call.sel[word]))
-                    return false;
-            }
-            for (int word : kModifierWords) {
-                if (filterOrOutput(call.sel[word]))
-                    return false;
-            }
+            if ((r[i]->st.prepared.groupAhead & kModifiersAhead) == 0)
+                return false;
         }
         return true;
     }

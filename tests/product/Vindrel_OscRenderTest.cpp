@@ -1844,6 +1844,19 @@ void editBetweenCalls(RenderRig& rig, int block)
     p.volume[0] = block >= 100 ? 70.0f : 100.0f;
 }
 
+// Edits between calls that make a source or a multiple read the filter the
+// group's shared ladder forms (which keeps the sources from running ahead
+// of it, then the multiples): Osc2's FM from "Filter1" in blocks 30-59,
+// Multiple1's first input from it in blocks 60-89 (heard on the second
+// output from block 50), back to "Osc1" after.
+void readTheFilterBetweenCalls(RenderRig& rig, int block)
+{
+    Vindrel_OscParams& p = rig.params();
+    p.fmSource[1] = block >= 30 && block < 60 ? 12 : 8;  // "Filter1", "Osc1"
+    p.in1A[0] = block >= 60 && block < 90 ? 12 : 8;
+    p.outSource2 = block >= 50 ? 16 : 13;                // "Multiple1", filter 1 saturated
+}
+
 // patchMovingFilter with the first cutoff following the pressure, a
 // smoothed source, instead of the LFO: it stands until block 60 (the ladder
 // terms of a call's first sample serve the rest), then glides to a new
@@ -2221,6 +2234,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"sequencer_gates", 0, patchSteppedVoice, {4, 0, 0, 0}, -1, -1, true},
                       PairCase{"edits_between_calls", 0, patchMovingFilter, {2, 2, 0, 0}, -1, -1, true, false,
                                editBetweenCalls},
+                      PairCase{"filter_read_between_calls", 0, patchMovingFilter, {4, 0, 0, 0}, -1, -1, true,
+                               false, readTheFilterBetweenCalls},
                       PairCase{"standing_then_gliding_cutoff", 0, patchPressureCutoff, {4, 0, 0, 0}, -1, -1, true,
                                false, movePressure},
                       PairCase{"two_smoothed_sources_gliding", 0, patchPressureAndKeyCutoff, {4, 0, 0, 0}, -1, -1,
