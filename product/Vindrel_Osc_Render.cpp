@@ -2879,8 +2879,8 @@ private:
                             cutoffsPacked ? &cutoffs : nullptr, blockers, nullptr,
                             false, false, false};
         if constexpr (kFused && kLadder) {
-            g.ahead = sourcesRunAhead(r, n);
-            g.modifiersAhead = g.ahead && modifiersRunAhead(r, n);
+            g.ahead = runAhead(r, n, kSourcesAhead);
+            g.modifiersAhead = g.ahead && runAhead(r, n, kModifiersAhead);
             for (int i = 0; g.ahead && i < n; ++i) {
                 r[i]->keepOutputOperands(l[i]);
                 g.keeps = g.keeps || l[i].keptCount > 0;
@@ -3537,8 +3537,8 @@ private:
         // This chunk's quad (quadOf), or none.
         const OscillatorQuad* quad;
         // The sources may run a sample ahead of the taps and outputs
-        // (sourcesRunAhead; fused ladders only), and with them the
-        // modifiers (modifiersRunAhead).
+        // (runAhead, kSourcesAhead; fused ladders only), and with them
+        // the modifiers (kModifiersAhead).
         bool ahead;
         bool modifiersAhead;
         // Where they run ahead, some output reads an entry they overwrite
@@ -3619,28 +3619,19 @@ private:
         }
     }
 
-    // Whether a group's sources may take their steps of a sample while the
-    // ladder still forms the sample before (groupChunkAhead): in every call
-    // the oscillators and the lag (the steps that then run before the
-    // taps and outputs of the sample before) read no tap and no output (bus
-    // entries 76 to 79). The outputs read what those steps overwrite as
-    // it was at the start of their sample (keepOutputOperands). Each call's
-    // answer is kept with its settings (groupAheadOf).
-    static bool sourcesRunAhead(SampleRender* const* r, int n) noexcept
+    // Whether every call of a group may take the steps `what` names
+    // (groupAheadOf's bits, kept with each call's settings) while the ladder
+    // still forms the sample before (groupChunkAhead). kSourcesAhead: the
+    // oscillators and the lag (the steps that then run before the taps and
+    // outputs of the sample before) read no tap and no output (bus entries
+    // 76 to 79); the outputs read what those steps overwrite as it was at
+    // the start of their sample (keepOutputOperands). kModifiersAhead:
+    // where the sources run ahead, the modifiers may run with them, as they
+    // read no tap and no output either.
+    static bool runAhead(SampleRender* const* r, int n, uint32_t what) noexcept
     {
         for (int i = 0; i < n; ++i) {
-            if ((r[i]->st.prepared.groupAhead & kSourcesAhead) == 0)
-                return false;
-        }
-        return true;
-    }
-
-    // Whether, where the sources run ahead (sourcesRunAhead), the modifiers
-    // may run with them: in every call they read no tap and no output.
-    static bool modifiersRunAhead(SampleRender* const* r, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i) {
-            if ((r[i]->st.prepared.groupAhead & kModifiersAhead) == 0)
+            if ((r[i]->st.prepared.groupAhead & what) == 0)
                 return false;
         }
         return true;
@@ -3687,7 +3678,7 @@ private:
         }
     }
 
-    // groupChunk for a group whose sources run ahead (sourcesRunAhead): the
+    // groupChunk for a group whose sources run ahead (runAhead): the
     // same steps of each call in another order. A sample's sources and
     // oscillators run inside the ladder of the sample before, between its
     // saturations (ladderSteadyFused4With); then come that sample's taps and
