@@ -592,6 +592,19 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
     return bits;
 }
 
+// How much wider than a step's reach its float test is, in samples and in
+// phase. A lane the exact test finds in reach must pass the float one: the
+// bounds are rounded to floats (half a float's spacing, under 2.4e-7 below
+// 8) and the exact test's time carries a few doubles' roundings, both far
+// under the phase margin, which alone holds at any pitch; the part in
+// samples keeps the test clear of them at every audible one. Any lane
+// the float test lets through is tested exactly, so how much wider only
+// decides how many are (each in a step kind that has one costs a pass of
+// the exact test): a whole sample of slack let about a third through that
+// the exact test then turned away.
+constexpr double kReachSlack = 0.125;
+constexpr double kReachMargin = 1e-6;
+
 [[gnu::target("avx")]] void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
                                                SteadySteps& steps, Vindrel_OscKernels::StepResidualTables& cache) noexcept
 {
@@ -625,14 +638,17 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
             const SteadyStepLanes& o = out[kind];
             const __m256d origin = _mm256_sub_pd(o.v[SteadyStepLanes::kStart], o.v[SteadyStepLanes::kShift]);
             const __m256d dq = _mm256_cvtps_pd(advance);
-            const __m256d slack = _mm256_set1_pd(Vindrel_OscKernels::kStepReach + 1.0f);
+            const __m256d slack = _mm256_set1_pd(Vindrel_OscKernels::kStepReach + kReachSlack);
+            const __m256d margin = _mm256_set1_pd(kReachMargin);
             const __m128 on = _mm256_cvtpd_ps(_mm256_and_pd(o.v[SteadyStepLanes::kOn], _mm256_set1_pd(1.0)));
             const __m128 exists = _mm_cmpeq_ps(on, _mm_set1_ps(1.0f));
             steps.reachLow[half][kind] = Vindrel_OscKernelsDetail::select(
-                exists, _mm256_cvtpd_ps(_mm256_sub_pd(origin, _mm256_mul_pd(slack, dq))), _mm_set1_ps(__builtin_inff()));
+                exists, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_sub_pd(origin, _mm256_mul_pd(slack, dq)), margin)),
+                _mm_set1_ps(__builtin_inff()));
             steps.reachHigh[half][kind] = Vindrel_OscKernelsDetail::select(
                 exists,
-                _mm256_cvtpd_ps(_mm256_add_pd(origin, _mm256_mul_pd(_mm256_add_pd(o.v[SteadyStepLanes::kWidth], slack), dq))),
+                _mm256_cvtpd_ps(_mm256_add_pd(
+                    _mm256_add_pd(origin, _mm256_mul_pd(_mm256_add_pd(o.v[SteadyStepLanes::kWidth], slack), dq)), margin)),
                 _mm_set1_ps(-__builtin_inff()));
             // The tables, from the cache where the width is the one they were formed for:
             // a half's shape is wave 1 or 2, the next half's the other one.
