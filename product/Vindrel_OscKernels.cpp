@@ -484,11 +484,9 @@ struct SteadySteps {
     // call's when its near test was taken (see callNearTest).
     bool kept = false;
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
-    // The middle row of each pass lane's residual table (in the voice's
-    // cache; see pointRows), as the bits of the double 2^52 + its address
-    // (kRowBias | address): a whole number of bytes added to it in doubles
-    // is exact, and its bits are then kRowBias | the new address.
-    alignas(32) uint64_t rows[2][4][8];   // [half][kind][lane of the pass]
+    // Each pass lane's residual table (in the voice's cache; see
+    // pointTables), its address in 64 bits.
+    alignas(32) uint64_t tables[2][4][8];   // [half][kind][lane of the pass]
     // Where each step's reach lies in the half cycle's phase, a little wider
     // (a vector test of floats; the exact test is done in doubles):
     // +inf and -inf where the step does not exist.
@@ -502,7 +500,7 @@ struct SteadySteps {
     typedef double Doubles __attribute__((vector_size(32), aligned(16)));
     typedef float Floats __attribute__((vector_size(32), aligned(16)));
     struct PassStep {
-        Doubles shift, start, perAdvance, reachEnd, width;
+        Doubles shift, start, perAdvance, reachEnd;
         // The step's height is w1 * window * sign * weight; sign is 2 or
         // -2, so (x * sign) * weight is x * (sign * weight) in every bit
         // (both round the one exact product once). With plain windows (w1
@@ -765,7 +763,7 @@ struct ResidualQueue {
     // kind are written whole, and a vector across two lines costs two accesses.
     int count;
     alignas(64) double time[kStage + 4];
-    alignas(64) const double* row[kStage + 4];    // the table segment holding the item's time
+    alignas(64) const Vindrel_OscKernels::StepResidualTable* table[kStage + 4];   // the item's step table
     alignas(64) float height[kStage + 8];
     alignas(64) double sum[kSlots + 1];           // the last slot takes a flush's padding
     alignas(16) int32_t item[kRoom];              // stage indices
@@ -793,8 +791,6 @@ static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes
                   kDueLanes.lanes[0xff] == 0x0706050403020100u,
               "each byte's lanes, lowest first");
 
-constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
-
 // estrin9, negativeSine and cosine on four lanes: the same operations.
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d estrin9x4(const double* a, __m256d z) noexcept
 {
@@ -821,22 +817,62 @@ constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
     return _mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(y2, estrin9x4(kCosineSeries, y2)));
 }
 
+// residualSegment on four lanes, by the processor's rounding instructions,
+// as where each lane's segment lies from its table's middle row (segment 5
+// of 1-9), in bytes.
+// Only lanes within reach are read: time above -kStepReach, so
+// ceil(time) is at least -1 and the segment count n + m, with n =
+// min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
+// least 1. The same segment from whole numbers, exact in doubles:
+// min(min(ceil(time), 3) + clamp(floor(time - width), -3, 2), 4) rows past
+// the middle one. Within reach time is below width + kStepReach as rounded
+// (the table's width is its step's, which the reach test adds to), so time -
+// width rounds to less than 3 and its floor is at most 2: the clamp's upper
+// bound never bites and is left out.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i segmentOffsets(__m256d time, __m256d width) noexcept
+{
+    using Table = Vindrel_OscKernels::StepResidualTable;
+    static_assert(Vindrel_OscKernels::kStepReach == 2.0f && Table::kSegments == 9, "n is at least 1 within reach");
+    const __m256d n = _mm256_min_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
+    const __m256d m = _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                    _mm256_set1_pd(-3.0));
+    const __m256d past = _mm256_min_pd(_mm256_add_pd(n, m), _mm256_set1_pd(4.0));
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(past, _mm256_set1_pd(static_cast<double>(sizeof Table::segment[0]))));
+}
+
 // stepResidualFromTable for four queued items from `first`, each from its own
 // table (the range test is done when an item is queued): the same operations.
+// The segments are found here rather than where the items are staged: a
+// pass stages eight lanes of each step kind near it, and about two of them
+// are due.
 [[gnu::target("avx")]] [[gnu::always_inline]] inline void runResidualItems(ResidualQueue& queue, int first) noexcept
 {
     using Table = Vindrel_OscKernels::StepResidualTable;
     const int32_t* item = queue.item + first;
     const __m256d time =
         _mm256_setr_pd(queue.time[item[0]], queue.time[item[1]], queue.time[item[2]], queue.time[item[3]]);
-    const double* const row[4] = {queue.row[item[0]], queue.row[item[1]], queue.row[item[2]], queue.row[item[3]]};
+    const __m128 height =
+        _mm_setr_ps(queue.height[item[0]], queue.height[item[1]], queue.height[item[2]], queue.height[item[3]]);
+    const Table* const table[4] = {queue.table[item[0]], queue.table[item[1]], queue.table[item[2]],
+                                   queue.table[item[3]]};
+    // The offsets in bytes, taken to the row addresses one by one from
+    // memory: fewer instructions than taking each lane out of the vector.
+    alignas(16) int32_t offset[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset),
+                    segmentOffsets(time, _mm256_setr_pd(table[0]->width, table[1]->width, table[2]->width,
+                                                        table[3]->width)));
+    asm("" : "+m"(offset));
+    const double* rows[4];
+    for (int i = 0; i < 4; ++i)
+        rows[i] = reinterpret_cast<const double*>(reinterpret_cast<const unsigned char*>(table[i]) + offset[i]) +
+                  (offsetof(Table, segment) / sizeof(double) + 4 * Table::kTerms);
     __m256d e[Table::kTerms];
     for (int part = 0; part < Table::kTerms / 4; ++part) {
         // Four rows' terms, four at a time, transposed to one vector per term.
-        const __m256d a = _mm256_loadu_pd(row[0] + 4 * part);
-        const __m256d b = _mm256_loadu_pd(row[1] + 4 * part);
-        const __m256d c = _mm256_loadu_pd(row[2] + 4 * part);
-        const __m256d d = _mm256_loadu_pd(row[3] + 4 * part);
+        const __m256d a = _mm256_loadu_pd(rows[0] + 4 * part);
+        const __m256d b = _mm256_loadu_pd(rows[1] + 4 * part);
+        const __m256d c = _mm256_loadu_pd(rows[2] + 4 * part);
+        const __m256d d = _mm256_loadu_pd(rows[3] + 4 * part);
         const __m256d ab0 = _mm256_unpacklo_pd(a, b);
         const __m256d ab1 = _mm256_unpackhi_pd(a, b);
         const __m256d cd0 = _mm256_unpacklo_pd(c, d);
@@ -856,8 +892,6 @@ constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
     const __m256d residual = _mm256_add_pd(_mm256_add_pd(poly, _mm256_mul_pd(e[Table::kCosine], negativeSine4(y, y2))),
                                            _mm256_mul_pd(e[Table::kSine], cosine4(y2)));
     alignas(32) double contribution[4];
-    const __m128 height =
-        _mm_setr_ps(queue.height[item[0]], queue.height[item[1]], queue.height[item[2]], queue.height[item[3]]);
     _mm256_store_pd(contribution, _mm256_mul_pd(_mm256_cvtps_pd(height), residual));
     for (int i = 0; i < 4; ++i)
         queue.sum[queue.slot[first + i]] += contribution[i];
@@ -889,7 +923,7 @@ constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
 
 // Runs every queued item: the last four is made whole by items that add 0
 // to the spare slot (the stage's padding entry: time and height 0, the
-// first item's row, so that each read is of a formed table). Four of them
+// first item's table, so that each read is of a formed table). Four of them
 // are written past the last item at once, and the count rounded up to take
 // the ones it needs.
 [[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
@@ -899,7 +933,7 @@ constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
         return;
     queue.time[ResidualQueue::kPadding] = 0.0;
     queue.height[ResidualQueue::kPadding] = 0.0f;
-    queue.row[ResidualQueue::kPadding] = queue.row[queue.item[0]];
+    queue.table[ResidualQueue::kPadding] = queue.table[queue.item[0]];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_set1_epi32(ResidualQueue::kPadding));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_set1_epi32(ResidualQueue::kSlots));
     queue.count = (count + 3) & ~3;
@@ -930,7 +964,6 @@ template <int kSamples>
             p.start = spreadWide<kSamples>(o.v[T::kStart]);
             p.perAdvance = spreadWide<kSamples>(o.v[T::kPerAdvance]);
             p.reachEnd = spreadWide<kSamples>(o.v[T::kReachEnd]);
-            p.width = spreadWide<kSamples>(o.v[T::kWidth]);
             p.window = spread<kSamples>(o.window);
             const __m128 signedWeight = _mm_mul_ps(o.sign, o.weight);
             p.signedWeight = spread<kSamples>(signedWeight);
@@ -1001,32 +1034,29 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
            flags[0] == (setup.features & Vindrel_OscKernels::kUsesSecondWave) && flags[1] == setup.bandLimitLanes;
 }
 
-// Each pass lane's step tables in the cache (the ones prepareSteadySteps
-// forms), by their middle rows (segment 5 of 1-9): kSamples 2, lanes 4s + k
-// are sample s's oscillator k; kSamples 4, lanes 2s + k. A half cycle's
-// shape is wave 1 or 2, the next half's the other one.
-// A step's eight rows repeat its sample's first (8 / kSamples): they are
+// Each pass lane's step table in the cache (the ones prepareSteadySteps
+// forms): kSamples 2, lanes 4s + k are sample s's oscillator k; kSamples 4,
+// lanes 2s + k. A half cycle's shape is wave 1 or 2, the next half's the
+// other one.
+// A step's eight tables repeat its sample's first (8 / kSamples): they are
 // written four at a time.
 template <int kSamples>
-[[gnu::target("avx")]] void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualTables& cache,
-                                      bool twoWaves) noexcept
+[[gnu::target("avx")]] void pointTables(SteadySteps& steps, const Vindrel_OscKernels::StepResidualTables& cache,
+                                        bool twoWaves) noexcept
 {
-    static_assert(sizeof(const double*) == sizeof(long long), "a row pointer is one lane of 64 bits");
-    const auto row = [](const Vindrel_OscKernels::StepResidualTable& table) {
-        const auto address = reinterpret_cast<std::uintptr_t>(table.segment[4]);
-        assert(address < (std::uintptr_t{1} << 52));
-        return static_cast<long long>(address);
+    static_assert(sizeof(const Vindrel_OscKernels::StepResidualTable*) == sizeof(long long),
+                  "a table pointer is one lane of 64 bits");
+    const auto at = [](const Vindrel_OscKernels::StepResidualTable& table) {
+        return static_cast<long long>(reinterpret_cast<std::uintptr_t>(&table));
     };
-    const __m256d bias = _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kRowBias)));
     for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
         for (int kind = 0; kind < 4; ++kind) {
-            const Vindrel_OscKernels::StepResidualTable* tables = cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1];
-            const __m256i four = kSamples == 4 ? _mm256_set_epi64x(row(tables[1]), row(tables[0]), row(tables[1]), row(tables[0]))
-                                               : _mm256_set_epi64x(row(tables[3]), row(tables[2]), row(tables[1]), row(tables[0]));
-            const __m256d biased = _mm256_or_pd(_mm256_castsi256_pd(four), bias);
-            double* rows = reinterpret_cast<double*>(steps.rows[half][kind]);
-            _mm256_store_pd(rows, biased);
-            _mm256_store_pd(rows + 4, biased);
+            const Vindrel_OscKernels::StepResidualTable* t = cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1];
+            const __m256i four = kSamples == 4 ? _mm256_set_epi64x(at(t[1]), at(t[0]), at(t[1]), at(t[0]))
+                                               : _mm256_set_epi64x(at(t[3]), at(t[2]), at(t[1]), at(t[0]));
+            __m256i* lanes = reinterpret_cast<__m256i*>(steps.tables[half][kind]);
+            _mm256_store_si256(lanes, four);
+            _mm256_store_si256(lanes + 1, four);
         }
     }
 }
@@ -1045,11 +1075,11 @@ template <int kSamples>
     steps.formed = true;
     // With one wave the call's near test has looked (callNearTest).
     if (twoWaves ? cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup) : steps.kept) {
-        pointRows<kSamples>(steps, cache, twoWaves);
+        pointTables<kSamples>(steps, cache, twoWaves);
         return;
     }
     prepareSteadySteps(setup, advance, steps, cache);
-    pointRows<kSamples>(steps, cache, twoWaves);
+    pointTables<kSamples>(steps, cache, twoWaves);
     spreadSteps<kSamples>(steps, twoWaves);
     const KeptKey key = keptKey(setup);
     std::memcpy(cache.kept, &key, sizeof key);
@@ -1096,30 +1126,6 @@ template <int kSamples, bool kSecondWave>
     kept.fallEnd = t.fallEnd[0];
     kept.boundaryLow = t.boundaryLow;
     kept.every = t.every ? 1 : 0;
-}
-
-// residualSegment on four lanes, by the processor's rounding instructions,
-// as the address of each lane's segment row: its table's middle row
-// (segment 5 of 1-9, where pointRows points; in `rows` as kRowBias |
-// address) moved by the segment's offset in bytes.
-// Only lanes within reach are read: time above -kStepReach, so
-// ceil(time) is at least -1 and the segment count n + m, with n =
-// min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
-// least 1. The same segment from whole numbers, exact in doubles:
-// min(min(ceil(time), 3) + clamp(floor(time - width), -3, 2), 4) rows past
-// the middle one. Within reach time is below width + kStepReach as rounded,
-// so time - width rounds to less than 3 and its floor is at most 2: the
-// clamp's upper bound never bites and is left out.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d residualRows(__m256d time, __m256d width, __m256d rows) noexcept
-{
-    using Table = Vindrel_OscKernels::StepResidualTable;
-    static_assert(Vindrel_OscKernels::kStepReach == 2.0f && Table::kSegments == 9, "n is at least 1 within reach");
-    const __m256d n = _mm256_min_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
-    const __m256d m = _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                                    _mm256_set1_pd(-3.0));
-    const __m256d past = _mm256_min_pd(_mm256_add_pd(n, m), _mm256_set1_pd(4.0));
-    const __m256d bytes = _mm256_mul_pd(past, _mm256_set1_pd(static_cast<double>(Table::kTerms * sizeof(double))));
-    return _mm256_xor_pd(_mm256_add_pd(rows, bytes), _mm256_castsi256_pd(_mm256_set1_epi64x(kRowBias)));
 }
 
 // A step's per-lane term, of the second half cycle's step where a lane is in
@@ -1179,9 +1185,8 @@ template <bool kSecondWave>
 // Queues the steps in reach of the eight lanes of a pass (their slots from
 // `slot`, in the pass's lane order): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
-// four lanes to a vector, its time, height and table segment formed the
-// same way for every lane (the same operations as one lane at a time) and
-// staged. The pass's items are queued kind by kind and lane by lane.
+// four lanes to a vector, its time, height and table formed the same way
+// for every lane (the same operations as one lane at a time) and staged. The pass's items are queued kind by kind and lane by lane.
 template <int kSamples, bool kSecondWave, bool kPlainWindows>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline void queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
                                                                            __m256 second, int slot,
@@ -1225,13 +1230,13 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
                 _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
                               _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
             kindDue |= static_cast<uint32_t>(_mm256_movemask_pd(inReach)) << (4 * group);
-            // A lane out of reach takes a time and a row that no item reads.
-            const __m256d halfRows = halfTerm(_mm256_load_pd(reinterpret_cast<const double*>(steps.rows[0][kind]) + 4 * group),
-                                              _mm256_load_pd(reinterpret_cast<const double*>(steps.rows[1][kind]) + 4 * group),
-                                              secondWave, inSecond[group]);
+            // A lane out of reach takes a time and a table that no item reads.
+            const __m256d halfTables =
+                halfTerm(_mm256_load_pd(reinterpret_cast<const double*>(steps.tables[0][kind]) + 4 * group),
+                         _mm256_load_pd(reinterpret_cast<const double*>(steps.tables[1][kind]) + 4 * group), secondWave,
+                         inSecond[group]);
             _mm256_store_pd(queue.time + at + 4 * group, time);
-            _mm256_store_pd(reinterpret_cast<double*>(queue.row + at + 4 * group),
-                            residualRows(time, halfTerm(a.width, b.width, secondWave, inSecond[group]), halfRows));
+            _mm256_store_pd(reinterpret_cast<double*>(queue.table + at + 4 * group), halfTables);
         }
         if constexpr (kPlainWindows && !kSecondWave) {
             _mm256_store_ps(queue.height + at, a.height);
