@@ -750,9 +750,13 @@ template <int kSamples>
 // overlaps their chains. Each sample lane's residual is summed in the order
 // of its steps, as stepResidual sums.
 // A near pass's terms are written in vectors to the block's stage, step
-// kind by kind ([pass][kind][lane], whether due or not), and the queue holds
-// only the stage index and the slot of each due one, eight written at once
-// from a list of the due lanes (kDueLanes).
+// kind by kind ([kind][pass][lane], whether due or not), and the queue holds
+// only the stage index of each due one, eight written at once from a list
+// of the due lanes (kDueLanes). A lane has at most one item per step kind
+// and pass: an item's residual takes the place of its time in the stage,
+// where the lanes of the pass that are not due hold +0, and each lane sums
+// its kinds in order once the block's items are run. Adding +0 changes no
+// bit of a sum that starts from +0 (such a sum is never -0).
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
     static constexpr int kItems = 128;
@@ -762,12 +766,10 @@ struct ResidualQueue {
     // The stage from the start of a cache line: a pass's eight terms of a
     // kind are written whole, and a vector across two lines costs two accesses.
     int count;
-    alignas(64) double time[kStage + 4];
+    alignas(64) double time[kStage + 4];       // the item's time, then its residual
     alignas(64) const Vindrel_OscKernels::StepResidualTable* table[kStage + 4];   // the item's step table
     alignas(64) float height[kStage + 8];
-    alignas(64) double sum[kSlots + 1];           // the last slot takes a flush's padding
-    alignas(16) int32_t item[kRoom];              // stage indices
-    alignas(16) int32_t slot[kRoom];
+    alignas(16) int32_t item[kRoom];           // stage indices
 };
 
 // The lanes set in each byte, lowest first, one to a byte (those past the
@@ -894,7 +896,7 @@ static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes
     alignas(32) double contribution[4];
     _mm256_store_pd(contribution, _mm256_mul_pd(_mm256_cvtps_pd(height), residual));
     for (int i = 0; i < 4; ++i)
-        queue.sum[queue.slot[first + i]] += contribution[i];
+        queue.time[item[i]] = contribution[i];
 }
 
 // The queued items, a multiple of four.
@@ -906,24 +908,21 @@ static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes
 }
 
 // Makes room for a pass (up to 32 items): runs the queue's whole
-// fours and keeps the rest at its front, so each slot still sums its items
-// in the order they were queued.
+// fours and keeps the rest at its front.
 [[gnu::target("avx")]] void makeRoom(ResidualQueue& queue) noexcept
 {
     const int whole = queue.count & ~3;
     const int rest = queue.count - whole;
     queue.count = whole;
     runResidualQueue(queue);
-    for (int i = 0; i < rest; ++i) {
+    for (int i = 0; i < rest; ++i)
         queue.item[i] = queue.item[whole + i];
-        queue.slot[i] = queue.slot[whole + i];
-    }
     queue.count = rest;
 }
 
-// Runs every queued item: the last four is made whole by items that add 0
-// to the spare slot (the stage's padding entry: time and height 0, the
-// first item's table, so that each read is of a formed table). Four of them
+// Runs every queued item: the last four is made whole by items of the
+// stage's padding entry, which no pass reads (time and height 0, the first
+// item's table, so that each read is of a formed table). Four of them
 // are written past the last item at once, and the count rounded up to take
 // the ones it needs.
 [[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
@@ -935,7 +934,6 @@ static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes
     queue.height[ResidualQueue::kPadding] = 0.0f;
     queue.table[ResidualQueue::kPadding] = queue.table[queue.item[0]];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_set1_epi32(ResidualQueue::kPadding));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_set1_epi32(ResidualQueue::kSlots));
     queue.count = (count + 3) & ~3;
     runResidualQueue(queue);
 }
@@ -963,7 +961,9 @@ template <int kSamples>
             p.shift = spreadWide<kSamples>(o.v[T::kShift]);
             p.start = spreadWide<kSamples>(o.v[T::kStart]);
             p.perAdvance = spreadWide<kSamples>(o.v[T::kPerAdvance]);
-            p.reachEnd = spreadWide<kSamples>(o.v[T::kReachEnd]);
+            // -inf where the step does not exist: no time is in its reach.
+            p.reachEnd = spreadWide<kSamples>(
+                _mm256_blendv_pd(_mm256_set1_pd(-__builtin_inf()), o.v[T::kReachEnd], o.v[T::kOn]));
             p.window = spread<kSamples>(o.window);
             const __m128 signedWeight = _mm_mul_ps(o.sign, o.weight);
             p.signedWeight = spread<kSamples>(signedWeight);
@@ -1182,6 +1182,13 @@ template <bool kSecondWave>
     return h;
 }
 
+// A pass's stage of a step kind none of its lanes is due in: +0 for each.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void noneDue(ResidualQueue& queue, int kind, int slot) noexcept
+{
+    _mm256_store_pd(queue.time + kind * ResidualQueue::kSlots + slot, _mm256_setzero_pd());
+    _mm256_store_pd(queue.time + kind * ResidualQueue::kSlots + slot + 4, _mm256_setzero_pd());
+}
+
 // Queues the steps in reach of the eight lanes of a pass (their slots from
 // `slot`, in the pass's lane order): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
@@ -1196,8 +1203,11 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     constexpr bool secondWave = kSecondWave;
     int candidates[4];
     const SteadySteps::PassStep (*const pass)[4] = steps.pass;
-    if (__builtin_expect(stepCandidates(pass, secondWave, q, second, candidates) == 0, 1))
+    if (__builtin_expect(stepCandidates(pass, secondWave, q, second, candidates) == 0, 1)) {
+        for (int kind = 0; kind < 4; ++kind)
+            noneDue(queue, kind, slot);
         return;
+    }
     if (queue.count > ResidualQueue::kItems - 32)
         makeRoom(queue);
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
@@ -1206,11 +1216,13 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     int count = queue.count;
 #pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
-        if (candidates[kind] == 0)
+        if (candidates[kind] == 0) {
+            noneDue(queue, kind, slot);
             continue;
+        }
         const Pass& a = pass[0][kind];
         const Pass& b = pass[secondWave ? 1 : 0][kind];
-        const int at = 4 * slot + 8 * kind;
+        const int at = kind * ResidualQueue::kSlots + slot;
         // Both fours of lanes are tested and their terms stored, whether a
         // candidate lies in each or not: which of them holds one follows the
         // phases, and a branch on it would be missed about as often as taken.
@@ -1230,12 +1242,12 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
                 _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
                               _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
             kindDue |= static_cast<uint32_t>(_mm256_movemask_pd(inReach)) << (4 * group);
-            // A lane out of reach takes a time and a table that no item reads.
+            // A lane out of reach takes +0 and a table that no item reads.
             const __m256d halfTables =
                 halfTerm(_mm256_load_pd(reinterpret_cast<const double*>(steps.tables[0][kind]) + 4 * group),
                          _mm256_load_pd(reinterpret_cast<const double*>(steps.tables[1][kind]) + 4 * group), secondWave,
                          inSecond[group]);
-            _mm256_store_pd(queue.time + at + 4 * group, time);
+            _mm256_store_pd(queue.time + at + 4 * group, _mm256_and_pd(time, inReach));
             _mm256_store_pd(reinterpret_cast<double*>(queue.table + at + 4 * group), halfTables);
         }
         if constexpr (kPlainWindows && !kSecondWave) {
@@ -1247,18 +1259,16 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             const __m256 signedWeight = secondWave ? select8(second, b.signedWeight, a.signedWeight) : a.signedWeight;
             _mm256_store_ps(queue.height + at, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
         }
-        // The due lanes' stage indices and slots, eight written at once
-        // (the queue has room for them past its count).
-        const uint32_t due = kindDue & static_cast<uint32_t>(candidates[kind]);
+        // The due lanes' stage indices, eight written at once (the queue has
+        // room for them past its count). Every lane in reach is due: its
+        // step exists (a lane without it is never in reach, see spreadSteps)
+        // and the float test takes in every such lane.
+        const uint32_t due = kindDue;
         const __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kDueLanes.lanes + due));
-        const __m128i low = _mm_cvtepu8_epi32(lanes);
-        const __m128i high = _mm_cvtepu8_epi32(_mm_srli_si128(lanes, 4));
         const __m128i stage = _mm_set1_epi32(at);
-        const __m128i slots = _mm_set1_epi32(slot);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_add_epi32(stage, low));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count + 4), _mm_add_epi32(stage, high));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_add_epi32(slots, low));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count + 4), _mm_add_epi32(slots, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_add_epi32(stage, _mm_cvtepu8_epi32(lanes)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count + 4),
+                         _mm_add_epi32(stage, _mm_cvtepu8_epi32(_mm_srli_si128(lanes, 4))));
         count += std::popcount(due);
     }
     queue.count = count;
@@ -1441,9 +1451,6 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
     if (!steps.formed)
         formPassSteps<kSamples>(setup, advance, steps, cache);
     for (int n = 0; n < near.count; ++n) {
-        double* sum = queue.sum + 8 * n;
-        _mm256_store_pd(sum, _mm256_setzero_pd());
-        _mm256_store_pd(sum + 4, _mm256_setzero_pd());
         queueResidualPass<kSamples, kSecondWave, kPlainWindows>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
                                                                 kSecondWave ? near.second[n] : one, 8 * n, queue);
     }
@@ -1454,9 +1461,15 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
         // a sum no step reached is +0, and a wave is never -0 (a difference
         // from 1), so adding it changes no bit; with kSamples 4, lanes 3 and
         // 4 are 0 again.
-        const double* sum = queue.sum + 8 * n;
-        const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(sum))),
-                                                 _mm256_cvtpd_ps(_mm256_loadu_pd(sum + 4)), 1);
+        // Each lane's residuals in the order of its steps, from +0.
+        const double* residuals = queue.time + 8 * n;
+        __m256d sum[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+        for (int kind = 0; kind < 4; ++kind)
+            for (int group = 0; group < 2; ++group)
+                sum[group] = _mm256_add_pd(sum[group],
+                                           _mm256_load_pd(residuals + kind * ResidualQueue::kSlots + 4 * group));
+        const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(sum[0])),
+                                                 _mm256_cvtpd_ps(sum[1]), 1);
         store(_mm256_add_ps(near.wave[n], sums), blockStart + near.local[n]);
     }
 }
