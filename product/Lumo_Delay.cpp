@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -53,6 +54,25 @@ float limitTap(float position) noexcept
     return position > 1.0f ? position : 1.0f;
 }
 
+// A side tap's target: its delay in line frames moved by the wow's sine at
+// `phase` (the right tap's phase runs 0.66 ahead).
+float sideTarget(float frames, float depth, float phase) noexcept
+{
+    return limitTap(frames + 150.0f * depth * std::sin(kTwoPi * phase));
+}
+
+// The side taps' positions from the targets a call without the sides left
+// pending: that call's glide ended on them.
+void settleSideTaps(Lumo_DelayVoice& voice) noexcept
+{
+    Lumo_DelayVoice::DeferredSides& sides = voice.deferredSides;
+    if (sides.pending == 0)
+        return;
+    voice.position[Lumo_Delay::kLeftTap] = sideTarget(sides.frames[0], sides.depth, sides.phase);
+    voice.position[Lumo_Delay::kRightTap] = sideTarget(sides.frames[1], sides.depth, sides.phase + 0.66f);
+    sides.pending = 0;
+}
+
 // The low-pass pole above LP 75. The fade scales the pole by 4 (1 - lp),
 // and a scaled pole is a different filter at every rate (at LP 90 the
 // 48 kHz filter takes 0.85 dB off 16 kHz, the same recipe at 176.4 kHz
@@ -74,10 +94,18 @@ float fadedLowPass(float lowPass, float lowPassHz, float b) noexcept
     return static_cast<float>(2.0 * q / (2.0 * q + 1.0 + std::sqrt(4.0 * q + 1.0)));
 }
 
+// Whether every value whose bits were ORed into `bits` is 0 or -0.
+inline bool zeroBits(__m128 bits) noexcept
+{
+    const __m128i magnitude = _mm_slli_epi32(_mm_castps_si128(bits), 1);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(magnitude, _mm_setzero_si128())) == 0xffff;
+}
+
 // Upsampling to the line rate: each input frame (L, R, L, R) through two
 // first-order allpass stages per branch; lanes 0-1 become line frame 2k,
-// lanes 2-3 line frame 2k + 1.
-[[gnu::always_inline]] inline void interpolate(Lumo_DelayVoice& voice, const float* left, const float* right,
+// lanes 2-3 line frame 2k + 1. Answers whether every input sample was 0 or
+// -0, as silentInput would.
+[[gnu::always_inline]] inline bool interpolate(Lumo_DelayVoice& voice, const float* left, const float* right,
                                                int frames) noexcept
 {
     const __m128 c1 = _mm_load_ps(HalfBandCoefficients[0].lane);
@@ -95,10 +123,12 @@ float fadedLowPass(float lowPass, float lowPassHz, float b) noexcept
         _mm_store_ps(work + 4 * k, z);
     };
     // Four frames' inputs at a time: (L, R, L, R) of each by two unpacks and a duplicate.
+    __m128 bits = _mm_setzero_ps();
     int k = 0;
     for (; k + 4 <= frames; k += 4) {
         const __m128 l = _mm_loadu_ps(left + k);
         const __m128 r = _mm_loadu_ps(right + k);
+        bits = _mm_or_ps(bits, _mm_or_ps(l, r));
         const __m128 low = _mm_unpacklo_ps(l, r);
         const __m128 high = _mm_unpackhi_ps(l, r);
         step(_mm_movelh_ps(low, low), k);
@@ -108,11 +138,13 @@ float fadedLowPass(float lowPass, float lowPassHz, float b) noexcept
     }
     for (; k < frames; ++k) {
         const __m128 pair = _mm_unpacklo_ps(_mm_load_ss(left + k), _mm_load_ss(right + k));
+        bits = _mm_or_ps(bits, pair);
         step(_mm_movelh_ps(pair, pair), k);
     }
     _mm_store_ps(voice.interpolator[0].lane, flushTiny(m0));
     _mm_store_ps(voice.interpolator[1].lane, flushTiny(m1));
     _mm_store_ps(voice.interpolator[2].lane, flushTiny(m2));
+    return zeroBits(bits);
 }
 
 // A tap at position P reads between the samples P + 1 and P + 2 line frames
@@ -274,28 +306,26 @@ constexpr int kMaxLineFrames = 2 * 64;
 
 // Whether any of the run's values (count a multiple of 4) is one that
 // flushTiny changes: below kStateFloor in magnitude (NaN too) but not +0.
-bool holdsTiny(const float* values, int count) noexcept
+// If none is, `peak` becomes the largest of its magnitude and theirs, in
+// the same pass.
+bool holdsTiny(const float* values, int count, float& peak) noexcept
 {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 tiny = _mm_setzero_ps();
+    __m128 loudest = _mm_set1_ps(peak);
     for (int i = 0; i < count; i += 4) {
         const __m128 value = _mm_loadu_ps(values + i);
-        const __m128 below = _mm_cmpnge_ps(_mm_and_ps(value, magnitude), _mm_set1_ps(Lumo_Delay::kStateFloor));
+        const __m128 size = _mm_and_ps(value, magnitude);
+        const __m128 below = _mm_cmpnge_ps(size, _mm_set1_ps(Lumo_Delay::kStateFloor));
         const __m128 plusZero = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(value), _mm_setzero_si128()));
         tiny = _mm_or_ps(tiny, _mm_andnot_ps(plusZero, below));
+        loudest = _mm_max_ps(loudest, size);
     }
-    return _mm_movemask_ps(tiny) != 0;
-}
-
-// The largest magnitude of the run's values (count a multiple of 4, no NaN) and `peak`.
-float loudestOf(const float* values, int count, float peak) noexcept
-{
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 loudest = _mm_set1_ps(peak);
-    for (int i = 0; i < count; i += 4)
-        loudest = _mm_max_ps(loudest, _mm_and_ps(_mm_loadu_ps(values + i), magnitude));
+    if (_mm_movemask_ps(tiny) != 0)
+        return true;
     loudest = _mm_max_ps(loudest, _mm_movehl_ps(loudest, loudest));
-    return _mm_cvtss_f32(_mm_max_ss(loudest, _mm_shuffle_ps(loudest, loudest, _MM_SHUFFLE(1, 1, 1, 1))));
+    peak = _mm_cvtss_f32(_mm_max_ss(loudest, _mm_shuffle_ps(loudest, loudest, _MM_SHUFFLE(1, 1, 1, 1))));
+    return false;
 }
 
 // The line's filters over a run by feed's operations, their memories in
@@ -378,12 +408,11 @@ inline void LineWriter::feedRun(const float* u, int count) noexcept
 // The checks, the copy and the memories after a run's filters.
 inline void LineWriter::settleRun(const float* u, int count, const Run& run, const FeedChain& chain) noexcept
 {
-    if (holdsTiny(run.out, count)) {
+    if (holdsTiny(run.out, count, peak)) {
         for (int i = 0; i < count; ++i)
             feed(u[i]);
         return;
     }
-    peak = loudestOf(run.out, count, peak);
     if (run.wraps) {
         const uint32_t first = mask + 1u - w;
         std::memcpy(data + w, run.spare, first * sizeof(float));
@@ -648,6 +677,25 @@ inline void prefetchTapWindow(const float* data, uint32_t writeIndex, uint32_t m
         _mm_prefetch(reinterpret_cast<const char*>(data + ((first + static_cast<uint32_t>(f)) & mask)), _MM_HINT_T0);
 }
 
+// The taps' positions at the end of a call: where their glides end, or
+// without `sides` the side taps' targets left pending (the glide of a
+// power-of-two call ends on its target exactly, its steps being exact in
+// double precision).
+template <bool sides>
+[[gnu::always_inline]] inline void endGlides(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s,
+                                             const TapGlide& left, const TapGlide& center, const TapGlide& right,
+                                             int lineFrames) noexcept
+{
+    voice.position[Lumo_Delay::kCenterTap] = static_cast<float>(center.at(lineFrames - 1));
+    if constexpr (sides) {
+        voice.position[Lumo_Delay::kLeftTap] = static_cast<float>(left.at(lineFrames - 1));
+        voice.position[Lumo_Delay::kRightTap] = static_cast<float>(right.at(lineFrames - 1));
+    } else {
+        assert((lineFrames & (lineFrames - 1)) == 0);
+        voice.deferredSides = {{s.sideFrames[0], s.sideFrames[1]}, s.wowDepth, s.wowPhase, 1};
+    }
+}
+
 // The line loop over the work buffer: glide, three taps (the centre one
 // alone without `sides`), mix, filtered write. While no read of the call
 // meets a frame it writes (the taps far back, as they are but for tempos
@@ -662,6 +710,8 @@ template <bool sides, bool avx>
 {
     Lumo_DelayLine& line = voice.line;
     const auto mask = static_cast<uint32_t>(line.mask);
+    if constexpr (sides)
+        settleSideTaps(voice);
     const TapGlide left(voice.position[Lumo_Delay::kLeftTap], s.target[Lumo_Delay::kLeftTap], lineFrames);
     const TapGlide center(voice.position[Lumo_Delay::kCenterTap], s.target[Lumo_Delay::kCenterTap], lineFrames);
     const TapGlide right(voice.position[Lumo_Delay::kRightTap], s.target[Lumo_Delay::kRightTap], lineFrames);
@@ -721,9 +771,7 @@ template <bool sides, bool avx>
     line.writeIndex = static_cast<int32_t>(writer.w);
     voice.quietLineFrames =
         writer.peak < Lumo_Delay::kQuietLevel ? std::min(line.size, voice.quietLineFrames + lineFrames) : 0;
-    voice.position[Lumo_Delay::kLeftTap] = static_cast<float>(left.at(lineFrames - 1));
-    voice.position[Lumo_Delay::kCenterTap] = static_cast<float>(center.at(lineFrames - 1));
-    voice.position[Lumo_Delay::kRightTap] = static_cast<float>(right.at(lineFrames - 1));
+    endGlides<sides>(voice, s, left, center, right, lineFrames);
     voice.filter[1] = flushTiny(writer.lowPass);
     voice.filter[2] = flushTiny(writer.highPassIn);
     voice.filter[3] = flushTiny(writer.highPassOut);
@@ -750,15 +798,77 @@ float runLineSse(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, int 
                                : runLine<false, true>(voice, s, lineFrames, out);
 }
 
-void interpolateSse(Lumo_DelayVoice& voice, const float* left, const float* right, int frames) noexcept
+bool interpolateSse(Lumo_DelayVoice& voice, const float* left, const float* right, int frames) noexcept
 {
-    interpolate(voice, left, right, frames);
+    return interpolate(voice, left, right, frames);
 }
 
-[[gnu::target("avx")]] void interpolateAvx(Lumo_DelayVoice& voice, const float* left, const float* right,
+// One step of interpolateAvx: the first stage on `input` in the low half,
+// the second on the first's last output in the high half, whose output (a
+// line frame pair of the frame before) goes to `pair`.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline void skewedStep(__m256 c, __m256& in, __m256& out, __m128 input,
+                                                                     float* pair) noexcept
+{
+    const __m256 next = HalfBandSkewed::halves(input, _mm256_castps256_ps128(out));
+    out = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(next, out), c), in);
+    in = next;
+    _mm_store_ps(pair, _mm256_extractf128_ps(out, 1));
+}
+
+// interpolate in eight lanes, skewed as HalfBandSkewed's stages are: the
+// low half runs the first stage on frame k while the high half runs the
+// second on frame k - 1, whose input (the first stage's output of k - 1) the
+// step before left in the low half. A frame costs one step of eight lanes
+// instead of two of four; each lane does interpolate's operations in its
+// order, so the same bits (frames a multiple of 4).
+[[gnu::target("avx")]] bool interpolateAvx(Lumo_DelayVoice& voice, const float* left, const float* right,
                                            int frames) noexcept
 {
-    interpolate(voice, left, right, frames);
+    if (frames < 4 || frames % 4 != 0)
+        return interpolate(voice, left, right, frames);
+    const __m128 c1 = _mm_load_ps(HalfBandCoefficients[0].lane);
+    const __m128 c2 = _mm_load_ps(HalfBandCoefficients[1].lane);
+    const __m256 c = HalfBandSkewed::halves(c1, c2);
+    const __m128 m0 = _mm_load_ps(voice.interpolator[0].lane);
+    const __m128 m1 = _mm_load_ps(voice.interpolator[1].lane);
+    const __m128 m2 = _mm_load_ps(voice.interpolator[2].lane);
+    float* work = voice.work[0].lane;
+    // Four frames' inputs (L, R, L, R) from k on, as interpolate makes them.
+    __m128 bits = _mm_setzero_ps();
+    auto inputs = [&](int k, __m128 x[4]) {
+        const __m128 l = _mm_loadu_ps(left + k);
+        const __m128 r = _mm_loadu_ps(right + k);
+        bits = _mm_or_ps(bits, _mm_or_ps(l, r));
+        const __m128 low = _mm_unpacklo_ps(l, r);
+        const __m128 high = _mm_unpackhi_ps(l, r);
+        x[0] = _mm_movelh_ps(low, low);
+        x[1] = _mm_movehl_ps(low, low);
+        x[2] = _mm_movelh_ps(high, high);
+        x[3] = _mm_movehl_ps(high, high);
+    };
+    __m128 x[4];
+    inputs(0, x);
+    // Frame 0's first stage alone; then in: the first stage's input of frame
+    // k and the second's of k - 1, out: their outputs.
+    __m256 in = HalfBandSkewed::halves(x[0], m1);
+    __m256 out = HalfBandSkewed::halves(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(x[0], m1), c1), m0), m2);
+    skewedStep(c, in, out, x[1], work);
+    skewedStep(c, in, out, x[2], work + 4);
+    skewedStep(c, in, out, x[3], work + 8);
+    for (int k = 4; k < frames; k += 4) {
+        inputs(k, x);
+        for (int m = 0; m < 4; ++m)
+            skewedStep(c, in, out, x[m], work + 4 * (k + m - 1));
+    }
+    // The last frame's second stage alone.
+    const __m128 r = _mm256_castps256_ps128(out);
+    const __m128 z = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, _mm256_extractf128_ps(out, 1)), c2),
+                                _mm256_extractf128_ps(in, 1));
+    _mm_store_ps(work + 4 * (frames - 1), z);
+    _mm_store_ps(voice.interpolator[0].lane, flushTiny(_mm256_castps256_ps128(in)));
+    _mm_store_ps(voice.interpolator[1].lane, flushTiny(r));
+    _mm_store_ps(voice.interpolator[2].lane, flushTiny(z));
+    return zeroBits(bits);
 }
 
 // The taps' glide of a skipped call, ending where runLine's would.
@@ -780,17 +890,14 @@ bool silentInput(const float* left, const float* right, int frames) noexcept
 }
 
 // The line over one call of `frames` input frames and the decimation into
-// `out`. The quiet count runs only over silent input, so the filters have
-// decayed with the line (the input is asked only while the count runs); an
-// output pair sharing a channel with the input (inPlace) is written after
-// the input's silence is asked.
+// `out`. The quiet count runs only over silent input (`silent`, as the
+// interpolator found it before the output could overwrite it), so the
+// filters have decayed with the line.
 [[gnu::always_inline]] inline float runLineCall(Lumo_DelayVoice& voice, const Lumo_Delay::CallSettings& s, bool avx,
-                                                const float* inLeft, const float* inRight, int frames,
-                                                HalfBandSkewed::OutputSink<2> out, bool inPlace) noexcept
+                                                bool silent, int frames, HalfBandSkewed::OutputSink<2> out) noexcept
 {
-    const bool silentBefore = inPlace && silentInput(inLeft, inRight, frames);
     const float peak = avx ? runLineAvx(voice, s, 2 * frames, out) : runLineSse(voice, s, 2 * frames, out);
-    if (voice.quietLineFrames != 0 && !(inPlace ? silentBefore : silentInput(inLeft, inRight, frames)))
+    if (!silent)
         voice.quietLineFrames = 0;
     return peak;
 }
@@ -808,7 +915,8 @@ void runDry(Lumo_DelayVoice& voice, float dryLevel, int lineFrames) noexcept
 // wowPhase and the taps' targets, from the delays and the Wow value, the
 // rate and s.framesPerSixteenth.
 [[gnu::always_inline]] inline void stepWow(const float* values, float sampleRate, float inverseSampleRate,
-                                           float wowPhase, int lineFrames, Lumo_Delay::CallSettings& s) noexcept
+                                           float wowPhase, int lineFrames, Lumo_Delay::CallSettings& s,
+                                           bool withQuietSides) noexcept
 {
     const float wow = values[Lumo_Delay::kWow] * 0.005f;
     const float t = s.framesPerSixteenth;
@@ -823,12 +931,15 @@ void runDry(Lumo_DelayVoice& voice, float dryLevel, int lineFrames) noexcept
     // full Wow 75 and 57.5, 0.78 and 0.60 ms), so as many more line frames as
     // the rate is higher.
     const float depth = wow * (sampleRate / kWowReferenceRate);
-    s.target[Lumo_Delay::kLeftTap] =
-        limitTap(values[Lumo_Delay::kLeftDelay] * t + 150.0f * depth * std::sin(kTwoPi * phase));
+    s.wowDepth = depth;
+    s.sideFrames[0] = values[Lumo_Delay::kLeftDelay] * t;
+    s.sideFrames[1] = values[Lumo_Delay::kRightDelay] * t;
     s.target[Lumo_Delay::kCenterTap] =
         limitTap(values[Lumo_Delay::kCenterDelay] * t + 115.0f * depth * std::sin(kTwoPi * (phase + 0.33f)));
-    s.target[Lumo_Delay::kRightTap] =
-        limitTap(values[Lumo_Delay::kRightDelay] * t + 150.0f * depth * std::sin(kTwoPi * (phase + 0.66f)));
+    if (withQuietSides || s.sideLevel != 0.0f) {
+        s.target[Lumo_Delay::kLeftTap] = sideTarget(s.sideFrames[0], depth, phase);
+        s.target[Lumo_Delay::kRightTap] = sideTarget(s.sideFrames[1], depth, phase + 0.66f);
+    }
 }
 
 // The filters' part of Lumo_Delay::computeSettings: from LP, HP and the rate only.
@@ -869,11 +980,12 @@ bool filtersKept(const Lumo_DelayVoice& voice, const float* values, const Engine
 
 // The call's settings with the filters' from a memo that holds them.
 Lumo_Delay::CallSettings keptSettings(const Lumo_DelayVoice& voice, const float* values, const EngineData& engine,
-                                      int lineFrames) noexcept
+                                      int lineFrames, bool withQuietSides = true) noexcept
 {
     const Lumo_DelayFilterMemo& memo = voice.filterMemo;
     Lumo_Delay::CallSettings s = Lumo_Delay::computeSettings(values, engine.sampleRate, engine.inverseSampleRate,
-                                                             engine.tempo, voice.wowPhase, lineFrames, false);
+                                                             engine.tempo, voice.wowPhase, lineFrames, false,
+                                                             withQuietSides);
     s.lowPassHz = memo.settings[0];
     s.lowPassCoefficient = memo.settings[1];
     s.highPassHz = memo.settings[2];
@@ -1047,7 +1159,7 @@ void Lumo_Delay::initData(EngineData*)
 
 Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float sampleRate, float inverseSampleRate,
                                                      double tempoBpm, float wowPhase, int lineFrames,
-                                                     bool withFilters) noexcept
+                                                     bool withFilters, bool withQuietSides) noexcept
 {
     CallSettings s{};
     s.sideLevel = values[kSideVolume] * 0.01f;
@@ -1057,7 +1169,7 @@ Lumo_Delay::CallSettings Lumo_Delay::computeSettings(const float* values, float 
 
     // Line frames (twice the sample rate) per sixteenth note.
     s.framesPerSixteenth = static_cast<float>((static_cast<double>(sampleRate) * 60.0) / (2.0 * tempoBpm));
-    stepWow(values, sampleRate, inverseSampleRate, wowPhase, lineFrames, s);
+    stepWow(values, sampleRate, inverseSampleRate, wowPhase, lineFrames, s, withQuietSides);
 
     if (withFilters)
         deriveFilters(values, sampleRate, inverseSampleRate, s);
@@ -1098,22 +1210,21 @@ bool Lumo_Delay::processRun(int first, int count, CircuitChainEntry* entry, Engi
         return false;
     auto* module = static_cast<Lumo_Delay*>(entry->member);
     const bool avx = Vindrel_OscKernels::pairedOscillators();
-    const bool inPlace = input < output + 2 && output < input + 2;
-    // The first chunk's settings; the next chunks step only the wow and the targets.
-    CallSettings s = keptSettings(voice, values, *engine, kLineFramesPerChunk);
+    // The first chunk's settings; the next chunks step only the wow and the
+    // targets (the side taps' only where they are heard).
+    CallSettings s = keptSettings(voice, values, *engine, kLineFramesPerChunk, false);
     for (int chunk = first; chunk < first + count; ++chunk) {
         const int offset = 16 * chunk;
         const float* inLeft = engine->channel(input) + offset;
         const float* inRight = engine->channel(input + 1) + offset;
-        if (avx)
-            interpolateAvx(voice, inLeft, inRight, 16);
-        else
-            interpolateSse(voice, inLeft, inRight, 16);
+        const bool silent =
+            avx ? interpolateAvx(voice, inLeft, inRight, 16) : interpolateSse(voice, inLeft, inRight, 16);
         if (chunk != first)
-            stepWow(values, engine->sampleRate, engine->inverseSampleRate, voice.wowPhase, kLineFramesPerChunk, s);
+            stepWow(values, engine->sampleRate, engine->inverseSampleRate, voice.wowPhase, kLineFramesPerChunk, s,
+                    false);
         voice.wowPhase = s.wowPhase;
         const HalfBandSkewed::OutputSink<2> out{engine->channel(output) + offset, engine->channel(output + 1) + offset};
-        if (runLineCall(voice, s, avx, inLeft, inRight, 16, out, inPlace) != 0.0f && module != nullptr)
+        if (runLineCall(voice, s, avx, silent, 16, out) != 0.0f && module != nullptr)
             module->lineClear = false;
     }
     return true;
@@ -1146,6 +1257,7 @@ void Lumo_Delay::processChunk(int first, CircuitChainEntry* entry, EngineData* e
         const CallSettings s = computeSettings(values, engine->sampleRate, engine->inverseSampleRate,
                                                engine->tempo, voice.wowPhase, lineFrames, false);
         voice.wowPhase = s.wowPhase;
+        settleSideTaps(voice);
         glideTaps(voice, s, lineFrames);
         voice.line.writeIndex = (voice.line.writeIndex + lineFrames) & voice.line.mask;
         std::fill_n(engine->channel(output) + offset, frames, 0.0f);
@@ -1154,10 +1266,8 @@ void Lumo_Delay::processChunk(int first, CircuitChainEntry* entry, EngineData* e
     }
     // The whole input is read here, before the output is written.
     const bool avx = Vindrel_OscKernels::pairedOscillators();
-    if (avx)
-        interpolateAvx(voice, inLeft, inRight, frames);
-    else
-        interpolateSse(voice, inLeft, inRight, frames);
+    const bool silent =
+        avx ? interpolateAvx(voice, inLeft, inRight, frames) : interpolateSse(voice, inLeft, inRight, frames);
 
     const CallSettings s = callSettings(voice, values, *engine, lineFrames);
     voice.wowPhase = s.wowPhase;
@@ -1172,12 +1282,12 @@ void Lumo_Delay::processChunk(int first, CircuitChainEntry* entry, EngineData* e
         std::memset(voice.filter, 0, sizeof(voice.filter));
         for (int tap = 0; tap < 3; ++tap)
             voice.position[tap] = s.target[tap];
+        voice.deferredSides.pending = 0;
     }
 
     const HalfBandSkewed::OutputSink<2> out{engine->channel(output) + offset, engine->channel(output + 1) + offset};
     if (voice.line.data != nullptr) {
-        const bool inPlace = input < output + 2 && output < input + 2;
-        if (runLineCall(voice, s, avx, inLeft, inRight, frames, out, inPlace) != 0.0f && module != nullptr)
+        if (runLineCall(voice, s, avx, silent, frames, out) != 0.0f && module != nullptr)
             module->lineClear = false;
     } else {
         runDry(voice, s.dryLevel, lineFrames);

@@ -26,7 +26,9 @@
 //   main thread, and a reset clears it only if a call has written anything
 //   but +0 into it since (the module keeps that for the line all its voice
 //   records share). Later calls glide each tap
-//   linearly to its new target over the call.
+//   linearly to its new target over the call. A call with the side level at
+//   0 leaves the side taps' targets pending (DeferredSides) for the next
+//   call that hears them, a silent skip or a reset.
 // - Denormals: the value written into the line is flushed to zero below
 //   kStateFloor every line frame, and the filter and interpolator memories at
 //   the end of every call, so a fading tail never runs on subnormal numbers
@@ -81,6 +83,17 @@ struct alignas(16) Lumo_DelayVoice {
     // once the whole line is that quiet and the input is silent, a call is skipped.
     int32_t quietLineFrames;
     Lumo_DelayFilterMemo filterMemo;
+    // A call that does not hear the side taps (side level 0) keeps the pieces
+    // of their targets here instead of working them out (two sines): while
+    // pending, the left and right taps stand at these targets, not at
+    // position[0] and position[2], until a call that needs them settles them.
+    // (A call's glide of 32 line frames ends on its target exactly.)
+    struct DeferredSides {
+        float frames[2];  // left and right delay, line frames
+        float depth;      // the wow's depth
+        float phase;      // the wow phase the targets are taken at
+        int32_t pending;
+    } deferredSides;
 };
 
 class Lumo_Delay : public AM_AudioObject {
@@ -125,6 +138,8 @@ public:
         float highPassHz;           // limited to [10, 8000]
         float highPassGain;         // a = 2fs / (2fs + wH)
         float highPassFeedback;     // d = (2fs - wH) / (2fs + wH)
+        float wowDepth;             // line frames per unit of the wow's sines, before the taps' 150 and 115
+        float sideFrames[2];        // left and right delay, line frames, before the wow
     };
 
     // [main] "Delay1: Delay" unless named otherwise: 11 parameters, two channels,
@@ -156,10 +171,12 @@ public:
 
     // [any] The values one call of lineFrames line frames derives from the
     // 11 parameter values, the engine rate and the tempo; wowPhase is the phase
-    // before the call. Without withFilters the five filter values stay 0.
+    // before the call. Without withFilters the five filter values stay 0;
+    // without withQuietSides the side taps' targets stay 0 where the side
+    // level is 0 (sideFrames and wowDepth hold their pieces).
     static CallSettings computeSettings(const float* values, float sampleRate, float inverseSampleRate,
                                         double tempoBpm, float wowPhase, int lineFrames,
-                                        bool withFilters = true) noexcept;
+                                        bool withFilters = true, bool withQuietSides = true) noexcept;
 
     // [any] The static parameter table (11 rows).
     static const ParamDef* parameterTable() noexcept;

@@ -592,6 +592,44 @@ TEST(LumoDelay, TapsGlideToANewTimeWithinOneCall)
     EXPECT_EQ(rig.voice().position[Lumo_Delay::kCenterTap], 48000.0f);
 }
 
+// Calls with the side level at 0 leave the side taps' targets for the next
+// call that hears them: its glide starts where the taps of a delay whose
+// sides were heard all along stand (at a level too faint to change a bit of
+// the mix), though the delay times moved while the sides were off.
+TEST(LumoDelay, SideTapsHeardAgainGlideFromWhereTheyWouldStand)
+{
+    constexpr int kCalls = 130;
+    const std::vector<float> left = noise(64 * kCalls, 41);
+    const std::vector<float> right = noise(64 * kCalls, 42);
+    for (int callChunks : {1, 4}) {
+        DelayRig quiet, faint;
+        for (DelayRig* rig : {&quiet, &faint}) {
+            rig->callChunks = callChunks;
+            rig->set(Lumo_Delay::kLeftDelay, 1.0f);
+            rig->set(Lumo_Delay::kRightDelay, 1.0f);
+        }
+        quiet.set(Lumo_Delay::kSideVolume, 0.0f);
+        *static_cast<float*>(faint.delay.getParameterValuePointer(Lumo_Delay::kSideVolume)) = 1.0e-30f;
+        std::vector<float> quietLeft, quietRight, faintLeft, faintRight;
+        for (int call = 0; call < kCalls; ++call) {
+            for (DelayRig* rig : {&quiet, &faint}) {
+                if (call == 60) {
+                    rig->set(Lumo_Delay::kLeftDelay, 1.1f);
+                    rig->set(Lumo_Delay::kRightDelay, 1.05f);
+                }
+                if (call == 110)
+                    rig->set(Lumo_Delay::kSideVolume, 100.0f);
+            }
+            const std::size_t at = static_cast<std::size_t>(64 * call);
+            quiet.render(left.data() + at, right.data() + at, quietLeft, quietRight);
+            faint.render(left.data() + at, right.data() + at, faintLeft, faintRight);
+        }
+        EXPECT_EQ(quietLeft, faintLeft) << callChunks;
+        EXPECT_EQ(quietRight, faintRight) << callChunks;
+        EXPECT_EQ(quiet.voice().position[Lumo_Delay::kLeftTap], faint.voice().position[Lumo_Delay::kLeftTap]);
+    }
+}
+
 // The wow, the taps' glide and the skip of a quiet line step once a chunk: a
 // sub-block rendered in one call, in two or chunk by chunk sounds the same,
 // bit for bit. The line first falls quiet under a faint input (its echoes
