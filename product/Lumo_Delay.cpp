@@ -306,22 +306,36 @@ constexpr int kMaxLineFrames = 2 * 64;
 
 // Whether any of the run's values (count a multiple of 4) is one that
 // flushTiny changes: below kStateFloor in magnitude (NaN too) but not +0.
-// If none is, `peak` becomes the largest of its magnitude and theirs, in
-// the same pass.
-bool holdsTiny(const float* values, int count, float& peak) noexcept
+// Out of line: holdsTiny asks it rarely, and inlined it would keep the run's
+// values in registers (spilled) for it.
+[[gnu::noinline]] bool anyTiny(const float* values, int count) noexcept
 {
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 tiny = _mm_setzero_ps();
-    __m128 loudest = _mm_set1_ps(peak);
     for (int i = 0; i < count; i += 4) {
         const __m128 value = _mm_loadu_ps(values + i);
-        const __m128 size = _mm_and_ps(value, magnitude);
-        const __m128 below = _mm_cmpnge_ps(size, _mm_set1_ps(Lumo_Delay::kStateFloor));
+        const __m128 below = _mm_cmpnge_ps(_mm_and_ps(value, magnitude), _mm_set1_ps(Lumo_Delay::kStateFloor));
         const __m128 plusZero = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(value), _mm_setzero_si128()));
         tiny = _mm_or_ps(tiny, _mm_andnot_ps(plusZero, below));
+    }
+    return _mm_movemask_ps(tiny) != 0;
+}
+
+// anyTiny, and if it finds none, `peak` becomes the largest of its
+// magnitude and the run's, in the same pass: a run with no value below the
+// floor (the common one) holds none; one with some (+0 may be all of them)
+// is asked again by anyTiny.
+bool holdsTiny(const float* values, int count, float& peak) noexcept
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 below = _mm_setzero_ps();
+    __m128 loudest = _mm_set1_ps(peak);
+    for (int i = 0; i < count; i += 4) {
+        const __m128 size = _mm_and_ps(_mm_loadu_ps(values + i), magnitude);
+        below = _mm_or_ps(below, _mm_cmpnge_ps(size, _mm_set1_ps(Lumo_Delay::kStateFloor)));
         loudest = _mm_max_ps(loudest, size);
     }
-    if (_mm_movemask_ps(tiny) != 0)
+    if (_mm_movemask_ps(below) != 0 && anyTiny(values, count))
         return true;
     loudest = _mm_max_ps(loudest, _mm_movehl_ps(loudest, loudest));
     peak = _mm_cvtss_f32(_mm_max_ss(loudest, _mm_shuffle_ps(loudest, loudest, _MM_SHUFFLE(1, 1, 1, 1))));
