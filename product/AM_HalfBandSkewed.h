@@ -146,16 +146,24 @@ struct SkewedStage {
 
 // Takes the next input vector (sections 1-3) and section 3's output of the
 // vector kLag before it (sections 4-6); answers section 6's output of that
-// one (lanes 0 and 1 the even branch, 2 and 3 the odd one).
+// one (lanes 0 and 1 the even branch, 2 and 3 the odd one). With
+// kCoefficientsFromMemory each multiply takes its coefficients from the
+// table (an operand, no instruction of its own), for a caller whose own
+// recurrence beside the stage wants the three registers s.c would hold.
+template <bool kCoefficientsFromMemory = false>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m128 runSections(SkewedStage& s, __m128 x,
                                                                         __m128& third) noexcept
 {
+    const float* table = kSkewedCoefficients[0].lane;
+    if constexpr (kCoefficientsFromMemory)
+        asm("" : "+r"(table));  // the table's address unknown here: its loads are not hoisted into registers
     __m256 in = halves(x, third);
     __m256 previous = s.previous;
     s.previous = in;
     for (int j = 0; j < 3; ++j) {
         const __m256 old = s.y[j];
-        s.y[j] = _mm256_add_ps(_mm256_mul_ps(s.c[j], _mm256_sub_ps(in, old)), previous);
+        const __m256 c = kCoefficientsFromMemory ? _mm256_load_ps(table + 8 * j) : s.c[j];
+        s.y[j] = _mm256_add_ps(_mm256_mul_ps(c, _mm256_sub_ps(in, old)), previous);
         previous = old;
         in = s.y[j];
     }
@@ -187,16 +195,16 @@ template <class Sink>
 // Vectors 4g + 4 to 4g + 7 of the buffer in, group g's results to the sink:
 // vectors 4g + 4 to 4g + 7 are read before group g goes to the sink, so a
 // sink packing in place stays behind the reading.
-template <class Sink>
+template <bool kCoefficientsFromMemory = false, class Sink>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline void runGroup(SkewedStage& s, const float* buffer, int group,
                                                                    Sink& sink) noexcept
 {
     const float* next = buffer + 16 * group + 4 * kLag;
     __m128 out[4];
-    out[0] = runSections(s, _mm_load_ps(next), s.third[0]);
-    out[1] = runSections(s, _mm_load_ps(next + 4), s.third[1]);
-    out[2] = runSections(s, _mm_load_ps(next + 8), s.third[2]);
-    out[3] = runSections(s, _mm_load_ps(next + 12), s.third[3]);
+    out[0] = runSections<kCoefficientsFromMemory>(s, _mm_load_ps(next), s.third[0]);
+    out[1] = runSections<kCoefficientsFromMemory>(s, _mm_load_ps(next + 4), s.third[1]);
+    out[2] = runSections<kCoefficientsFromMemory>(s, _mm_load_ps(next + 8), s.third[2]);
+    out[3] = runSections<kCoefficientsFromMemory>(s, _mm_load_ps(next + 12), s.third[3]);
     groupResults(s, group, out, sink);
 }
 

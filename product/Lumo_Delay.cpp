@@ -398,7 +398,8 @@ inline void LineWriter::feedRun(const float* u, int count) noexcept
 
 // The decimator's groups of four vectors between the filters' runs of eight
 // frames, each no longer than the other chain, so the processor always has
-// the two at hand.
+// the two at hand. The groups take their coefficients from memory: the
+// registers go to the two chains' memories (fewer of those spilled a group).
 [[gnu::target("avx")]] inline void LineWriter::feedRunDecimating(const float* u, int count,
                                                                  HalfBandSkewed::OutputSink<2> out,
                                                                  HalfBandState& state) noexcept
@@ -411,7 +412,7 @@ inline void LineWriter::feedRun(const float* u, int count) noexcept
     chain.four(u, run.out, 4);
     int group = 0;
     for (; 8 * group + 8 < count; ++group) {
-        HalfBandSkewed::runGroup(stage, work, group, out);
+        HalfBandSkewed::runGroup<true>(stage, work, group, out);
         chain.four(u, run.out, 8 * group + 8);
         chain.four(u, run.out, 8 * group + 12);
     }
