@@ -309,6 +309,34 @@ private:
     KeptShape keptShape;
     // The kept split of the pair for `g` and a record's latched split.
     const double* keptSwingSplit(const AM_LfoGlobalRecord& g, double recordSplit);
+    // [audio] The four-output routine's plain steps of a run (see
+    // plainPositions in AM_Lfo_Process.cpp) by the bits of all they depend
+    // on: the voice circuit asks a voice twice whether it takes a run
+    // (takesRunNow) and then hands it the run, and the three walk the same
+    // steps. One per voice index (a slot only makes a hit likely: the inputs
+    // alone decide).
+    struct KeptSteps {
+        static constexpr int kSlots = 16;
+        uint64_t phaseBits = 0;
+        uint64_t incrementBits = 0;
+        uint64_t offsetBits = 0;
+        uint64_t previousBits = 0;
+        uint64_t pairBits = 0;
+        uint64_t latchedBits = 0;
+        int32_t steps = 0;           // 0: nothing kept
+        bool plain = false;          // the answer; the rest holds only where it is yes
+        double phase = 0.0;          // after the steps
+        double previous = 0.0;
+        double latched = 0.0;
+        double positions[AM_LfoVoiceRecord::kRowValues] = {};
+
+        // plainPositions: the kept outcome where every input's bits are the
+        // kept ones, else walked into this slot; the positions are the slot's.
+        template <typename Swing>
+        bool walk(double& phaseInOut, double increment, double offset, double& previousInOut, Swing& swing,
+                  int stepCount);
+    };
+    mutable KeptSteps keptSteps[KeptSteps::kSlots];
 
     float meterValue = 0.0f;
     int64_t lastGateRise = kNoGateRise;

@@ -757,6 +757,42 @@ namespace {
     return true;
 }
 
+} // namespace
+
+template <typename Swing>
+[[gnu::always_inline]] inline bool AM_Lfo::KeptSteps::walk(double& phaseInOut, double increment, double offset,
+                                                          double& previousInOut, Swing& swing, int stepCount)
+{
+    const auto bits = [](double x) { return std::bit_cast<uint64_t>(x); };
+    const uint64_t moved = (phaseBits ^ bits(phaseInOut)) | (incrementBits ^ bits(increment)) |
+                           (offsetBits ^ bits(offset)) | (previousBits ^ bits(previousInOut)) |
+                           (pairBits ^ bits(swing.pair)) | (latchedBits ^ bits(swing.latched)) |
+                           static_cast<uint32_t>(steps ^ stepCount);
+    if (moved != 0) {
+        phaseBits = bits(phaseInOut);
+        incrementBits = bits(increment);
+        offsetBits = bits(offset);
+        previousBits = bits(previousInOut);
+        pairBits = bits(swing.pair);
+        latchedBits = bits(swing.latched);
+        steps = stepCount;
+        plain = plainPositions(phaseInOut, increment, offset, previousInOut, swing, stepCount, positions);
+        phase = phaseInOut;
+        previous = previousInOut;
+        latched = swing.latched;
+        return plain;
+    }
+    // The pair's split and its reciprocals follow from the pair and the latched split.
+    if (plain) {
+        phaseInOut = phase;
+        previousInOut = previous;
+        swing.latched = latched;
+    }
+    return plain;
+}
+
+namespace {
+
 // Which part of the cycle a call's plain steps lie in: all rising, all
 // falling, or both (the positions rise through the call).
 enum class PlainPart { rising, falling, both };
@@ -995,8 +1031,16 @@ template <int kCount>
     SwingSplit swing(keptSwingSplit(g, v.swingSplit), v.swingSplit);
     double phase = v.phase;
     double previous = v.previousPosition;
-    double positions[kStepsPerChunk * kMaxChunks];
-    if (plainPositions(phase, call.increment, call.offset, previous, swing, call.steps(), positions)) {
+    // A call of one chunk takes its steps itself: a run of several has mostly
+    // been asked for by takesRunNow, which kept its steps.
+    double ownPositions[kStepsPerChunk];
+    const double* positions = kCount == 1 ? ownPositions : keptSteps[call.voiceIndex % KeptSteps::kSlots].positions;
+    const bool plain =
+        kCount == 1
+            ? plainPositions(phase, call.increment, call.offset, previous, swing, call.steps(), ownPositions)
+            : keptSteps[call.voiceIndex % KeptSteps::kSlots].walk(phase, call.increment, call.offset, previous, swing,
+                                                                  call.steps());
+    if (plain) {
         PlainRun run(v, g, squareStartsHigh, keptShape);
         plainFourOutputSteps(run, call, level, positions, v.outputs);
         v.phase = phase;
@@ -1190,9 +1234,9 @@ bool AM_Lfo::takesRunNow(const CircuitChainEntry& call, const EngineData& engine
             (extended && std::bit_cast<uint32_t>(depthLevel(&engine, *g, c, 1)) != std::bit_cast<uint32_t>(depth)))
             return false;
     }
-    const KeptIncrement& kept = keptIncrement;
-    const double increment = kept.holds<false>(g->sync, exponent, engine, 1.0)
-                                 ? kept.increment
+    const KeptIncrement& keptRate = keptIncrement;
+    const double increment = keptRate.holds<false>(g->sync, exponent, engine, 1.0)
+                                 ? keptRate.increment
                                  : cycleIncrement(g->sync, exponent, engine.secondsPerSample, engine.tempo);
     const double phase = voice->syncPending != 0 ? songPhase(engine, increment, 1.0) : voice->phase;
     const bool state = gateRecord->gateState != 0;
@@ -1202,9 +1246,10 @@ bool AM_Lfo::takesRunNow(const CircuitChainEntry& call, const EngineData& engine
     SwingSplit swing(pairSplit(*g), voice->swingSplit);
     double plainPhase = phase;
     double previous = voice->previousPosition;
-    double positions[kStepsPerChunk * kMaxChunks];
-    if (plainPositions(plainPhase, increment, static_cast<double>(0.01f * g->phaseOffset), previous, swing,
-                       kStepsPerChunk * chunks, positions)) {
+    KeptSteps& kept = keptSteps[call.voiceIndex % KeptSteps::kSlots];
+    const double* positions = kept.positions;
+    if (kept.walk(plainPhase, increment, static_cast<double>(0.01f * g->phaseOffset), previous, swing,
+                  kStepsPerChunk * chunks)) {
         const float latch = voice->symmetryLatch;
         const double symmetry = latch >= 0.0f ? latch : g->symmetry * 0.01f;
         for (int chunk = 0; chunk < chunks; ++chunk) {

@@ -955,6 +955,53 @@ TEST(LfoRuns, ARunTakenInOneCallIsItsChunksOneCallEach)
     }
 }
 
+// takesRunNow keeps the steps it walks for the call that takes the run; a
+// call whose inputs moved after the question walks its own. Each case moves
+// one input between the question and the call and must give what a twin LFO
+// never asked gives (a kept walk taken for it would give the old positions,
+// or the plain way where a new cycle starts).
+TEST(LfoRuns, KeptStepsServeOnlyTheInputsTheyWereWalkedFrom)
+{
+    struct Case {
+        const char* name;
+        void (*move)(LfoRig&);
+        int count = 4;
+    };
+    const Case cases[] = {
+        {"nothing moved", [](LfoRig&) {}},
+        {"the phase", [](LfoRig& r) { r.voice(0).phase += 0.001; }},
+        {"the last position: a new cycle starts", [](LfoRig& r) { r.voice(0).previousPosition = 0.999; }},
+        {"the latched split", [](LfoRig& r) { r.voice(0).swingSplit = 1.3; }},
+        {"the phase offset", [](LfoRig& r) { r.set("Phse", 10.0f); }},
+        {"the swing", [](LfoRig& r) { r.set("Swing", 20.0f); }},
+        {"the rate", [](LfoRig& r) { r.set("Rate", 1.0f); }},
+        {"the run's length", [](LfoRig&) {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LfoRig asked(hundredStepCycle());
+        LfoRig fresh(hundredStepCycle());
+        for (LfoRig* rig : {&asked, &fresh}) {
+            rig->set("Sync", -3);
+            rig->set("Swing", 40.0f);
+            rig->run(0);
+            rig->nextSubBlock();
+        }
+        CircuitChainEntry entry;
+        entry.member = asked.lfo;
+        entry.voiceData = asked.lfo->voiceRecord(0);
+        entry.globalData = asked.lfo->getGlobalData();
+        ASSERT_TRUE(asked.lfo->takesRunNow(entry, asked.engine.data, 4, kStandingRows, 0));
+        for (LfoRig* rig : {&asked, &fresh}) {
+            c.move(*rig);
+            rig->run(0, 0, c.count);
+        }
+        for (int output = 0; output < 4; ++output)
+            EXPECT_EQ(std::memcmp(asked.row(output), fresh.row(output), sizeof(float) * 16), 0) << output;
+        EXPECT_EQ(std::memcmp(&asked.voice(0), &fresh.voice(0), sizeof(AM_LfoVoiceRecord)), 0);
+    }
+}
+
 // The answers that only what the rig cannot show decides: a row that does
 // not stand, the draws at the phase pair's end (other LFOs of the voice draw
 // between its chunks), the shared LFO computed ahead by another voice or
