@@ -281,8 +281,11 @@ private:
     // `chunks` chunks of voice `voice` (its source's lanes hold their gates).
     bool triggerStands(int voice, int chunks, const EngineData& engine) const;
     // [audio] Whether a release at a standing rate stays above 0 over `values`
-    // values from `level` (false while its coefficient is not kept yet).
-    bool releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float level, double sampleRate, int values) const;
+    // values from `level` at the engine's rate (false while its coefficient is
+    // not kept yet).
+    bool releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float level, const EngineData& engine, int values) const;
+    // [any] The coefficient to the power `values`, multiplied up value by value.
+    static double residualFactor(float coefficient, int values);
 
     // [audio] What a call takes from the global record alone: the depths and,
     // formed when a chunk first needs it, each stage's settings and its
@@ -308,6 +311,10 @@ private:
         float velocityDepth = 0.0f;
         float peakBase = 1.0f;  // 1 - velocityDepth: a velocity's peak adds velocity x velocityDepth
         StagePlan stages[kIdle];
+        // With the release's stage: its coefficient's residualFactor for
+        // runs of 1 to kMaxChunks chunks, which releaseOutlasts asks for at
+        // every voice's run of the release.
+        double releaseFactors[kMaxChunks] = {};
         uint64_t writes = AM_kUncountedWrites;  // the count at the last check, or none
     };
     // [audio] The plan of the record `g` at `sampleRate`, made anew when they

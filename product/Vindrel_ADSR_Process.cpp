@@ -405,7 +405,7 @@ bool Vindrel_ADSR::patternTakesRun(const Vindrel_ADSRGlobalRecord& own, const Vi
     // calls of one chunk.
     if (stage == kRelease &&
         (g.rateModSource != 0 || g.snappy != 0 ||
-         !releaseOutlasts(g, record.level, static_cast<double>(engine.sampleRate), kValuesPerChunk * chunks)))
+         !releaseOutlasts(g, record.level, engine, kValuesPerChunk * chunks)))
         return false;
     // The own row is read from the call's last value; no source reads 0.
     const auto stands = [&](int32_t source) {
@@ -433,32 +433,46 @@ bool Vindrel_ADSR::triggerStands(int voice, int chunks, const EngineData& engine
                                              engine);
 }
 
-bool Vindrel_ADSR::releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float level, double sampleRate,
+bool Vindrel_ADSR::releaseOutlasts(const Vindrel_ADSRGlobalRecord& g, float level, const EngineData& engine,
                                    int values) const
 {
-    const StageSettings settings = settingsFor(kRelease, g);
+    // The release's settings and coefficient as its calls take them: from the
+    // plan while it holds (with the coefficient's powers it kept for whole
+    // runs), else from the coefficients kept by time. For the own record a
+    // standing count of storage writes answers for the words.
+    const double sampleRate = static_cast<double>(engine.sampleRate);
+    const StagePlan& release = plan.stages[kRelease];
+    const bool counted = &g == ownGlobalRecord() && engine.storageWrites != nullptr &&
+                         planCounted(AM_storageWritesNow(*engine.storageWrites), engine.sampleRate);
+    const bool planned = release.formed && (counted || planHolds(g, engine.sampleRate));
+    const StageSettings settings = planned ? release.settings : settingsFor(kRelease, g);
     if (!(settings.time > 0.0f) || !(level > 0.0f))
         return false;
-    // The release's coefficient as its calls take it: from the plan while it
-    // holds, else from the coefficients kept by time.
-    float coefficient = 0.0f;
-    const StagePlan& release = plan.stages[kRelease];
-    if (release.formed && planHolds(g, static_cast<float>(sampleRate))) {
-        coefficient = release.coefficient;
+    double factor = 0.0;
+    if (planned) {
+        const int chunks = values / kValuesPerChunk;
+        factor = values % kValuesPerChunk == 0 && chunks >= 1 && chunks <= kMaxChunks
+                     ? plan.releaseFactors[chunks - 1]
+                     : residualFactor(release.coefficient, values);
     } else {
         const uint32_t bits = std::bit_cast<uint32_t>(settings.time);
         const StageCoefficient& kept = keptCoefficients[(bits * 2654435761u) >> 28];
         if (kept.time != settings.time || kept.sampleRate != sampleRate)
             return false;
-        coefficient = kept.coefficient;
+        factor = residualFactor(kept.coefficient, values);
     }
     // The level falls towards the target (below 0) by the coefficient a value;
     // the margin covers the float steps' rounding many times over.
+    const double target = static_cast<double>(settings.target);
+    return target + (static_cast<double>(level) - target) * factor > 0.01;
+}
+
+double Vindrel_ADSR::residualFactor(float coefficient, int values)
+{
     double factor = 1.0;
     for (int k = 0; k < values; ++k)
         factor *= static_cast<double>(coefficient);
-    const double target = static_cast<double>(settings.target);
-    return target + (static_cast<double>(level) - target) * factor > 0.01;
+    return factor;
 }
 
 [[gnu::always_inline]] inline float Vindrel_ADSR::triggerEdge(Vindrel_ADSRVoiceRecord& record) const
@@ -543,6 +557,10 @@ void Vindrel_ADSR::formStagePlan(StagePlan& kept, int32_t stage, double sampleRa
 {
     kept.settings = settingsFor(stage, plan.record);
     kept.coefficient = stageCoefficient(kept.settings.time, sampleRate);
+    if (stage == kRelease) {
+        for (int chunks = 1; chunks <= kMaxChunks; ++chunks)
+            plan.releaseFactors[chunks - 1] = residualFactor(kept.coefficient, kValuesPerChunk * chunks);
+    }
     kept.formed = true;
     kept.steady = plan.standingRate;
 }

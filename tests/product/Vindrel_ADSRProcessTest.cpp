@@ -686,6 +686,70 @@ TEST(ADSRRuns, ARunInOneCallIsItsChunksOneCallEach)
     }
 }
 
+// A release run of any length from 1 to 4 chunks is taken only where the
+// release outlasts it, on a counted record and on a compared one, and also
+// after the release time is shortened within the release: an answer from the
+// old time's powers of the coefficient would take runs the release ends in.
+TEST(ADSRRuns, AReleaseRunOfAnyLengthOutlastsTheRun)
+{
+    constexpr int kLongest = 4;
+    for (const bool counted : {false, true}) {
+        SCOPED_TRACE(counted ? "counted" : "compared");
+        EnvelopeRig rig;
+        uint64_t writes = 0;
+        if (counted)
+            rig.engine.data.storageWrites = &writes;
+        rig.set("Atk", 5.0f);
+        rig.set("Dec", 5.0f);
+        rig.set("Sus", 60.0f);
+        rig.set("Rel", 30.0f);
+        AM_countStorageWrite(rig.engine.data.storageWrites);
+        rig.gate(0);
+        for (int b = 0; b < 20; ++b)
+            rig.block(0);
+        rig.gate(0, 0);
+        auto answer = [&](int chunks) {
+            CircuitChainEntry entry;
+            entry.member = rig.env1;
+            entry.voiceData = rig.env1->voiceRecord(0);
+            entry.globalData = rig.env1->getGlobalData();
+            return rig.env1->takesRunNow(entry, rig.engine.data, chunks, ~uint64_t{0}, 0);
+        };
+        // takes[t][c - 1]: the answer for c chunks before chunk t; released[t]: the stage after it.
+        std::vector<std::array<bool, kLongest>> takes;
+        std::vector<bool> released;
+        for (int t = 0; t < 4000 && rig.voice(0).stage == Vindrel_ADSR::kRelease; ++t) {
+            if (t == 200) {
+                rig.set("Rel", 12.0f);
+                AM_countStorageWrite(rig.engine.data.storageWrites);
+            }
+            std::array<bool, kLongest> now{};
+            for (int c = 1; c <= kLongest; ++c)
+                now[c - 1] = answer(c);
+            takes.push_back(now);
+            rig.run(0, t % 4, 1);
+            released.push_back(rig.voice(0).stage == Vindrel_ADSR::kRelease);
+            if (t % 4 == 3)
+                rig.nextSubBlock();
+        }
+        ASSERT_EQ(rig.voice(0).stage, Vindrel_ADSR::kIdle) << "the release ended";
+        const int chunksRun = static_cast<int>(released.size());
+        ASSERT_GT(chunksRun, 220) << "the edit came within the release";
+        for (int c = 1; c <= kLongest; ++c) {
+            SCOPED_TRACE(c);
+            int taken = 0;
+            for (int t = 0; t < chunksRun; ++t) {
+                if (!takes[static_cast<std::size_t>(t)][static_cast<std::size_t>(c - 1)])
+                    continue;
+                ++taken;
+                ASSERT_LT(t + c - 1, chunksRun);
+                EXPECT_TRUE(released[static_cast<std::size_t>(t + c - 1)]) << "a run taken from chunk " << t;
+            }
+            EXPECT_GT(taken, chunksRun / 2);
+        }
+    }
+}
+
 TEST(ADSRModuleMode, TriggerEdgesStartAndReleaseTheStages)
 {
     EnvelopeRig rig;
