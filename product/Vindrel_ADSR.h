@@ -72,7 +72,9 @@ struct Vindrel_ADSRStageSettings {
     float target = 0.0f;
     float lower = 0.0f;
     float upper = 100.0f;
-    bool clampHigh = true;   // attack and sustain stay within 0..100; decay and release only above 0
+    // Attack and sustain stay within 0..100; decay and release only above 0
+    // (their ceiling is infinite, which no step passes).
+    float ceiling = 100.0f;
 };
 
 // The running state of one voice (in single mode voice 0's record is the shared envelope).

@@ -53,7 +53,7 @@ StageSettings settingsFor(int32_t stage, const Vindrel_ADSRGlobalRecord& g)
         u = g.decay * 0.01f;
         s.target = g.constantRate != 0 ? -1.0f - g.attract : g.sustain - 1.0f - g.attract;
         s.lower = g.sustain;
-        s.clampHigh = false;
+        s.ceiling = std::numeric_limits<float>::infinity();
         break;
     case Vindrel_ADSR::kSustain:
         if (g.fallRise > 0.0f) {
@@ -75,7 +75,7 @@ StageSettings settingsFor(int32_t stage, const Vindrel_ADSRGlobalRecord& g)
     default: // release
         u = g.release * 0.01f;
         s.target = -1.0f - g.attract;
-        s.clampHigh = false;
+        s.ceiling = std::numeric_limits<float>::infinity();
         break;
     }
     s.time = (u * u + u * u) * 1000.0f * u;
@@ -126,8 +126,8 @@ float sourceAt(const EngineData& engine, int32_t ownRow, float latest, int32_t s
         float to = approach(from);
         if (to < 0.0f)
             to = 0.0f;
-        if (settings.clampHigh && to > 100.0f)
-            to = 100.0f;
+        if (to > settings.ceiling)
+            to = settings.ceiling;
         return to;
     };
     static_assert(Vindrel_ADSR::kValuesPerChunk == 4, "a chunk's values are one vector");
@@ -146,9 +146,11 @@ float sourceAt(const EngineData& engine, int32_t ownRow, float latest, int32_t s
         const float third = approach(second);
         const float fourth = approach(third);
         levels = _mm_setr_ps(first, second, third, fourth);
-        const __m128 ceiling = _mm_set1_ps(settings.clampHigh ? 100.0f : std::numeric_limits<float>::infinity());
-        const __m128 outside =
-            _mm_or_ps(_mm_cmplt_ps(levels, _mm_setzero_ps()), _mm_cmpgt_ps(levels, ceiling));
+        // A set sign bit stands for a step below 0 (and for -0, which the
+        // bounded steps give back as it is, so the same levels): the test
+        // takes the levels' sign bits as they are.
+        const __m128 ceiling = _mm_set1_ps(settings.ceiling);
+        const __m128 outside = _mm_or_ps(levels, _mm_cmpgt_ps(levels, ceiling));
         if (_mm_movemask_ps(outside) == 0) [[likely]] {
             level = fourth;
         } else {
@@ -240,7 +242,16 @@ struct Vindrel_ADSR::EnvelopeCall {
         if (active != nullptr && !held)
             *active = 0;
         record->idleWritten = held ? 0 : 1;
-        std::memset(out, 0, sizeof(float) * static_cast<std::size_t>(values));
+        // One vector a chunk: a memset of a count known only here costs more.
+        static_assert(kMaxChunks == 4);
+        const __m128 zero = _mm_setzero_ps();
+        _mm_storeu_ps(out, zero);
+        if (count > 1)
+            _mm_storeu_ps(out + kValuesPerChunk, zero);
+        if (count > 2)
+            _mm_storeu_ps(out + 2 * kValuesPerChunk, zero);
+        if (count > 3)
+            _mm_storeu_ps(out + 3 * kValuesPerChunk, zero);
         return;
     }
 
@@ -627,7 +638,9 @@ bool Vindrel_ADSR::renderChunks(EnvelopeCall& call, Vindrel_ADSRVoiceRecord& rec
             settingsStage = stage;
         }
         const float levelSource = call.sourceValue(g.levelModSource, chunk);
-        const float coefficient = standingRate ? planCoefficient : movingCoefficient(call, settings.time, chunk);
+        float coefficient = planCoefficient;
+        if (!standingRate) [[unlikely]]
+            coefficient = movingCoefficient(call, settings.time, chunk);
         const float chunkTarget = (call.peak + call.levelDepth * (levelSource - 1.0f)) * 0.01f;
         const __m128 values = chunkValues(settings, coefficient, chunkTarget, level, scale);
         _mm_storeu_ps(out + kValuesPerChunk * chunk, values);
