@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -189,6 +190,11 @@ int AM_SimpleVoiceMixer::getAttackSmoothing()
 
 namespace {
 
+// What a plan reads in place of a missing row (values 0) and of a missing
+// activity flag (inactive): a call takes its span from them as from the bus.
+constexpr float kNoRow[EngineData::kControlValuesPerRow] = {};
+constexpr int32_t kNoActivity = 0;
+
 // Whether the input channel and the output pair from `output` are buffers of
 // the engine: 0 <= input < count and 0 <= output < count - 1, as unsigned
 // compares (with count at least 2, count - 1 and count are positive).
@@ -219,6 +225,20 @@ template <int kValues>
     return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xffff;
 }
 
+// The span's control targets, (mod * depth + 1) * vca, four values a step:
+// the same operations on each value as one at a time.
+template <int kValues>
+[[gnu::always_inline]] inline void spanTargets(float* targets, const float* mods, const float* vca, int values,
+                                               float depth)
+{
+    if constexpr (kValues != 0)
+        values = kValues;
+    for (int k = 0; k < values; k += 4) {
+        const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(mods + k), _mm_set1_ps(depth));
+        _mm_storeu_ps(targets + k, _mm_mul_ps(_mm_add_ps(scaled, _mm_set1_ps(1.0f)), _mm_loadu_ps(vca + k)));
+    }
+}
+
 // mixSamples over a silent input: only the voice's state moves, by the same
 // operations as lane 3 of each value's ramps there.
 template <int kValues>
@@ -234,10 +254,10 @@ template <int kValues>
     float leftGain = voice.leftGain;
     float rightGain = voice.rightGain;
     __m128 ramp = _mm_set_ss(voice.attackRamp);
+    alignas(16) float targets[MixerVoiceData::kFadedValues];
+    spanTargets<kValues>(targets, mods, vca, values, depth);
     for (int k = 0; k < values; ++k) {
-        const float mod = mods != nullptr ? mods[k] : 0.0f;
-        const float target = (mod * depth + 1.0f) * vca[k];
-        level += target - level;
+        level += targets[k] - level;
         leftGain += stepLeft4Last;
         rightGain += stepRight4Last;
         if (ramping)
@@ -249,13 +269,21 @@ template <int kValues>
     voice.attackRamp = _mm_cvtss_f32(ramp);
 }
 
+// Lane kLane of `v` in every lane, in one instruction (pshufd, which needs no
+// copy of `v` first).
+template <int kLane>
+[[gnu::always_inline]] inline __m128 spread(__m128 v)
+{
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), kLane * 0x55));
+}
+
 // One span of the voice's input into the output pair: the level follows
 // (mod * depth + 1) * vca linearly over each control value's 4 samples, the
 // gains step towards their targets, the attack ramp rises by 1/64 a sample;
 // the input is cleared. `mods`: the modulation row from the span's first
-// value (none: 0); the right output follows the left. kValues: the span's
-// value count when the caller knows it (a one-chunk span, the usual call),
-// else 0 and `values` holds it.
+// value (a row of zeros without a source); the right output follows the
+// left. kValues: the span's value count when the caller knows it (a
+// one-chunk span, the usual call), else 0 and `values` holds it.
 template <int kValues>
 [[gnu::always_inline]] inline void mixSamples(MixerVoiceData& voice, float* in, float* left, const float* mods,
                                               const float* vca, int values, float depth, float stepLeft,
@@ -283,14 +311,15 @@ template <int kValues>
     __m128 gains = _mm_setr_ps(voice.leftGain, voice.rightGain, 0.0f, 0.0f);
     const __m128 gainSteps = _mm_setr_ps(stepLeft4Last, stepRight4Last, 0.0f, 0.0f);
     float ramp = voice.attackRamp;
+    alignas(16) float targets[MixerVoiceData::kFadedValues];
+    spanTargets<kValues>(targets, mods, vca, values, depth);
     for (int k = 0; k < values; ++k) {
-        const float mod = mods != nullptr ? mods[k] : 0.0f;
-        const float target = (mod * depth + 1.0f) * vca[k];
+        const float target = targets[k];
         // The level moves linearly to each control value over its 4 samples.
         const float delta = (target - level) * 0.25f;
         const __m128 levels = _mm_add_ps(_mm_set1_ps(level), _mm_mul_ps(_mm_set1_ps(delta), steps));
-        const __m128 leftGains = _mm_add_ps(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(0, 0, 0, 0)), stepLeft4);
-        const __m128 rightGains = _mm_add_ps(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)), stepRight4);
+        const __m128 leftGains = _mm_add_ps(spread<0>(gains), stepLeft4);
+        const __m128 rightGains = _mm_add_ps(spread<1>(gains), stepRight4);
         __m128 x = _mm_mul_ps(_mm_loadu_ps(in + 4 * k), levels);
         if (ramping) {
             // Steps of 1/64 from 0 are exact, so the sum equals the ramp taken sample by sample.
@@ -328,8 +357,8 @@ template <int kValues>
 }
 
 // Bit equality of two global blocks: 52 bytes as the vectors at bytes 0, 16
-// and 36 (the last two overlap).
-[[gnu::always_inline]] inline bool sameData(const MixerData& a, const MixerData& b)
+// and 36 (the last two overlap); all lanes set when equal.
+[[gnu::always_inline]] inline __m128i sameData(const MixerData& a, const MixerData& b)
 {
     const auto* x = reinterpret_cast<const char*>(&a);
     const auto* y = reinterpret_cast<const char*>(&b);
@@ -339,9 +368,30 @@ template <int kValues>
     const __m128i e0 = _mm_cmpeq_epi32(at(x, 0), at(y, 0));
     const __m128i e1 = _mm_cmpeq_epi32(at(x, 16), at(y, 16));
     const __m128i e2 = _mm_cmpeq_epi32(at(x, 36), at(y, 36));
-    return _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(e0, e1), e2)) == 0xffff;
+    return _mm_and_si128(_mm_and_si128(e0, e1), e2);
 }
 static_assert(sizeof(MixerData) == 36 + 16);
+
+// The engine's fields in a plan's key, as four 16-byte rows of the engine
+// (read as one vector each instead of seven fields one by one): the channel
+// buffers, the control bus's activity flags and the sub-list map, each with
+// its count after it, and the control bus. (The engine derives from the
+// transport state, so offsetof is conditionally supported; GCC gives it.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr std::size_t kEngineRows[4] = {offsetof(EngineData, channelBuffers), offsetof(EngineData, controlBusActive),
+                                        offsetof(EngineData, subListMap), offsetof(EngineData, controlBus)};
+static_assert(offsetof(EngineData, channelBufferCount) == kEngineRows[0] + 8);
+static_assert(offsetof(EngineData, signalSlotCount) == kEngineRows[1] + 8);
+static_assert(offsetof(EngineData, modSourceCount) == kEngineRows[2] + 8);
+static_assert(kEngineRows[3] + 16 <= sizeof(EngineData) && kEngineRows[2] + 16 <= sizeof(EngineData));
+#pragma GCC diagnostic pop
+
+[[gnu::always_inline]] inline __m128i engineRow(const EngineData& engine, int row)
+{
+    const char* bytes = reinterpret_cast<const char*>(&engine) + kEngineRows[row];
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
 
 // The pan law: the gains of position p (-100..100) at `volume` percent.
 [[gnu::always_inline]] inline void panGains(float p, float volumePercent, float& left, float& right)
@@ -394,13 +444,8 @@ static_assert(sizeof(MixerData) == 36 + 16);
 [[gnu::noinline]] void AM_SimpleVoiceMixer::makePlan(MixPlan& plan, const MixerData& data, const EngineData& engine, int inputChannel)
 {
     plan.data = data;
-    plan.bus = engine.controlBus;
-    plan.busActive = engine.controlBusActive;
-    plan.channels = engine.channelBuffers;
-    plan.subListMap = engine.subListMap;
-    plan.busRows = engine.signalSlotCount;
-    plan.channelCount = engine.channelBufferCount;
-    plan.modSourceCount = engine.modSourceCount;
+    for (int row = 0; row < 4; ++row)
+        _mm_store_si128(reinterpret_cast<__m128i*>(plan.engineRows[row]), engineRow(engine, row));
     plan.inputChannel = inputChannel;
     const bool mapped = engine.subListMap != nullptr && data.vca >= 0 &&
                         (engine.modSourceCount <= 0 || data.vca < engine.modSourceCount);
@@ -411,12 +456,16 @@ static_assert(sizeof(MixerData) == 36 + 16);
         return engine.controlBus != nullptr && row >= 0 && row < engine.signalSlotCount ? engine.controlRow(row)
                                                                                          : nullptr;
     };
+    const auto rowOrZeros = [&rowOrNull](int row) {
+        const float* values = rowOrNull(row);
+        return values != nullptr ? values : kNoRow;
+    };
     const int vcaBuffer = plan.vcaBuffer;
-    plan.vcaRow = rowOrNull(vcaBuffer);
+    plan.vcaRow = rowOrZeros(vcaBuffer);
     plan.vcaActive = engine.controlBusActive != nullptr && vcaBuffer >= 0 && vcaBuffer < engine.signalSlotCount
                          ? engine.controlBusActive + vcaBuffer
-                         : nullptr;
-    plan.modRow = rowOrNull(data.modSource);
+                         : &kNoActivity;
+    plan.modRow = rowOrZeros(data.modSource);
     plan.depth = data.modDepth * 0.01f;
     if (data.mixMode != 0 && data.panSource == 0) {
         plan.panRow = nullptr;
@@ -443,11 +492,17 @@ static_assert(sizeof(MixerData) == 36 + 16);
                                                                      const EngineData& engine, int inputChannel)
 {
     // (The first call never matches: no input channel is negative.)
-    return sameData(plan.data, data) && plan.bus == engine.controlBus &&
-           plan.busActive == engine.controlBusActive && plan.channels == engine.channelBuffers &&
-           plan.subListMap == engine.subListMap && plan.busRows == engine.signalSlotCount &&
-           plan.channelCount == engine.channelBufferCount && plan.modSourceCount == engine.modSourceCount &&
-           plan.inputChannel == inputChannel &&
+    const auto same = [&](int row) {
+        return _mm_cmpeq_epi32(engineRow(engine, row),
+                               _mm_load_si128(reinterpret_cast<const __m128i*>(plan.engineRows[row])));
+    };
+    // Lanes 0-2 of the rows with a count (the pointer and the count), lanes
+    // 0-1 of the control bus's (its pointer alone).
+    const __m128i counted = _mm_or_si128(_mm_and_si128(_mm_and_si128(same(0), same(1)), same(2)),
+                                         _mm_setr_epi32(0, 0, 0, -1));
+    const __m128i bus = _mm_or_si128(same(3), _mm_setr_epi32(0, 0, -1, -1));
+    const __m128i equal = _mm_and_si128(sameData(plan.data, data), _mm_and_si128(counted, bus));
+    return _mm_movemask_epi8(equal) == 0xffff && plan.inputChannel == inputChannel &&
            (plan.vcaMapEntry != nullptr ? *plan.vcaMapEntry : data.vca) == plan.vcaBuffer;
 }
 
@@ -482,22 +537,21 @@ template <bool kRestart>
     // The span's VCA values (read in place from the bus, 0 without a row) as
     // the voice hears them: faded out while its fade counter runs, which also
     // marks the voice's end.
-    static constexpr float kNoRow[MixerVoiceData::kFadedValues] = {};
-    const float* vca = plan.vcaRow != nullptr ? plan.vcaRow + firstValue : kNoRow;
+    const float* vca = plan.vcaRow + firstValue;
     if (voice.fadeCounter != 0)
         vca = fadeOut(voice, vca, c, flags);
-    const bool vcaActive = plan.vcaActive != nullptr && *plan.vcaActive != 0;
+    const bool vcaActive = *plan.vcaActive != 0;
     if (prior && !vcaActive)
         flags |= CircuitChainEntry::kVoiceEnded;
     entry.flags = flags;
 
-    const float* mods = plan.modRow != nullptr ? plan.modRow + firstValue : nullptr;
+    const float* mods = plan.modRow + firstValue;
     float stepLeft = 0.0f;
     float stepRight = 0.0f;
     if (jump) {
         voice.leftGain = targetLeft;
         voice.rightGain = targetRight;
-        voice.level = ((mods != nullptr ? mods[0] : 0.0f) * depth + 1.0f) * vca[0];
+        voice.level = (mods[0] * depth + 1.0f) * vca[0];
         voice.attackRamp = 1.0f;
     } else if (c == 1) {
         // Over one chunk's 16 samples: the exact inverse of the power of two
@@ -508,7 +562,9 @@ template <bool kRestart>
         stepLeft = (targetLeft - voice.leftGain) / static_cast<float>(16 * c);
         stepRight = (targetRight - voice.rightGain) / static_cast<float>(16 * c);
     }
-    voice.resetRequest = 0;
+    // (Without kRestart the request is already clear.)
+    if constexpr (kRestart)
+        voice.resetRequest = 0;
     if (plan.in == nullptr)
         return;
     // A voice's calls are mostly one chunk each: that span's loops unrolled.

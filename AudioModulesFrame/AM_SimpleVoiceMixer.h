@@ -111,24 +111,21 @@ private:
     // What a call derives from the global data and the engine's tables (rows,
     // channels, the pan law's gains), kept between calls while its key, the
     // values it came from, is unchanged. Audio thread only. A call reads all
-    // of it: on a line of its own it takes three lines, not four.
+    // of it: on a line of its own it takes four lines, not five.
     struct alignas(64) MixPlan {
         // Key.
         MixerData data{};
-        const float* bus = nullptr;
-        const int32_t* busActive = nullptr;
-        float* channels = nullptr;
-        const int32_t* subListMap = nullptr;
-        int32_t busRows = 0;
-        int32_t channelCount = 0;
-        int32_t modSourceCount = 0;
         int32_t inputChannel = -1;             // none before the first call
+        // The engine's fields, as 16 bytes of it from each of the channel
+        // buffers, the control bus's activity flags, the sub-list map (each
+        // compared with the count after it) and the control bus (alone).
+        alignas(16) uint32_t engineRows[4][4] = {};
         const int32_t* vcaMapEntry = nullptr;  // where the VCA row is mapped, none when unmapped
         int32_t vcaBuffer = 0;
         // Derived (rows and channels from the span's start of a sub-block).
-        const float* vcaRow = nullptr;         // none: the VCA is 0
-        const int32_t* vcaActive = nullptr;    // none: inactive
-        const float* modRow = nullptr;
+        const float* vcaRow = nullptr;         // a row of zeros without a VCA row
+        const int32_t* vcaActive = nullptr;    // a 0 flag without one
+        const float* modRow = nullptr;         // a row of zeros without a source
         const float* panRow = nullptr;         // none: the position is fixed
         float* in = nullptr;                   // none: the channels are not the engine's
         float* left = nullptr;

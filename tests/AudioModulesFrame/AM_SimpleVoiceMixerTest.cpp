@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -453,6 +454,59 @@ TEST_F(SimpleVoiceMixer, CallsFollowTheRowsAndChannelsBetweenThem)
     EXPECT_EQ(moved[2 * 64], 0.0f);  // the moved input is consumed
     engine.data.channelBuffers = own;
     EXPECT_EQ(engine.channel(0)[0], 0.0f);
+}
+
+TEST_F(SimpleVoiceMixer, EachEngineFieldACallDependsOnIsFollowed)
+{
+    // A call compares the engine's tables with those its derived values came
+    // from, a few fields at once: each of them, changed alone between two
+    // calls with no parameter written, must be seen (a field left out of the
+    // compare would keep the old rows and channels).
+    set(master, "Vol", 100.0f);
+    set(master, "AttS", 0.0f);
+    const float centre = std::sqrt(0.5f);
+    std::vector<float> zeros(engine.busStore.size(), 0.0f);
+    std::vector<int32_t> inactive(engine.busActive.size(), 0);
+    int32_t toEmptyRow[1] = {1};
+    int32_t twoEntries[2] = {kVcaRow, kVcaRow};
+    EngineData& data = engine.data;
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // before the first call
+        std::function<void()> change;   // between the calls
+        float before, after;            // heard, in units of the centre gain
+        bool ended;                     // after the change
+    };
+    const Case cases[] = {
+        {"control bus moved", [] {}, [&] { data.controlBus = zeros.data(); }, 1, 0, false},
+        {"row count below the VCA row", [] {}, [&] { data.signalSlotCount = kVcaRow; }, 1, 0, true},
+        {"activity flags moved", [] {}, [&] { data.controlBusActive = inactive.data(); }, 1, 1, true},
+        {"channel count below the input", [] {}, [&] { data.channelBufferCount = 2; }, 1, 0, false},
+        {"sub-list map moved", [] {}, [&] { data.subListMap = toEmptyRow; }, 1, 0, true},
+        // VCA position 1: beyond a one-source count, so row 1 (empty), until
+        // the count takes in the map's second entry.
+        {"source count grown to the VCA position",
+         [&] {
+             set(master, "VCA", 1.0f);
+             data.subListMap = twoEntries;
+         },
+         [&] { data.modSourceCount = 2; }, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EngineData kept = data;
+        set(master, "VCA", 0.0f);
+        c.prepare();
+        gateEvent(master, 1);
+        mix(master);
+        EXPECT_EQ(engine.channel(0)[0], c.before * centre);
+        c.change();
+        gateEvent(master, 1);
+        const CircuitChainEntry entry = mix(master);
+        EXPECT_EQ(engine.channel(0)[0], c.after * centre);
+        EXPECT_EQ((entry.flags & CircuitChainEntry::kVoiceEnded) != 0, c.ended);
+        data = kept;
+    }
 }
 
 } // namespace
