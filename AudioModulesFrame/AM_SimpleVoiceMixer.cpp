@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -225,56 +226,64 @@ template <int kValues>
     return _mm_movemask_epi8(_mm_cmpeq_epi32(bits, _mm_setzero_si128())) == 0xffff;
 }
 
-// The span's control targets, (mod * depth + 1) * vca, four values a step:
-// the same operations on each value as one at a time.
-template <int kValues>
-[[gnu::always_inline]] inline void spanTargets(float* targets, const float* mods, const float* vca, int values,
-                                               float depth)
-{
-    if constexpr (kValues != 0)
-        values = kValues;
-    for (int k = 0; k < values; k += 4) {
-        const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(mods + k), _mm_set1_ps(depth));
-        _mm_storeu_ps(targets + k, _mm_mul_ps(_mm_add_ps(scaled, _mm_set1_ps(1.0f)), _mm_loadu_ps(vca + k)));
-    }
-}
-
-// mixSamples over a silent input: only the voice's state moves, by the same
-// operations as lane 3 of each value's ramps there.
-template <int kValues>
-[[gnu::always_inline]] inline void advanceSilent(MixerVoiceData& voice, const float* mods, const float* vca,
-                                                 int values, float depth, float stepLeft, float stepRight)
-{
-    if constexpr (kValues != 0)
-        values = kValues;
-    const bool ramping = voice.attackRamp < 1.0f;
-    const float stepLeft4Last = 4.0f * stepLeft;
-    const float stepRight4Last = 4.0f * stepRight;
-    float level = voice.level;
-    float leftGain = voice.leftGain;
-    float rightGain = voice.rightGain;
-    __m128 ramp = _mm_set_ss(voice.attackRamp);
-    alignas(16) float targets[MixerVoiceData::kFadedValues];
-    spanTargets<kValues>(targets, mods, vca, values, depth);
-    for (int k = 0; k < values; ++k) {
-        level += targets[k] - level;
-        leftGain += stepLeft4Last;
-        rightGain += stepRight4Last;
-        if (ramping)
-            ramp = _mm_min_ss(_mm_set_ss(1.0f), _mm_add_ss(ramp, _mm_set_ss(4.0f / 64.0f)));
-    }
-    voice.level = level;
-    voice.leftGain = leftGain;
-    voice.rightGain = rightGain;
-    voice.attackRamp = _mm_cvtss_f32(ramp);
-}
-
 // Lane kLane of `v` in every lane, in one instruction (pshufd, which needs no
 // copy of `v` first).
 template <int kLane>
 [[gnu::always_inline]] inline __m128 spread(__m128 v)
 {
     return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), kLane * 0x55));
+}
+
+// The control targets of values k .. k + 3, (mod * depth + 1) * vca: the same
+// operations on each value as one at a time.
+[[gnu::always_inline]] inline __m128 targetsAt(const float* mods, const float* vca, int k, float depth)
+{
+    const __m128 scaled = _mm_mul_ps(_mm_loadu_ps(mods + k), _mm_set1_ps(depth));
+    return _mm_mul_ps(_mm_add_ps(scaled, _mm_set1_ps(1.0f)), _mm_loadu_ps(vca + k));
+}
+
+// A span's values four at a time: step(k, targets) for value k, its target in
+// lane 0 of `targets` (each taken there from the four by one shuffle).
+template <int kValues, typename Step>
+[[gnu::always_inline]] inline void forEachValue(const float* mods, const float* vca, int values, float depth,
+                                                Step&& step)
+{
+    if constexpr (kValues != 0)
+        values = kValues;
+    for (int k = 0; k < values; k += 4) {
+        const __m128 targets = targetsAt(mods, vca, k, depth);
+        step(k, targets);
+        step(k + 1, spread<1>(targets));
+        step(k + 2, spread<2>(targets));
+        step(k + 3, spread<3>(targets));
+    }
+}
+
+// mixSamples over a silent input: only the voice's state moves, by the same
+// operations as lane 3 of each value's ramps there. The level is lane 0 of
+// a vector, as the targets are.
+template <int kValues>
+[[gnu::always_inline]] inline void advanceSilent(MixerVoiceData& voice, const float* mods, const float* vca,
+                                                 int values, float depth, float stepLeft, float stepRight)
+{
+    const bool ramping = voice.attackRamp < 1.0f;
+    const float stepLeft4Last = 4.0f * stepLeft;
+    const float stepRight4Last = 4.0f * stepRight;
+    __m128 level = _mm_set_ss(voice.level);
+    float leftGain = voice.leftGain;
+    float rightGain = voice.rightGain;
+    __m128 ramp = _mm_set_ss(voice.attackRamp);
+    forEachValue<kValues>(mods, vca, values, depth, [&](int, __m128 target) {
+        level = _mm_add_ss(level, _mm_sub_ss(target, level));
+        leftGain += stepLeft4Last;
+        rightGain += stepRight4Last;
+        if (ramping)
+            ramp = _mm_min_ss(_mm_set_ss(1.0f), _mm_add_ss(ramp, _mm_set_ss(4.0f / 64.0f)));
+    });
+    voice.level = _mm_cvtss_f32(level);
+    voice.leftGain = leftGain;
+    voice.rightGain = rightGain;
+    voice.attackRamp = _mm_cvtss_f32(ramp);
 }
 
 // One span of the voice's input into the output pair: the level follows
@@ -305,23 +314,23 @@ template <int kValues>
     const float stepLeft4Last = 4.0f * stepLeft;
     const float stepRight4Last = 4.0f * stepRight;
     const __m128 rampSteps = _mm_mul_ps(_mm_set1_ps(1.0f / 64.0f), steps);
-    float level = voice.level;
+    // The level in lane 0 of a vector, as the targets are: each of its steps
+    // is the scalar one, and it goes to its lanes by one shuffle.
+    __m128 level = _mm_set_ss(voice.level);
     // The gains side by side (left, right), stepped together, each taken to
     // its lanes from the pair.
     __m128 gains = _mm_setr_ps(voice.leftGain, voice.rightGain, 0.0f, 0.0f);
     const __m128 gainSteps = _mm_setr_ps(stepLeft4Last, stepRight4Last, 0.0f, 0.0f);
     float ramp = voice.attackRamp;
-    alignas(16) float targets[MixerVoiceData::kFadedValues];
-    spanTargets<kValues>(targets, mods, vca, values, depth);
-    for (int k = 0; k < values; ++k) {
-        const float target = targets[k];
+    const auto mixValue = [&](auto ramped, int k, __m128 target) {
         // The level moves linearly to each control value over its 4 samples.
-        const float delta = (target - level) * 0.25f;
-        const __m128 levels = _mm_add_ps(_mm_set1_ps(level), _mm_mul_ps(_mm_set1_ps(delta), steps));
+        const __m128 rise = _mm_sub_ss(target, level);
+        const __m128 delta = _mm_mul_ss(rise, _mm_set_ss(0.25f));
+        const __m128 levels = _mm_add_ps(spread<0>(level), _mm_mul_ps(spread<0>(delta), steps));
         const __m128 leftGains = _mm_add_ps(spread<0>(gains), stepLeft4);
         const __m128 rightGains = _mm_add_ps(spread<1>(gains), stepRight4);
         __m128 x = _mm_mul_ps(_mm_loadu_ps(in + 4 * k), levels);
-        if (ramping) {
+        if constexpr (ramped) {
             // Steps of 1/64 from 0 are exact, so the sum equals the ramp taken sample by sample.
             const __m128 ramps = _mm_min_ps(_mm_set1_ps(1.0f), _mm_add_ps(_mm_set1_ps(ramp), rampSteps));
             x = _mm_mul_ps(x, ramps);
@@ -332,10 +341,17 @@ template <int kValues>
         _mm_storeu_ps(in + 4 * k, _mm_setzero_ps());
         // Lane 3 of each ramp, formed without waiting for the vectors:
         // 4 * delta is exactly target - level.
-        level += target - level;
+        level = _mm_add_ss(level, rise);
         gains = _mm_add_ps(gains, gainSteps);
-    }
-    voice.level = level;
+    };
+    // The attack ramp's test once a span, not once a value.
+    if (ramping)
+        forEachValue<kValues>(mods, vca, values, depth,
+                              [&](int k, __m128 target) { mixValue(std::true_type{}, k, target); });
+    else
+        forEachValue<kValues>(mods, vca, values, depth,
+                              [&](int k, __m128 target) { mixValue(std::false_type{}, k, target); });
+    voice.level = _mm_cvtss_f32(level);
     voice.leftGain = _mm_cvtss_f32(gains);
     voice.rightGain = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, _MM_SHUFFLE(1, 1, 1, 1)));
     voice.attackRamp = ramp;
@@ -533,6 +549,10 @@ template <bool kRestart>
         prior = (flags & CircuitChainEntry::kVoiceEnded) != 0;
         flags &= ~CircuitChainEntry::kVoiceEnded;
     }
+    // The inactive VCA's mark before the fade-out's: each only sets the bit,
+    // so that `prior` need not be kept across the fade-out's loop.
+    if (prior && *plan.vcaActive == 0)
+        flags |= CircuitChainEntry::kVoiceEnded;
 
     // The span's VCA values (read in place from the bus, 0 without a row) as
     // the voice hears them: faded out while its fade counter runs, which also
@@ -540,9 +560,6 @@ template <bool kRestart>
     const float* vca = plan.vcaRow + firstValue;
     if (voice.fadeCounter != 0)
         vca = fadeOut(voice, vca, c, flags);
-    const bool vcaActive = *plan.vcaActive != 0;
-    if (prior && !vcaActive)
-        flags |= CircuitChainEntry::kVoiceEnded;
     entry.flags = flags;
 
     const float* mods = plan.modRow + firstValue;
