@@ -1734,6 +1734,17 @@ struct AM_VoiceCircuit::VoiceGroup {
 
 namespace {
 
+// The first kValues values of `rows` rows of 16 from `from` to `to`.
+template <int kValues>
+[[gnu::always_inline]] inline void copyRowSpans(float* to, const float* from, int rows)
+{
+    static_assert(kValues % kValuesPerFrame == 0 && kValues <= kRowValues);
+    for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < kValues; i += kValuesPerFrame)
+            _mm_storeu_ps(to + r * kRowValues + i, _mm_loadu_ps(from + r * kRowValues + i));
+    }
+}
+
 // The span's values (from value `first`, `values` of them: whole frames) of
 // `rows` rows of 16 from `from` to `to`. Nobody reads or writes a row outside
 // the call's span, so the span is all a copy needs.
@@ -1758,6 +1769,20 @@ namespace {
         for (; r < rows; ++r)
             _mm_storeu_ps(to + r * kRowValues, _mm_loadu_ps(from + r * kRowValues));
         return;
+    }
+    // A run's span: each row's frames in one step (the count known when compiled).
+    switch (values) {
+    case 2 * kValuesPerFrame:
+        copyRowSpans<2 * kValuesPerFrame>(to, from, rows);
+        return;
+    case 3 * kValuesPerFrame:
+        copyRowSpans<3 * kValuesPerFrame>(to, from, rows);
+        return;
+    case kRowValues:
+        copyRowSpans<kRowValues>(to, from, rows);
+        return;
+    default:
+        break;
     }
     for (int r = 0; r < rows; ++r) {
         for (int i = 0; i < values; i += kValuesPerFrame)
