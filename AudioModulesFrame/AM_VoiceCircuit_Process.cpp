@@ -66,10 +66,20 @@ struct BusRows {
 {
     static_assert(kValuesPerFrame == 4 && kFramesPerSubBlock == 4);
     const __m128 v = _mm_set1_ps(value);
-    // The first frame stored before the loop: the engine's one-chunk calls
-    // take no loop at all.
+    // The first frame stored before any test: the engine's one-chunk calls
+    // take one store. A span has at most a row's four frames, each stored
+    // without a loop (the loop after them takes none).
     _mm_storeu_ps(at, v);
-    for (int i = kValuesPerFrame; i < values; i += kValuesPerFrame)
+    if (values <= kValuesPerFrame)
+        return;
+    _mm_storeu_ps(at + kValuesPerFrame, v);
+    if (values <= 2 * kValuesPerFrame)
+        return;
+    _mm_storeu_ps(at + 2 * kValuesPerFrame, v);
+    if (values <= 3 * kValuesPerFrame)
+        return;
+    _mm_storeu_ps(at + 3 * kValuesPerFrame, v);
+    for (int i = 4 * kValuesPerFrame; i < values; i += kValuesPerFrame)
         _mm_storeu_ps(at + i, v);
 }
 
@@ -353,11 +363,8 @@ void AM_VoiceCircuit::repeatVoiceSpan(VoiceRecord& voice, int position, int fram
         _mm_storeu_ps(plan.values[0], _mm_loadu_ps(last));
         _mm_storeu_ps(plan.values[0] + 4, _mm_loadu_ps(last + 4));
         for (int output = 0; output < VoiceSpanOutputs::kOutputs; ++output) {
-            if (float* row = plan.rows[output]) {
-                const __m128 value = _mm_set1_ps(last[output]);
-                for (int i = 0; i < values; i += kValuesPerFrame)
-                    _mm_storeu_ps(row + first + i, value);
-            }
+            if (float* row = plan.rows[output])
+                fillSpan(row + first, values, last[output]);
         }
     } else {
         const OutputWriter write{plan, voice.lastValues, first, values};
