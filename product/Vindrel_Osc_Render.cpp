@@ -2722,10 +2722,16 @@ private:
     [[gnu::target("avx"), gnu::always_inline]] static void pairOutput(Loop& la, Loop& lb, PairBlocker& k,
                                                                      __m128 sumsA, __m128 sumsB)
     {
+        pairOutput(la, lb, k, Vindrel_OscPairKernels::join(sumsA, sumsB));
+    }
+    // pairOutput from both calls' sums in one vector (a's in lanes 1 and 2,
+    // b's in lanes 5 and 6; the others are not read).
+    [[gnu::target("avx"), gnu::always_inline]] static void pairOutput(Loop& la, Loop& lb, PairBlocker& k, __m256 sums)
+    {
         using Pair = Vindrel_OscPairKernels;
         const OutputRoute& a = la.route;
         const OutputRoute& b = lb.route;
-        const __m256 x = Pair::flush8(_mm256_blend_ps(k.entries, Pair::join(sumsA, sumsB), 0x33));
+        const __m256 x = Pair::flush8(_mm256_blend_ps(k.entries, sums, 0x33));
         k.dcOut = Pair::flush8(Pair::dcBlock8(x, k.dcIn, k.dcOut, k.dcR));
         k.entries = k.dcOut;
         const __m128 yA = Pair::low(k.dcOut);
@@ -2817,6 +2823,124 @@ private:
             l.kept[j] = *l.keptFrom[j];
     }
 
+    // A group's operands of the output sums (output 1, 1B, 2, 2B), one call
+    // per lane (the lanes past the last call repeating the first's), where
+    // every call's outputs read the same entries: each the value sumsOf
+    // reads, so each lane adds the same two values. A tap the ladder has
+    // just formed comes from its vector (the bits storeGroupTaps stores),
+    // "none" and "zero" (never written) are packed once, any other entry is
+    // gathered at each sample (where the sources run ahead, at the start
+    // of its sample, where keepOperands keeps it). Read call by call, each
+    // call's operands and sums took some twenty instructions a sample.
+    template <class Lanes>
+    struct PackedOperands {
+        using Vector = typename Lanes::Vector;
+        const float* from[4][Lanes::kVoices];
+        Vector value[4];      // a packed or gathered operand's lanes
+        int tap[4];           // the tap an operand reads (storeGroupTaps' order), else -1
+        unsigned gathered;    // bit k: operand k is gathered at each sample
+    };
+
+    // The group's PackedOperands from its loops' routes; false where the
+    // calls' outputs read different entries or two calls share a bus (a
+    // call's entry would not be its lane's). The taps storeGroupTaps does
+    // not store at every sample (tapsRead) are gathered.
+    template <class Lanes>
+    [[gnu::target("avx")]] static bool packedOperandsOf(const Loop* l, int n, unsigned tapsRead,
+                                                        PackedOperands<Lanes>& p) noexcept
+    {
+        const OutputRoute& first = l[0].route;
+        const int32_t words[4] = {first.out1, first.out1B, first.out2, first.out2B};
+        for (int i = 1; i < n; ++i) {
+            const OutputRoute& route = l[i].route;
+            if (route.out1 != words[0] || route.out1B != words[1] || route.out2 != words[2] ||
+                route.out2B != words[3])
+                return false;
+            for (int j = 0; j < i; ++j) {
+                if (route.bus == l[j].route.bus)
+                    return false;
+            }
+        }
+        constexpr int32_t kTapEntries[6] = {kBusFilter1,      kBusFilter1 + 1, kBusBandpass,
+                                            kBusBandpass + 2, kBusLp12,        kBusLp12 + 2};
+        const int taps = tapsRead == 1u ? 1 : 6;
+        p.gathered = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int32_t entry = words[k];
+            for (int i = 0; i < Lanes::kVoices; ++i)
+                p.from[k][i] = l[i < n ? i : 0].route.bus + entry;
+            const int tap = static_cast<int>(std::find(kTapEntries, kTapEntries + taps, entry) - kTapEntries);
+            p.tap[k] = tap < taps ? tap : -1;
+            if (tap < taps)
+                continue;
+            if (entry == kBusNone || entry == kBusZero)
+                p.value[k] = Lanes::gather(p.from[k]);
+            else
+                p.gathered |= 1u << k;
+        }
+        return true;
+    }
+
+    // PackedOperands' gathered operands of this sample.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static void gatherOperands(PackedOperands<Lanes>& p) noexcept
+    {
+        for (unsigned bits = p.gathered; bits != 0; bits &= bits - 1) {
+            const int k = std::countr_zero(bits);
+            p.value[k] = Lanes::gather(p.from[k]);
+        }
+    }
+
+    // Operand k of every call (PackedOperands), from this sample's taps.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
+    packedOperand(const PackedOperands<Lanes>& p, int k, const typename Lanes::Vector* taps,
+                  typename Lanes::Vector bandTapMask) noexcept
+    {
+        const int tap = p.tap[k];
+        if (tap < 0)
+            return p.value[k];
+        if (tap == 0)
+            return taps[0];
+        // Tap 1 as storeGroupTaps stores it.
+        return tap == 1 ? andLanes(taps[1], bandTapMask) : taps[tap];
+    }
+
+    // groupOutputs on PackedOperands: the sums of all calls in two
+    // additions (outputSums' per lane), then each pair's from its lanes.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static void packedOutputs(int n, Loop* l, PairBlocker* k,
+                                                                        const PackedOperands<Lanes>& p,
+                                                                        const typename Lanes::Vector* taps,
+                                                                        typename Lanes::Vector bandTapMask)
+    {
+        using Pair = Vindrel_OscPairKernels;
+        const typename Lanes::Vector first =
+            Lanes::add(packedOperand(p, 0, taps, bandTapMask), packedOperand(p, 1, taps, bandTapMask));
+        const typename Lanes::Vector second =
+            Lanes::add(packedOperand(p, 2, taps, bandTapMask), packedOperand(p, 3, taps, bandTapMask));
+        // Both sums of calls 2j and 2j + 1, in lanes 1 and 2 and 3 and 4 of sums[j].
+        __m128 sums[Lanes::kVoices / 2];
+        if constexpr (Lanes::kVoices == 4) {
+            sums[0] = _mm_unpacklo_ps(first, second);
+            sums[1] = _mm_unpackhi_ps(first, second);
+        } else {
+            const __m256 low = _mm256_unpacklo_ps(first, second);
+            const __m256 high = _mm256_unpackhi_ps(first, second);
+            sums[0] = Pair::low(low);
+            sums[1] = Pair::low(high);
+            sums[2] = Pair::high(low);
+            sums[3] = Pair::high(high);
+        }
+        for (int i = 0; i + 1 < n; i += 2)
+            pairOutput(l[i], l[i + 1], k[i / 2], Pair::join(sums[i / 2], _mm_movehl_ps(sums[i / 2], sums[i / 2])));
+        if (n % 2 != 0) {
+            Loop& last = l[n - 1];
+            writeOutputSums(last.route, sums[n / 2], last.out, last.dcIn, last.dcOut, last.entries);
+            last.out += 2;
+        }
+    }
+
     [[gnu::always_inline]] void endLoop(Loop& l)
     {
         std::copy_n(l.ladder, 10, ladder);
@@ -2877,15 +3001,9 @@ private:
         GroupChunk<Lanes> g{r, n, l, ladders, steady, packedCoefficients, bandTap, oscillatorPairs, pairSetups,
                             bandTapMask, standing, constants, coefficients, buses, tapsRead,
                             cutoffsPacked ? &cutoffs : nullptr, blockers, nullptr,
-                            false, false, false};
-        if constexpr (kFused && kLadder) {
-            g.ahead = runAhead(r, n, kSourcesAhead);
-            g.modifiersAhead = g.ahead && runAhead(r, n, kModifiersAhead);
-            for (int i = 0; g.ahead && i < n; ++i) {
-                r[i]->keepOutputOperands(l[i]);
-                g.keeps = g.keeps || l[i].keptCount > 0;
-            }
-        }
+                            false, false, false, nullptr};
+        PackedOperands<Lanes> operands;
+        prepareGroupOutputs<kFused, kLadder>(g, operands);
         OscillatorQuad quad;
         for (int u = 0; u < r[0]->c.n; ++u) {
             for (int i = 0; i < n; ++i)
@@ -3544,7 +3662,29 @@ private:
         // Where they run ahead, some output reads an entry they overwrite
         // (keepOutputOperands).
         bool keeps;
+        // The outputs' operands packed (packedOperandsOf), or none.
+        PackedOperands<Lanes>* operands;
     };
+
+    // groupLoop's steps of the outputs: whether the sources run ahead
+    // (fused ladders only) and what the outputs keep there, and, with a
+    // ladder, the packed operands where they can be had.
+    template <bool kFused, bool kLadder, class Lanes>
+    [[gnu::target("avx")]] static void prepareGroupOutputs(GroupChunk<Lanes>& g, PackedOperands<Lanes>& operands)
+    {
+        if constexpr (kFused && kLadder) {
+            g.ahead = runAhead(g.r, g.n, kSourcesAhead);
+            g.modifiersAhead = g.ahead && runAhead(g.r, g.n, kModifiersAhead);
+            for (int i = 0; g.ahead && i < g.n; ++i) {
+                g.r[i]->keepOutputOperands(g.l[i]);
+                g.keeps = g.keeps || g.l[i].keptCount > 0;
+            }
+        }
+        if constexpr (kLadder) {
+            if (packedOperandsOf<Lanes>(g.l, g.n, g.tapsRead, operands))
+                g.operands = &operands;
+        }
+    }
 
     // groupSources, or groupQuadSources where the chunk's calls run as a quad.
     template <bool kFused, class Lanes, int kSteps>
@@ -3613,6 +3753,11 @@ private:
                     typename Lanes::Vector taps[6];
                     Lanes::template ladder<kFused>(g.ladders, input, whites, g.constants, taps, g.bandTap);
                     storeGroupTaps<Lanes>(g.buses, n, taps, g.bandTapMask, g.tapsRead);
+                    if (g.operands != nullptr) {
+                        gatherOperands(*g.operands);
+                        packedOutputs(n, l, g.blockers, *g.operands, taps, g.bandTapMask);
+                        continue;
+                    }
                 }
                 groupOutputs(n, l, g.blockers);
             }
@@ -3717,7 +3862,9 @@ private:
         int sample = 0;
         for (int base = 0; base < 16; ++base) {
             for (int o = 0; o < oversampling; ++o, ++sample) {
-                for (int i = 0; g.keeps && i < n; ++i)
+                if (g.operands != nullptr)
+                    gatherOperands(*g.operands);
+                for (int i = 0; g.keeps && g.operands == nullptr && i < n; ++i)
                     keepOperands(l[i]);
                 const bool more = sample + 1 < 16 * oversampling;
                 // The next base sample's noise and rows, for the next
@@ -3739,7 +3886,9 @@ private:
                     Vindrel_OscPairKernels::ladderSteadyFused8With(g.ladders, input, whites, g.constants, taps,
                                                                    g.bandTap, between);
                 storeGroupTaps<Lanes>(g.buses, n, taps, g.bandTapMask, g.tapsRead);
-                if (g.keeps)
+                if (g.operands != nullptr)
+                    packedOutputs(n, l, g.blockers, *g.operands, taps, g.bandTapMask);
+                else if (g.keeps)
                     groupOutputs<true>(n, l, g.blockers);
                 else
                     groupOutputs(n, l, g.blockers);

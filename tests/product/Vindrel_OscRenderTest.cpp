@@ -1913,6 +1913,23 @@ void splitMultipleInputs(RenderRig& rig, int block)
     movePressure(rig, block);
 }
 
+// patchMovingFilter with the oscillators' sources standing through each
+// chunk (Osc1's volume follows the velocity, Osc2's FM the pressure, which
+// glides from block 60 with movePressure) and the outputs reading a tap,
+// another tap, an oscillator and "none".
+void patchStandingSources(RenderRig& rig)
+{
+    patchMovingFilter(rig);
+    Vindrel_OscParams& p = rig.params();
+    p.volumeSource[0] = 38;  // "Velocity"
+    p.volumeModDepth[0] = 40.0f;
+    p.fmSource[1] = 40;      // "Pressure"
+    p.outSource1 = 12;       // "Lowpass1"
+    p.outSource1B = 44;      // "BP1"
+    p.outSource2 = 8;        // "Osc1"
+    p.outSource2B = 0;
+}
+
 // The busy voice with a step pattern whose steps open and close the lane gates.
 void patchSteppedVoice(RenderRig& rig)
 {
@@ -2078,9 +2095,9 @@ TEST_P(VindrelOscRenderPair, TwoVoicesInOnePassRenderTheBitsOfOneAfterTheOther)
     // two voices (the pair routine) and for three to eight (the quad
     // routine, which packs the voices' heard filter lanes side by side: in a
     // four-lane vector up to four, in an eight-lane one above, spare lanes
-    // filled).
+    // filled; an odd count leaves a last voice without a partner).
     const PairCase& pc = GetParam();
-    for (const int voices : {2, 3, 4, 6, 8}) {
+    for (const int voices : {2, 3, 4, 5, 6, 7, 8}) {
         SCOPED_TRACE(::testing::Message() << voices << " voices");
         const PairPlay alone(pc, false, voices);
         const PairPlay paired(pc, true, voices);
@@ -2243,7 +2260,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"shared_multiple_inputs", 0, patchSharedMultipleInputs, {4, 0, 0, 0}, -1, -1, true,
                                false, splitMultipleInputs},
                       PairCase{"modifier_stages_in_turns", 0, patchModifiers, {4, 0, 0, 0}, -1, -1, true, false,
-                               turnModifiers}),
+                               turnModifiers},
+                      PairCase{"standing_sources_mixed_outputs", 0, patchStandingSources, {4, 0, 0, 0}, -1, -1, true,
+                               false, movePressure}),
     [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
 
 // --- calls of several chunks ----------------------------------------------------------------------
