@@ -3220,7 +3220,7 @@ private:
     [[gnu::always_inline]] static void pairOscillators(SampleRender& a, SampleRender& b,
                                                        const OscillatorPair& pair)
     {
-        const PairSources s = pairSources(a, b, pair.setup.features);
+        const PairSources s = pairSources(a, b, pair.setup.features, pair.setup.steadyShape);
         const __m128 restA = a.unheardPhases();
         const __m128 restB = b.unheardPhases();
         float* const busA = a.bus;
@@ -3371,7 +3371,9 @@ private:
             s.volume = gatherQuad(q.sourceAt[1]);
         if (features & Kernels::kUsesFm)
             s.fm = gatherQuad(q.sourceAt[2]);
-        if (features & Kernels::kUsesPdSource)
+        // A steady shape's kernel does not read the PD source (its bounds
+        // and slopes were formed from it for the chunk).
+        if ((features & Kernels::kUsesPdSource) && !q.steadyShape)
             s.pd = gatherQuad(q.sourceAt[3]);
         for (int i = 0; i < 4; ++i)
             pm[i] = (features & Kernels::kUsesPm) ? heardAt(q.sourceAt[4] + 2 * i) : _mm_setzero_ps();
@@ -3467,7 +3469,7 @@ private:
         __m128 pmA, pmB, fm, fractal, volume, pd;
     };
     [[gnu::always_inline]] static PairSources pairSources(const SampleRender& a, const SampleRender& b,
-                                                          uint32_t features)
+                                                          uint32_t features, bool steadyShape)
     {
         const float* const busA = a.bus;
         const float* const busB = b.bus;
@@ -3484,7 +3486,7 @@ private:
             s.volume = both(selA + kWordVolume, selB + kWordVolume);
         if (features & Kernels::kUsesFm)
             s.fm = both(selA + kWordFm, selB + kWordFm);
-        if (features & Kernels::kUsesPdSource)
+        if ((features & Kernels::kUsesPdSource) && !steadyShape)  // as in quadSources
             s.pd = both(selA + kWordPd, selB + kWordPd);
         if (features & Kernels::kUsesPm) {
             s.pmA = gatherHeard2(busA, selA + kWordPm);
