@@ -1621,6 +1621,12 @@ struct OscillatorQuad {
     // The bus entries each lane's fractal, volume, FM, PD and PM sources
     // read (the selectors and buses stand for the call).
     const float* sourceAt[5][8];
+    // Bit k: the entries of source k (fractal, volume, FM, PD) stand in
+    // every lane over this chunk (sourcesStand); such a source is gathered
+    // at the chunk's first sample (bit k of gathered) and kept in held[k].
+    uint32_t standing;
+    mutable uint32_t gathered;
+    mutable __m256 held[4];
     const float* table[8];
     // The setup whose lanes each half's band-limiting residuals read, and
     // the lanes of it that are band-limited.
@@ -3332,6 +3338,13 @@ private:
     // calls (a group of three names its third call twice).
     static void quadSourceAddresses(SampleRender* const* r, int n, OscillatorQuad& q) noexcept
     {
+        // Only the sources the kernel reads are tested.
+        const uint32_t reads[4] = {Kernels::kUsesFractal, Kernels::kUsesVolumeSource, Kernels::kUsesFm,
+                                   q.steadyShape ? 0u : Kernels::kUsesPdSource};
+        q.standing = 0;
+        for (int k = 0; k < 4; ++k)
+            q.standing |= (q.features & reads[k]) != 0 ? 1u << k : 0u;
+        q.gathered = 0;
         for (int i = 0; i < 4; ++i) {
             const SampleRender& call = *r[i < n ? i : 2];
             const int32_t* const selectors[5] = {call.c.fractalSelector(), call.sel + kWordVolume,
@@ -3339,6 +3352,8 @@ private:
             for (int k = 0; k < 5; ++k) {
                 for (int j = 0; j < 2; ++j)
                     q.sourceAt[k][2 * i + j] = call.bus + selectors[k][j];
+                if (k < 4 && (q.standing & (1u << k)) != 0 && !call.sourcesStand(selectors[k]))
+                    q.standing &= ~(1u << k);
             }
         }
     }
@@ -3356,6 +3371,21 @@ private:
                                             _mm_movelh_ps(heardAt(at + 4), heardAt(at + 6)));
     }
 
+    // Source k of the quad's lanes at this sample: a standing one's as
+    // the chunk's first sample gathered it (OscillatorQuad::standing).
+    [[gnu::target("avx"), gnu::always_inline]] static __m256 quadSource(const OscillatorQuad& q, int k) noexcept
+    {
+        const uint32_t bit = 1u << k;
+        if (q.gathered & bit)
+            return q.held[k];
+        const __m256 v = gatherQuad(q.sourceAt[k]);
+        if (q.standing & bit) {
+            q.held[k] = v;
+            q.gathered |= bit;
+        }
+        return v;
+    }
+
     // fetchOscillatorSources of the quad's calls in its lanes (a source
     // whose feature is not set reads 0, the kernel does not read it); each
     // call's PM source, read one sample later, in pm.
@@ -3366,15 +3396,15 @@ private:
         QuadSources s{zero, zero, zero, zero, zero};
         const uint32_t features = q.features;
         if (features & Kernels::kUsesFractal)
-            s.fractal = gatherQuad(q.sourceAt[0]);
+            s.fractal = quadSource(q, 0);
         if (features & Kernels::kUsesVolumeSource)
-            s.volume = gatherQuad(q.sourceAt[1]);
+            s.volume = quadSource(q, 1);
         if (features & Kernels::kUsesFm)
-            s.fm = gatherQuad(q.sourceAt[2]);
+            s.fm = quadSource(q, 2);
         // A steady shape's kernel does not read the PD source (its bounds
         // and slopes were formed from it for the chunk).
         if ((features & Kernels::kUsesPdSource) && !q.steadyShape)
-            s.pd = gatherQuad(q.sourceAt[3]);
+            s.pd = quadSource(q, 3);
         for (int i = 0; i < 4; ++i)
             pm[i] = (features & Kernels::kUsesPm) ? heardAt(q.sourceAt[4] + 2 * i) : _mm_setzero_ps();
         return s;
