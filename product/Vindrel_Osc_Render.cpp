@@ -3020,6 +3020,8 @@ private:
                 g.quad = oscillatorPairs && quadOf(r, n, pairSetups, lonePair, quad) ? &quad : nullptr;
             standing.formed = false;
             standing.chunkStands = standing.standing && cutoffsStand(r, n);
+            if (cutoffsPacked)
+                standCutoffTerms(r, n, standing.chunkStands, cutoffs);
             const int steps = groupSteps(r, n, l, oscillatorPairs);
             groupChunkBy<kFused, Lanes, kLadder>(steps, g, u, std::make_index_sequence<std::size(kOwnSteps)>{});
             for (int i = 0; i < n; ++i)
@@ -3586,7 +3588,30 @@ private:
         // that spread (2), and linkedCutoff's constants.
         Vector linked, spread, half, sign;
         bool spreads;
+        // This chunk: bit t where FM source t + 1 stands in every lane
+        // (standCutoffTerms); its terms (source by depth), formed at the
+        // chunk's first sample, are held (bit 2j + t of formedTerms: lane j + 1's).
+        unsigned standingTerms;
+        unsigned formedTerms;
+        Vector terms[2][2];
     };
+
+    // PackedCutoffs' standing FM sources of this chunk (as cutoffsStand
+    // tests them), none where the whole chunk's notes are formed once
+    // (chunkStands).
+    template <class Lanes>
+    static void standCutoffTerms(SampleRender* const* r, int n, bool chunkStands, PackedCutoffs<Lanes>& p) noexcept
+    {
+        p.standingTerms = chunkStands ? 0u : 3u;
+        p.formedTerms = 0;
+        for (int i = 0; p.standingTerms != 0 && i < n; ++i) {
+            const SampleRender& call = *r[i];
+            if ((p.standingTerms & 1u) != 0 && call.fm1Inputs && !call.sourcesStand(call.fm1Selector))
+                p.standingTerms &= ~1u;
+            if ((p.standingTerms & 2u) != 0 && call.fm2Inputs && !call.sourcesStand(call.fm2Selector))
+                p.standingTerms &= ~2u;
+        }
+    }
 
     // The group's PackedCutoffs, for a group with standing terms and packed
     // coefficients.
@@ -3634,7 +3659,7 @@ private:
     // PackedCutoffs' notes of this sample: linkedCutoff's lane 1 of every call.
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
-    packedNotes(const PackedCutoffs<Lanes>& p)
+    packedNotes(PackedCutoffs<Lanes>& p)
     {
         using Vector = typename Lanes::Vector;
         const Vector zero{};
@@ -3647,11 +3672,27 @@ private:
     }
     // linkedCutoff's note of lane j + 1 before the link, of every call.
     template <class Lanes>
-    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector packedNote(const PackedCutoffs<Lanes>& p,
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector packedNote(PackedCutoffs<Lanes>& p,
                                                                                        int j)
     {
-        return Lanes::add(Lanes::add(Lanes::mul(Lanes::gather(p.fm1At[j]), p.fm1Depth[j]), p.cutoff[j]),
-                          Lanes::mul(Lanes::gather(p.fm2At[j]), p.fm2Depth[j]));
+        return Lanes::add(Lanes::add(fmTerm(p, 0, j), p.cutoff[j]), fmTerm(p, 1, j));
+    }
+    // packedNote's term of FM source t + 1 in lane j + 1: a standing
+    // source's as the chunk's first sample formed it.
+    template <class Lanes>
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector fmTerm(PackedCutoffs<Lanes>& p, int t,
+                                                                                   int j)
+    {
+        const unsigned bit = 1u << (2 * j + t);
+        if (p.formedTerms & bit)
+            return p.terms[t][j];
+        const typename Lanes::Vector term = t == 0 ? Lanes::mul(Lanes::gather(p.fm1At[j]), p.fm1Depth[j])
+                                                   : Lanes::mul(Lanes::gather(p.fm2At[j]), p.fm2Depth[j]);
+        if (p.standingTerms & (1u << t)) {
+            p.terms[t][j] = term;
+            p.formedTerms |= bit;
+        }
+        return term;
     }
 
     // PackedCutoffs' filter inputs of this sample: movingInput's lane 1 of every call.
@@ -3681,7 +3722,7 @@ private:
         float* const* buses;
         unsigned tapsRead;
         // The packed cutoff notes and inputs (packedCutoffsOf), or none.
-        const PackedCutoffs<Lanes>* cutoffs;
+        PackedCutoffs<Lanes>* cutoffs;
         // The blockers of the pairs of calls (joinBlockers).
         PairBlocker* blockers;
         // This chunk's quad (quadOf), or none.
@@ -3761,7 +3802,7 @@ private:
         // The calls' records of the cutoff come from the loop's last
         // sample, formed call by call (or, where the last chunk's cutoffs
         // stand, from its first: then the whole chunk).
-        const PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
+        PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
         const bool lastChunk = cutoffs != nullptr && u == r[0]->c.n - 1;
         if (lastChunk && g.standing.chunkStands)
             cutoffs = nullptr;
@@ -3874,7 +3915,7 @@ private:
         const int n = g.n;
         Loop* l = g.l;
         const int oversampling = S::kOs != 0 ? S::kOs : r[0]->os;
-        const PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
+        PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
         const bool lastChunk = cutoffs != nullptr && u == r[0]->c.n - 1;
         if (lastChunk && g.standing.chunkStands)
             cutoffs = nullptr;
@@ -3940,7 +3981,7 @@ private:
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
     groupLadderInput(SampleRender* const* r, int n, bool steady, bool packedCoefficients,
                      StandingTerms<Lanes>& standing, typename Lanes::Constants& constants,
-                     typename Lanes::Vector& coefficients, const PackedCutoffs<Lanes>* cutoffs)
+                     typename Lanes::Vector& coefficients, PackedCutoffs<Lanes>* cutoffs)
     {
         constexpr int m = Lanes::kVoices;
         __m128 input[m];
@@ -4018,7 +4059,7 @@ private:
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
     standingLadderInput(SampleRender* const* r, int n, bool packedCoefficients, StandingTerms<Lanes>& standing,
                         typename Lanes::Constants& constants, typename Lanes::Vector& coefficients,
-                        const PackedCutoffs<Lanes>* cutoffs)
+                        PackedCutoffs<Lanes>* cutoffs)
     {
         if (cutoffs != nullptr) {
             if (!standing.formed) {
