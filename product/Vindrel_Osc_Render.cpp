@@ -1621,12 +1621,6 @@ struct OscillatorQuad {
     // The bus entries each lane's fractal, volume, FM, PD and PM sources
     // read (the selectors and buses stand for the call).
     const float* sourceAt[5][8];
-    // Bit k: the entries of source k (fractal, volume, FM, PD) stand in
-    // every lane over this chunk (sourcesStand); such a source is gathered
-    // at the chunk's first sample (bit k of gathered) and kept in held[k].
-    uint32_t standing;
-    mutable uint32_t gathered;
-    mutable __m256 held[4];
     const float* table[8];
     // The setup whose lanes each half's band-limiting residuals read, and
     // the lanes of it that are band-limited.
@@ -3020,8 +3014,6 @@ private:
                 g.quad = oscillatorPairs && quadOf(r, n, pairSetups, lonePair, quad) ? &quad : nullptr;
             standing.formed = false;
             standing.chunkStands = standing.standing && cutoffsStand(r, n);
-            if (cutoffsPacked)
-                standCutoffTerms(r, n, standing.chunkStands, cutoffs);
             const int steps = groupSteps(r, n, l, oscillatorPairs);
             groupChunkBy<kFused, Lanes, kLadder>(steps, g, u, std::make_index_sequence<std::size(kOwnSteps)>{});
             for (int i = 0; i < n; ++i)
@@ -3340,13 +3332,6 @@ private:
     // calls (a group of three names its third call twice).
     static void quadSourceAddresses(SampleRender* const* r, int n, OscillatorQuad& q) noexcept
     {
-        // Only the sources the kernel reads are tested.
-        const uint32_t reads[4] = {Kernels::kUsesFractal, Kernels::kUsesVolumeSource, Kernels::kUsesFm,
-                                   q.steadyShape ? 0u : Kernels::kUsesPdSource};
-        q.standing = 0;
-        for (int k = 0; k < 4; ++k)
-            q.standing |= (q.features & reads[k]) != 0 ? 1u << k : 0u;
-        q.gathered = 0;
         for (int i = 0; i < 4; ++i) {
             const SampleRender& call = *r[i < n ? i : 2];
             const int32_t* const selectors[5] = {call.c.fractalSelector(), call.sel + kWordVolume,
@@ -3354,8 +3339,6 @@ private:
             for (int k = 0; k < 5; ++k) {
                 for (int j = 0; j < 2; ++j)
                     q.sourceAt[k][2 * i + j] = call.bus + selectors[k][j];
-                if (k < 4 && (q.standing & (1u << k)) != 0 && !call.sourcesStand(selectors[k]))
-                    q.standing &= ~(1u << k);
             }
         }
     }
@@ -3373,21 +3356,6 @@ private:
                                             _mm_movelh_ps(heardAt(at + 4), heardAt(at + 6)));
     }
 
-    // Source k of the quad's lanes at this sample: a standing one's as
-    // the chunk's first sample gathered it (OscillatorQuad::standing).
-    [[gnu::target("avx"), gnu::always_inline]] static __m256 quadSource(const OscillatorQuad& q, int k) noexcept
-    {
-        const uint32_t bit = 1u << k;
-        if (q.gathered & bit)
-            return q.held[k];
-        const __m256 v = gatherQuad(q.sourceAt[k]);
-        if (q.standing & bit) {
-            q.held[k] = v;
-            q.gathered |= bit;
-        }
-        return v;
-    }
-
     // fetchOscillatorSources of the quad's calls in its lanes (a source
     // whose feature is not set reads 0, the kernel does not read it); each
     // call's PM source, read one sample later, in pm.
@@ -3398,15 +3366,15 @@ private:
         QuadSources s{zero, zero, zero, zero, zero};
         const uint32_t features = q.features;
         if (features & Kernels::kUsesFractal)
-            s.fractal = quadSource(q, 0);
+            s.fractal = gatherQuad(q.sourceAt[0]);
         if (features & Kernels::kUsesVolumeSource)
-            s.volume = quadSource(q, 1);
+            s.volume = gatherQuad(q.sourceAt[1]);
         if (features & Kernels::kUsesFm)
-            s.fm = quadSource(q, 2);
+            s.fm = gatherQuad(q.sourceAt[2]);
         // A steady shape's kernel does not read the PD source (its bounds
         // and slopes were formed from it for the chunk).
         if ((features & Kernels::kUsesPdSource) && !q.steadyShape)
-            s.pd = quadSource(q, 3);
+            s.pd = gatherQuad(q.sourceAt[3]);
         for (int i = 0; i < 4; ++i)
             pm[i] = (features & Kernels::kUsesPm) ? heardAt(q.sourceAt[4] + 2 * i) : _mm_setzero_ps();
         return s;
@@ -3588,30 +3556,7 @@ private:
         // that spread (2), and linkedCutoff's constants.
         Vector linked, spread, half, sign;
         bool spreads;
-        // This chunk: bit t where FM source t + 1 stands in every lane
-        // (standCutoffTerms); its terms (source by depth), formed at the
-        // chunk's first sample, are held (bit 2j + t of formedTerms: lane j + 1's).
-        unsigned standingTerms;
-        unsigned formedTerms;
-        Vector terms[2][2];
     };
-
-    // PackedCutoffs' standing FM sources of this chunk (as cutoffsStand
-    // tests them), none where the whole chunk's notes are formed once
-    // (chunkStands).
-    template <class Lanes>
-    static void standCutoffTerms(SampleRender* const* r, int n, bool chunkStands, PackedCutoffs<Lanes>& p) noexcept
-    {
-        p.standingTerms = chunkStands ? 0u : 3u;
-        p.formedTerms = 0;
-        for (int i = 0; p.standingTerms != 0 && i < n; ++i) {
-            const SampleRender& call = *r[i];
-            if ((p.standingTerms & 1u) != 0 && call.fm1Inputs && !call.sourcesStand(call.fm1Selector))
-                p.standingTerms &= ~1u;
-            if ((p.standingTerms & 2u) != 0 && call.fm2Inputs && !call.sourcesStand(call.fm2Selector))
-                p.standingTerms &= ~2u;
-        }
-    }
 
     // The group's PackedCutoffs, for a group with standing terms and packed
     // coefficients.
@@ -3659,7 +3604,7 @@ private:
     // PackedCutoffs' notes of this sample: linkedCutoff's lane 1 of every call.
     template <class Lanes>
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
-    packedNotes(PackedCutoffs<Lanes>& p)
+    packedNotes(const PackedCutoffs<Lanes>& p)
     {
         using Vector = typename Lanes::Vector;
         const Vector zero{};
@@ -3672,27 +3617,11 @@ private:
     }
     // linkedCutoff's note of lane j + 1 before the link, of every call.
     template <class Lanes>
-    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector packedNote(PackedCutoffs<Lanes>& p,
+    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector packedNote(const PackedCutoffs<Lanes>& p,
                                                                                        int j)
     {
-        return Lanes::add(Lanes::add(fmTerm(p, 0, j), p.cutoff[j]), fmTerm(p, 1, j));
-    }
-    // packedNote's term of FM source t + 1 in lane j + 1: a standing
-    // source's as the chunk's first sample formed it.
-    template <class Lanes>
-    [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector fmTerm(PackedCutoffs<Lanes>& p, int t,
-                                                                                   int j)
-    {
-        const unsigned bit = 1u << (2 * j + t);
-        if (p.formedTerms & bit)
-            return p.terms[t][j];
-        const typename Lanes::Vector term = t == 0 ? Lanes::mul(Lanes::gather(p.fm1At[j]), p.fm1Depth[j])
-                                                   : Lanes::mul(Lanes::gather(p.fm2At[j]), p.fm2Depth[j]);
-        if (p.standingTerms & (1u << t)) {
-            p.terms[t][j] = term;
-            p.formedTerms |= bit;
-        }
-        return term;
+        return Lanes::add(Lanes::add(Lanes::mul(Lanes::gather(p.fm1At[j]), p.fm1Depth[j]), p.cutoff[j]),
+                          Lanes::mul(Lanes::gather(p.fm2At[j]), p.fm2Depth[j]));
     }
 
     // PackedCutoffs' filter inputs of this sample: movingInput's lane 1 of every call.
@@ -3722,7 +3651,7 @@ private:
         float* const* buses;
         unsigned tapsRead;
         // The packed cutoff notes and inputs (packedCutoffsOf), or none.
-        PackedCutoffs<Lanes>* cutoffs;
+        const PackedCutoffs<Lanes>* cutoffs;
         // The blockers of the pairs of calls (joinBlockers).
         PairBlocker* blockers;
         // This chunk's quad (quadOf), or none.
@@ -3802,7 +3731,7 @@ private:
         // The calls' records of the cutoff come from the loop's last
         // sample, formed call by call (or, where the last chunk's cutoffs
         // stand, from its first: then the whole chunk).
-        PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
+        const PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
         const bool lastChunk = cutoffs != nullptr && u == r[0]->c.n - 1;
         if (lastChunk && g.standing.chunkStands)
             cutoffs = nullptr;
@@ -3915,7 +3844,7 @@ private:
         const int n = g.n;
         Loop* l = g.l;
         const int oversampling = S::kOs != 0 ? S::kOs : r[0]->os;
-        PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
+        const PackedCutoffs<Lanes>* cutoffs = g.cutoffs;
         const bool lastChunk = cutoffs != nullptr && u == r[0]->c.n - 1;
         if (lastChunk && g.standing.chunkStands)
             cutoffs = nullptr;
@@ -3981,7 +3910,7 @@ private:
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
     groupLadderInput(SampleRender* const* r, int n, bool steady, bool packedCoefficients,
                      StandingTerms<Lanes>& standing, typename Lanes::Constants& constants,
-                     typename Lanes::Vector& coefficients, PackedCutoffs<Lanes>* cutoffs)
+                     typename Lanes::Vector& coefficients, const PackedCutoffs<Lanes>* cutoffs)
     {
         constexpr int m = Lanes::kVoices;
         __m128 input[m];
@@ -4059,7 +3988,7 @@ private:
     [[gnu::target("avx"), gnu::always_inline]] static typename Lanes::Vector
     standingLadderInput(SampleRender* const* r, int n, bool packedCoefficients, StandingTerms<Lanes>& standing,
                         typename Lanes::Constants& constants, typename Lanes::Vector& coefficients,
-                        PackedCutoffs<Lanes>* cutoffs)
+                        const PackedCutoffs<Lanes>* cutoffs)
     {
         if (cutoffs != nullptr) {
             if (!standing.formed) {
