@@ -484,9 +484,11 @@ struct SteadySteps {
     // call's when its near test was taken (see callNearTest).
     bool kept = false;
     SteadyStepLanes step[2][4]; // [in the second half][rise, next rise, fall, previous fall]
-    // Each pass lane's residual table (in the voice's cache; see
-    // pointTables), its address in 64 bits.
-    alignas(32) uint64_t tables[2][4][8];   // [half][kind][lane of the pass]
+    // The middle row of each pass lane's residual table (in the voice's
+    // cache; see pointRows), as the bits of the double 2^52 + its address
+    // (kRowBias | address): a whole number of bytes added to it in doubles
+    // is exact, and its bits are then kRowBias | the new address.
+    alignas(32) uint64_t rows[2][4][8];   // [half][kind][lane of the pass]
     // Where each step's reach lies in the half cycle's phase, a little wider
     // (a vector test of floats; the exact test is done in doubles):
     // +inf and -inf where the step does not exist.
@@ -500,7 +502,7 @@ struct SteadySteps {
     typedef double Doubles __attribute__((vector_size(32), aligned(16)));
     typedef float Floats __attribute__((vector_size(32), aligned(16)));
     struct PassStep {
-        Doubles shift, start, perAdvance, reachEnd;
+        Doubles shift, start, perAdvance, reachEnd, width;
         // The step's height is w1 * window * sign * weight; sign is 2 or
         // -2, so (x * sign) * weight is x * (sign * weight) in every bit
         // (both round the one exact product once). With plain windows (w1
@@ -590,19 +592,6 @@ inline __m128 halfCycleWindow4(const HalfShapeLanes& s, __m128 q) noexcept
     return bits;
 }
 
-// How much wider than a step's reach its float test is, in samples and in
-// phase. A lane the exact test finds in reach must pass the float one: the
-// bounds are rounded to floats (half a float's spacing, under 2.4e-7 below
-// 8) and the exact test's time carries a few doubles' roundings, both far
-// under the phase margin, which alone holds at any pitch; the part in
-// samples keeps the test clear of them at every audible one. Any lane
-// the float test lets through is tested exactly, so how much wider only
-// decides how many are (each in a step kind that has one costs a pass of
-// the exact test): a whole sample of slack let about a third through that
-// the exact test then turned away.
-constexpr double kReachSlack = 0.125;
-constexpr double kReachMargin = 1e-6;
-
 [[gnu::target("avx")]] void prepareSteadySteps(const Vindrel_OscKernels::OscillatorSetup& setup, __m128 advance,
                                                SteadySteps& steps, Vindrel_OscKernels::StepResidualTables& cache) noexcept
 {
@@ -636,17 +625,14 @@ constexpr double kReachMargin = 1e-6;
             const SteadyStepLanes& o = out[kind];
             const __m256d origin = _mm256_sub_pd(o.v[SteadyStepLanes::kStart], o.v[SteadyStepLanes::kShift]);
             const __m256d dq = _mm256_cvtps_pd(advance);
-            const __m256d slack = _mm256_set1_pd(Vindrel_OscKernels::kStepReach + kReachSlack);
-            const __m256d margin = _mm256_set1_pd(kReachMargin);
+            const __m256d slack = _mm256_set1_pd(Vindrel_OscKernels::kStepReach + 1.0f);
             const __m128 on = _mm256_cvtpd_ps(_mm256_and_pd(o.v[SteadyStepLanes::kOn], _mm256_set1_pd(1.0)));
             const __m128 exists = _mm_cmpeq_ps(on, _mm_set1_ps(1.0f));
             steps.reachLow[half][kind] = Vindrel_OscKernelsDetail::select(
-                exists, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_sub_pd(origin, _mm256_mul_pd(slack, dq)), margin)),
-                _mm_set1_ps(__builtin_inff()));
+                exists, _mm256_cvtpd_ps(_mm256_sub_pd(origin, _mm256_mul_pd(slack, dq))), _mm_set1_ps(__builtin_inff()));
             steps.reachHigh[half][kind] = Vindrel_OscKernelsDetail::select(
                 exists,
-                _mm256_cvtpd_ps(_mm256_add_pd(
-                    _mm256_add_pd(origin, _mm256_mul_pd(_mm256_add_pd(o.v[SteadyStepLanes::kWidth], slack), dq)), margin)),
+                _mm256_cvtpd_ps(_mm256_add_pd(origin, _mm256_mul_pd(_mm256_add_pd(o.v[SteadyStepLanes::kWidth], slack), dq))),
                 _mm_set1_ps(-__builtin_inff()));
             // The tables, from the cache where the width is the one they were formed for:
             // a half's shape is wave 1 or 2, the next half's the other one.
@@ -750,13 +736,9 @@ template <int kSamples>
 // overlaps their chains. Each sample lane's residual is summed in the order
 // of its steps, as stepResidual sums.
 // A near pass's terms are written in vectors to the block's stage, step
-// kind by kind ([kind][pass][lane], whether due or not), and the queue holds
-// only the stage index of each due one, eight written at once from a list
-// of the due lanes (kDueLanes). A lane has at most one item per step kind
-// and pass: an item's residual takes the place of its time in the stage,
-// where the lanes of the pass that are not due hold +0, and each lane sums
-// its kinds in order once the block's items are run. Adding +0 changes no
-// bit of a sum that starts from +0 (such a sum is never -0).
+// kind by kind ([pass][kind][lane], whether due or not), and the queue holds
+// only the stage index and the slot of each due one, eight written at once
+// from a list of the due lanes (kDueLanes).
 struct ResidualQueue {
     static constexpr int kSlots = 64 * 4;   // 32 passes, eight lanes (in the pass layout)
     static constexpr int kItems = 128;
@@ -766,10 +748,12 @@ struct ResidualQueue {
     // The stage from the start of a cache line: a pass's eight terms of a
     // kind are written whole, and a vector across two lines costs two accesses.
     int count;
-    alignas(64) double time[kStage + 4];       // the item's time, then its residual
-    alignas(64) const Vindrel_OscKernels::StepResidualTable* table[kStage + 4];   // the item's step table
+    alignas(64) double time[kStage + 4];
+    alignas(64) const double* row[kStage + 4];    // the table segment holding the item's time
     alignas(64) float height[kStage + 8];
-    alignas(16) int32_t item[kRoom];           // stage indices
+    alignas(64) double sum[kSlots + 1];           // the last slot takes a flush's padding
+    alignas(16) int32_t item[kRoom];              // stage indices
+    alignas(16) int32_t slot[kRoom];
 };
 
 // The lanes set in each byte, lowest first, one to a byte (those past the
@@ -792,6 +776,8 @@ constexpr DueLanes kDueLanes = makeDueLanes();
 static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes.lanes[0xb2] == 0x07050401u &&
                   kDueLanes.lanes[0xff] == 0x0706050403020100u,
               "each byte's lanes, lowest first");
+
+constexpr uint64_t kRowBias = 0x4330000000000000u;   // the bits of 2^52
 
 // estrin9, negativeSine and cosine on four lanes: the same operations.
 [[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d estrin9x4(const double* a, __m256d z) noexcept
@@ -819,62 +805,22 @@ static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes
     return _mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(y2, estrin9x4(kCosineSeries, y2)));
 }
 
-// residualSegment on four lanes, by the processor's rounding instructions,
-// as where each lane's segment lies from its table's middle row (segment 5
-// of 1-9), in bytes.
-// Only lanes within reach are read: time above -kStepReach, so
-// ceil(time) is at least -1 and the segment count n + m, with n =
-// min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
-// least 1. The same segment from whole numbers, exact in doubles:
-// min(min(ceil(time), 3) + clamp(floor(time - width), -3, 2), 4) rows past
-// the middle one. Within reach time is below width + kStepReach as rounded
-// (the table's width is its step's, which the reach test adds to), so time -
-// width rounds to less than 3 and its floor is at most 2: the clamp's upper
-// bound never bites and is left out.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline __m128i segmentOffsets(__m256d time, __m256d width) noexcept
-{
-    using Table = Vindrel_OscKernels::StepResidualTable;
-    static_assert(Vindrel_OscKernels::kStepReach == 2.0f && Table::kSegments == 9, "n is at least 1 within reach");
-    const __m256d n = _mm256_min_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
-    const __m256d m = _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                                    _mm256_set1_pd(-3.0));
-    const __m256d past = _mm256_min_pd(_mm256_add_pd(n, m), _mm256_set1_pd(4.0));
-    return _mm256_cvttpd_epi32(_mm256_mul_pd(past, _mm256_set1_pd(static_cast<double>(sizeof Table::segment[0]))));
-}
-
 // stepResidualFromTable for four queued items from `first`, each from its own
 // table (the range test is done when an item is queued): the same operations.
-// The segments are found here rather than where the items are staged: a
-// pass stages eight lanes of each step kind near it, and about two of them
-// are due.
 [[gnu::target("avx")]] [[gnu::always_inline]] inline void runResidualItems(ResidualQueue& queue, int first) noexcept
 {
     using Table = Vindrel_OscKernels::StepResidualTable;
     const int32_t* item = queue.item + first;
     const __m256d time =
         _mm256_setr_pd(queue.time[item[0]], queue.time[item[1]], queue.time[item[2]], queue.time[item[3]]);
-    const __m128 height =
-        _mm_setr_ps(queue.height[item[0]], queue.height[item[1]], queue.height[item[2]], queue.height[item[3]]);
-    const Table* const table[4] = {queue.table[item[0]], queue.table[item[1]], queue.table[item[2]],
-                                   queue.table[item[3]]};
-    // The offsets in bytes, taken to the row addresses one by one from
-    // memory: fewer instructions than taking each lane out of the vector.
-    alignas(16) int32_t offset[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(offset),
-                    segmentOffsets(time, _mm256_setr_pd(table[0]->width, table[1]->width, table[2]->width,
-                                                        table[3]->width)));
-    asm("" : "+m"(offset));
-    const double* rows[4];
-    for (int i = 0; i < 4; ++i)
-        rows[i] = reinterpret_cast<const double*>(reinterpret_cast<const unsigned char*>(table[i]) + offset[i]) +
-                  (offsetof(Table, segment) / sizeof(double) + 4 * Table::kTerms);
+    const double* const row[4] = {queue.row[item[0]], queue.row[item[1]], queue.row[item[2]], queue.row[item[3]]};
     __m256d e[Table::kTerms];
     for (int part = 0; part < Table::kTerms / 4; ++part) {
         // Four rows' terms, four at a time, transposed to one vector per term.
-        const __m256d a = _mm256_loadu_pd(rows[0] + 4 * part);
-        const __m256d b = _mm256_loadu_pd(rows[1] + 4 * part);
-        const __m256d c = _mm256_loadu_pd(rows[2] + 4 * part);
-        const __m256d d = _mm256_loadu_pd(rows[3] + 4 * part);
+        const __m256d a = _mm256_loadu_pd(row[0] + 4 * part);
+        const __m256d b = _mm256_loadu_pd(row[1] + 4 * part);
+        const __m256d c = _mm256_loadu_pd(row[2] + 4 * part);
+        const __m256d d = _mm256_loadu_pd(row[3] + 4 * part);
         const __m256d ab0 = _mm256_unpacklo_pd(a, b);
         const __m256d ab1 = _mm256_unpackhi_pd(a, b);
         const __m256d cd0 = _mm256_unpacklo_pd(c, d);
@@ -894,9 +840,11 @@ static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes
     const __m256d residual = _mm256_add_pd(_mm256_add_pd(poly, _mm256_mul_pd(e[Table::kCosine], negativeSine4(y, y2))),
                                            _mm256_mul_pd(e[Table::kSine], cosine4(y2)));
     alignas(32) double contribution[4];
+    const __m128 height =
+        _mm_setr_ps(queue.height[item[0]], queue.height[item[1]], queue.height[item[2]], queue.height[item[3]]);
     _mm256_store_pd(contribution, _mm256_mul_pd(_mm256_cvtps_pd(height), residual));
     for (int i = 0; i < 4; ++i)
-        queue.time[item[i]] = contribution[i];
+        queue.sum[queue.slot[first + i]] += contribution[i];
 }
 
 // The queued items, a multiple of four.
@@ -908,21 +856,24 @@ static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes
 }
 
 // Makes room for a pass (up to 32 items): runs the queue's whole
-// fours and keeps the rest at its front.
+// fours and keeps the rest at its front, so each slot still sums its items
+// in the order they were queued.
 [[gnu::target("avx")]] void makeRoom(ResidualQueue& queue) noexcept
 {
     const int whole = queue.count & ~3;
     const int rest = queue.count - whole;
     queue.count = whole;
     runResidualQueue(queue);
-    for (int i = 0; i < rest; ++i)
+    for (int i = 0; i < rest; ++i) {
         queue.item[i] = queue.item[whole + i];
+        queue.slot[i] = queue.slot[whole + i];
+    }
     queue.count = rest;
 }
 
-// Runs every queued item: the last four is made whole by items of the
-// stage's padding entry, which no pass reads (time and height 0, the first
-// item's table, so that each read is of a formed table). Four of them
+// Runs every queued item: the last four is made whole by items that add 0
+// to the spare slot (the stage's padding entry: time and height 0, the
+// first item's row, so that each read is of a formed table). Four of them
 // are written past the last item at once, and the count rounded up to take
 // the ones it needs.
 [[gnu::target("avx")]] void flushResidualQueue(ResidualQueue& queue) noexcept
@@ -932,8 +883,9 @@ static_assert(kDueLanes.lanes[0] == 0 && kDueLanes.lanes[0x80] == 7 && kDueLanes
         return;
     queue.time[ResidualQueue::kPadding] = 0.0;
     queue.height[ResidualQueue::kPadding] = 0.0f;
-    queue.table[ResidualQueue::kPadding] = queue.table[queue.item[0]];
+    queue.row[ResidualQueue::kPadding] = queue.row[queue.item[0]];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_set1_epi32(ResidualQueue::kPadding));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_set1_epi32(ResidualQueue::kSlots));
     queue.count = (count + 3) & ~3;
     runResidualQueue(queue);
 }
@@ -961,9 +913,8 @@ template <int kSamples>
             p.shift = spreadWide<kSamples>(o.v[T::kShift]);
             p.start = spreadWide<kSamples>(o.v[T::kStart]);
             p.perAdvance = spreadWide<kSamples>(o.v[T::kPerAdvance]);
-            // -inf where the step does not exist: no time is in its reach.
-            p.reachEnd = spreadWide<kSamples>(
-                _mm256_blendv_pd(_mm256_set1_pd(-__builtin_inf()), o.v[T::kReachEnd], o.v[T::kOn]));
+            p.reachEnd = spreadWide<kSamples>(o.v[T::kReachEnd]);
+            p.width = spreadWide<kSamples>(o.v[T::kWidth]);
             p.window = spread<kSamples>(o.window);
             const __m128 signedWeight = _mm_mul_ps(o.sign, o.weight);
             p.signedWeight = spread<kSamples>(signedWeight);
@@ -1034,29 +985,32 @@ KeptKey keptKey(const Vindrel_OscKernels::OscillatorSetup& setup) noexcept
            flags[0] == (setup.features & Vindrel_OscKernels::kUsesSecondWave) && flags[1] == setup.bandLimitLanes;
 }
 
-// Each pass lane's step table in the cache (the ones prepareSteadySteps
-// forms): kSamples 2, lanes 4s + k are sample s's oscillator k; kSamples 4,
-// lanes 2s + k. A half cycle's shape is wave 1 or 2, the next half's the
-// other one.
-// A step's eight tables repeat its sample's first (8 / kSamples): they are
+// Each pass lane's step tables in the cache (the ones prepareSteadySteps
+// forms), by their middle rows (segment 5 of 1-9): kSamples 2, lanes 4s + k
+// are sample s's oscillator k; kSamples 4, lanes 2s + k. A half cycle's
+// shape is wave 1 or 2, the next half's the other one.
+// A step's eight rows repeat its sample's first (8 / kSamples): they are
 // written four at a time.
 template <int kSamples>
-[[gnu::target("avx")]] void pointTables(SteadySteps& steps, const Vindrel_OscKernels::StepResidualTables& cache,
-                                        bool twoWaves) noexcept
+[[gnu::target("avx")]] void pointRows(SteadySteps& steps, const Vindrel_OscKernels::StepResidualTables& cache,
+                                      bool twoWaves) noexcept
 {
-    static_assert(sizeof(const Vindrel_OscKernels::StepResidualTable*) == sizeof(long long),
-                  "a table pointer is one lane of 64 bits");
-    const auto at = [](const Vindrel_OscKernels::StepResidualTable& table) {
-        return static_cast<long long>(reinterpret_cast<std::uintptr_t>(&table));
+    static_assert(sizeof(const double*) == sizeof(long long), "a row pointer is one lane of 64 bits");
+    const auto row = [](const Vindrel_OscKernels::StepResidualTable& table) {
+        const auto address = reinterpret_cast<std::uintptr_t>(table.segment[4]);
+        assert(address < (std::uintptr_t{1} << 52));
+        return static_cast<long long>(address);
     };
+    const __m256d bias = _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kRowBias)));
     for (int half = 0; half < (twoWaves ? 2 : 1); ++half) {
         for (int kind = 0; kind < 4; ++kind) {
-            const Vindrel_OscKernels::StepResidualTable* t = cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1];
-            const __m256i four = kSamples == 4 ? _mm256_set_epi64x(at(t[1]), at(t[0]), at(t[1]), at(t[0]))
-                                               : _mm256_set_epi64x(at(t[3]), at(t[2]), at(t[1]), at(t[0]));
-            __m256i* lanes = reinterpret_cast<__m256i*>(steps.tables[half][kind]);
-            _mm256_store_si256(lanes, four);
-            _mm256_store_si256(lanes + 1, four);
+            const Vindrel_OscKernels::StepResidualTable* tables = cache.table[twoWaves ? (half ^ (kind & 1)) : 0][kind >> 1];
+            const __m256i four = kSamples == 4 ? _mm256_set_epi64x(row(tables[1]), row(tables[0]), row(tables[1]), row(tables[0]))
+                                               : _mm256_set_epi64x(row(tables[3]), row(tables[2]), row(tables[1]), row(tables[0]));
+            const __m256d biased = _mm256_or_pd(_mm256_castsi256_pd(four), bias);
+            double* rows = reinterpret_cast<double*>(steps.rows[half][kind]);
+            _mm256_store_pd(rows, biased);
+            _mm256_store_pd(rows + 4, biased);
         }
     }
 }
@@ -1075,11 +1029,11 @@ template <int kSamples>
     steps.formed = true;
     // With one wave the call's near test has looked (callNearTest).
     if (twoWaves ? cache.keptLayout == static_cast<uint32_t>(kSamples) && keptFor(cache.kept, setup) : steps.kept) {
-        pointTables<kSamples>(steps, cache, twoWaves);
+        pointRows<kSamples>(steps, cache, twoWaves);
         return;
     }
     prepareSteadySteps(setup, advance, steps, cache);
-    pointTables<kSamples>(steps, cache, twoWaves);
+    pointRows<kSamples>(steps, cache, twoWaves);
     spreadSteps<kSamples>(steps, twoWaves);
     const KeptKey key = keptKey(setup);
     std::memcpy(cache.kept, &key, sizeof key);
@@ -1126,6 +1080,30 @@ template <int kSamples, bool kSecondWave>
     kept.fallEnd = t.fallEnd[0];
     kept.boundaryLow = t.boundaryLow;
     kept.every = t.every ? 1 : 0;
+}
+
+// residualSegment on four lanes, by the processor's rounding instructions,
+// as the address of each lane's segment row: its table's middle row
+// (segment 5 of 1-9, where pointRows points; in `rows` as kRowBias |
+// address) moved by the segment's offset in bytes.
+// Only lanes within reach are read: time above -kStepReach, so
+// ceil(time) is at least -1 and the segment count n + m, with n =
+// min(ceil(time) + 2, 5) and m = clamp(floor(time - width) + 3, 0, 5), at
+// least 1. The same segment from whole numbers, exact in doubles:
+// min(min(ceil(time), 3) + clamp(floor(time - width), -3, 2), 4) rows past
+// the middle one. Within reach time is below width + kStepReach as rounded,
+// so time - width rounds to less than 3 and its floor is at most 2: the
+// clamp's upper bound never bites and is left out.
+[[gnu::target("avx")]] [[gnu::always_inline]] inline __m256d residualRows(__m256d time, __m256d width, __m256d rows) noexcept
+{
+    using Table = Vindrel_OscKernels::StepResidualTable;
+    static_assert(Vindrel_OscKernels::kStepReach == 2.0f && Table::kSegments == 9, "n is at least 1 within reach");
+    const __m256d n = _mm256_min_pd(_mm256_round_pd(time, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC), _mm256_set1_pd(3.0));
+    const __m256d m = _mm256_max_pd(_mm256_round_pd(_mm256_sub_pd(time, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                    _mm256_set1_pd(-3.0));
+    const __m256d past = _mm256_min_pd(_mm256_add_pd(n, m), _mm256_set1_pd(4.0));
+    const __m256d bytes = _mm256_mul_pd(past, _mm256_set1_pd(static_cast<double>(Table::kTerms * sizeof(double))));
+    return _mm256_xor_pd(_mm256_add_pd(rows, bytes), _mm256_castsi256_pd(_mm256_set1_epi64x(kRowBias)));
 }
 
 // A step's per-lane term, of the second half cycle's step where a lane is in
@@ -1182,18 +1160,12 @@ template <bool kSecondWave>
     return h;
 }
 
-// A pass's stage of a step kind none of its lanes is due in: +0 for each.
-[[gnu::target("avx")]] [[gnu::always_inline]] inline void noneDue(ResidualQueue& queue, int kind, int slot) noexcept
-{
-    _mm256_store_pd(queue.time + kind * ResidualQueue::kSlots + slot, _mm256_setzero_pd());
-    _mm256_store_pd(queue.time + kind * ResidualQueue::kSlots + slot + 4, _mm256_setzero_pd());
-}
-
 // Queues the steps in reach of the eight lanes of a pass (their slots from
 // `slot`, in the pass's lane order): a vector
 // test of floats per step kind, then stepResidual's exact test in doubles,
-// four lanes to a vector, its time, height and table formed the same way
-// for every lane (the same operations as one lane at a time) and staged. The pass's items are queued kind by kind and lane by lane.
+// four lanes to a vector, its time, height and table segment formed the
+// same way for every lane (the same operations as one lane at a time) and
+// staged. The pass's items are queued kind by kind and lane by lane.
 template <int kSamples, bool kSecondWave, bool kPlainWindows>
 [[gnu::target("avx")]] [[gnu::always_inline]] inline void queueResidualPass(const SteadySteps& steps, __m256 q, __m256 w1,
                                                                            __m256 second, int slot,
@@ -1203,11 +1175,8 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     constexpr bool secondWave = kSecondWave;
     int candidates[4];
     const SteadySteps::PassStep (*const pass)[4] = steps.pass;
-    if (__builtin_expect(stepCandidates(pass, secondWave, q, second, candidates) == 0, 1)) {
-        for (int kind = 0; kind < 4; ++kind)
-            noneDue(queue, kind, slot);
+    if (__builtin_expect(stepCandidates(pass, secondWave, q, second, candidates) == 0, 1))
         return;
-    }
     if (queue.count > ResidualQueue::kItems - 32)
         makeRoom(queue);
     const __m256d wideQ[2] = {_mm256_cvtps_pd(_mm256_castps256_ps128(q)), _mm256_cvtps_pd(_mm256_extractf128_ps(q, 1))};
@@ -1216,13 +1185,11 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
     int count = queue.count;
 #pragma GCC unroll 4
     for (int kind = 0; kind < 4; ++kind) {
-        if (candidates[kind] == 0) {
-            noneDue(queue, kind, slot);
+        if (candidates[kind] == 0)
             continue;
-        }
         const Pass& a = pass[0][kind];
         const Pass& b = pass[secondWave ? 1 : 0][kind];
-        const int at = kind * ResidualQueue::kSlots + slot;
+        const int at = 4 * slot + 8 * kind;
         // Both fours of lanes are tested and their terms stored, whether a
         // candidate lies in each or not: which of them holds one follows the
         // phases, and a branch on it would be missed about as often as taken.
@@ -1242,13 +1209,13 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
                 _mm256_and_pd(_mm256_cmp_pd(time, _mm256_set1_pd(-Vindrel_OscKernels::kStepReach), _CMP_GT_OQ),
                               _mm256_cmp_pd(time, halfTerm(a.reachEnd, b.reachEnd, secondWave, inSecond[group]), _CMP_LT_OQ));
             kindDue |= static_cast<uint32_t>(_mm256_movemask_pd(inReach)) << (4 * group);
-            // A lane out of reach takes +0 and a table that no item reads.
-            const __m256d halfTables =
-                halfTerm(_mm256_load_pd(reinterpret_cast<const double*>(steps.tables[0][kind]) + 4 * group),
-                         _mm256_load_pd(reinterpret_cast<const double*>(steps.tables[1][kind]) + 4 * group), secondWave,
-                         inSecond[group]);
-            _mm256_store_pd(queue.time + at + 4 * group, _mm256_and_pd(time, inReach));
-            _mm256_store_pd(reinterpret_cast<double*>(queue.table + at + 4 * group), halfTables);
+            // A lane out of reach takes a time and a row that no item reads.
+            const __m256d halfRows = halfTerm(_mm256_load_pd(reinterpret_cast<const double*>(steps.rows[0][kind]) + 4 * group),
+                                              _mm256_load_pd(reinterpret_cast<const double*>(steps.rows[1][kind]) + 4 * group),
+                                              secondWave, inSecond[group]);
+            _mm256_store_pd(queue.time + at + 4 * group, time);
+            _mm256_store_pd(reinterpret_cast<double*>(queue.row + at + 4 * group),
+                            residualRows(time, halfTerm(a.width, b.width, secondWave, inSecond[group]), halfRows));
         }
         if constexpr (kPlainWindows && !kSecondWave) {
             _mm256_store_ps(queue.height + at, a.height);
@@ -1259,16 +1226,18 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows>
             const __m256 signedWeight = secondWave ? select8(second, b.signedWeight, a.signedWeight) : a.signedWeight;
             _mm256_store_ps(queue.height + at, _mm256_mul_ps(_mm256_mul_ps(w1, window), signedWeight));
         }
-        // The due lanes' stage indices, eight written at once (the queue has
-        // room for them past its count). Every lane in reach is due: its
-        // step exists (a lane without it is never in reach, see spreadSteps)
-        // and the float test takes in every such lane.
-        const uint32_t due = kindDue;
+        // The due lanes' stage indices and slots, eight written at once
+        // (the queue has room for them past its count).
+        const uint32_t due = kindDue & static_cast<uint32_t>(candidates[kind]);
         const __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kDueLanes.lanes + due));
+        const __m128i low = _mm_cvtepu8_epi32(lanes);
+        const __m128i high = _mm_cvtepu8_epi32(_mm_srli_si128(lanes, 4));
         const __m128i stage = _mm_set1_epi32(at);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_add_epi32(stage, _mm_cvtepu8_epi32(lanes)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count + 4),
-                         _mm_add_epi32(stage, _mm_cvtepu8_epi32(_mm_srli_si128(lanes, 4))));
+        const __m128i slots = _mm_set1_epi32(slot);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count), _mm_add_epi32(stage, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.item + count + 4), _mm_add_epi32(stage, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count), _mm_add_epi32(slots, low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(queue.slot + count + 4), _mm_add_epi32(slots, high));
         count += std::popcount(due);
     }
     queue.count = count;
@@ -1451,6 +1420,9 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
     if (!steps.formed)
         formPassSteps<kSamples>(setup, advance, steps, cache);
     for (int n = 0; n < near.count; ++n) {
+        double* sum = queue.sum + 8 * n;
+        _mm256_store_pd(sum, _mm256_setzero_pd());
+        _mm256_store_pd(sum + 4, _mm256_setzero_pd());
         queueResidualPass<kSamples, kSecondWave, kPlainWindows>(steps, near.q[n], kPlainWindows ? one : near.w1[n],
                                                                 kSecondWave ? near.second[n] : one, 8 * n, queue);
     }
@@ -1461,15 +1433,9 @@ template <int kSamples, bool kSecondWave, bool kPlainWindows, int kForm>
         // a sum no step reached is +0, and a wave is never -0 (a difference
         // from 1), so adding it changes no bit; with kSamples 4, lanes 3 and
         // 4 are 0 again.
-        // Each lane's residuals in the order of its steps, from +0.
-        const double* residuals = queue.time + 8 * n;
-        __m256d sum[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
-        for (int kind = 0; kind < 4; ++kind)
-            for (int group = 0; group < 2; ++group)
-                sum[group] = _mm256_add_pd(sum[group],
-                                           _mm256_load_pd(residuals + kind * ResidualQueue::kSlots + 4 * group));
-        const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(sum[0])),
-                                                 _mm256_cvtpd_ps(sum[1]), 1);
+        const double* sum = queue.sum + 8 * n;
+        const __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(_mm256_loadu_pd(sum))),
+                                                 _mm256_cvtpd_ps(_mm256_loadu_pd(sum + 4)), 1);
         store(_mm256_add_ps(near.wave[n], sums), blockStart + near.local[n]);
     }
 }
